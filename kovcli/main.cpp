@@ -1,0 +1,32 @@
+// kovcli: the workbench without windows, for batch use and black-box tests.
+#include <cstdio>
+#include <span>
+#include <string_view>
+
+#include "Subcommand.h"
+
+namespace {
+
+int usage(std::FILE* out) {
+    std::fprintf(out, "usage: kovcli VERB [ARGS...]\n");
+    for (const kovcli::Subcommand& s : kovcli::subcommands()) {
+        std::fprintf(out, "  kovcli %.*s\n", static_cast<int>(s.usage.size()), s.usage.data());
+    }
+    return out == stdout ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        return usage(stderr);
+    }
+    const std::string_view verb = argv[1];
+    for (const kovcli::Subcommand& s : kovcli::subcommands()) {
+        if (s.name == verb) {
+            return s.run ? s.run(std::span<char* const>(argv + 2, argc - 2)) : usage(stdout);
+        }
+    }
+    std::fprintf(stderr, "kovcli: unknown verb '%s'\n", argv[1]);
+    return usage(stderr);
+}
