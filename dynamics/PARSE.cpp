@@ -239,6 +239,7 @@ int FormulaParser::parse(double* z, const char* str, char* err) {
     parse_var.einstr = str;
     parse_var.fehlstr = err;
     parse_var.active = -1;
+    parse_var.depth = 0;
     try {
         double value = 0.0;
         if (ausdruck(O_END, &value) != O_END) {
@@ -425,6 +426,14 @@ double FormulaParser::getoct() {
 }
 
 double FormulaParser::getzahl() {
+    struct NestingGuard {
+        int& depth;
+        explicit NestingGuard(int& d) : depth(d) { ++depth; }
+        ~NestingGuard() { --depth; }
+    } guard(parse_var.depth);
+    if (parse_var.depth > kMaxNesting) {
+        fehler(E_SCHACHT);
+    }
     skipspace();
     const char* s = parse_var.einstr;
     switch (*s) {

@@ -74,10 +74,14 @@ extern const char* const einerrstr[9];
 double DecimalPrefix(const char* text, const char** end);
 
 // Evaluates formula texts by recursive descent: every evaluation scans the text anew and
-// computes the value while scanning. One object holds the variables x, y, z, LAST and the scan
-// state; an object is not reentrant, so one evaluation runs on it at a time.
+// computes the value while scanning. Operands nest at most kMaxNesting deep (brackets, signs,
+// function arguments); deeper nesting is E_SCHACHT, so no text can exhaust the stack. One object
+// holds the variables x, y, z, LAST and the scan state; an object is not reentrant, so one
+// evaluation runs on it at a time.
 class FormulaParser {
 public:
+    static constexpr int kMaxNesting = 1000;
+
     FormulaParser() = default;
     FormulaParser(const FormulaParser&) = delete;
     FormulaParser& operator=(const FormulaParser&) = delete;
@@ -120,6 +124,7 @@ private:
         const char* einstr = nullptr;
         char* fehlstr = nullptr;
         short active = 0;
+        int depth = 0;  // operands being read inside one another
     };
 
     [[noreturn]] void fehler(errtypes art);
