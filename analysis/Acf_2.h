@@ -35,9 +35,9 @@ struct SqAcfResult {
 // Quadratic autocorrelation from the normalised autocorrelation acf (N rows x D columns, only
 // column 0 is read): element [tau*10 + d-2] = sqrt(sum_{k=1}^{d-1} (d-k) rho(k tau)^2) for
 // d = 2 ... 10 and tau < N/(d-1); rows 0 ... N/9 are divided by row 0 (a column whose row-0
-// value is 0 keeps its raw values). progress receives the
-// percentage after each normalised row (it passes 100 near the end). Returns the read-only
-// N x 10 block; none when stop is requested or the input does not fit.
+// value is 0 keeps its raw values). progress receives the percentage after each normalised row
+// (it passes 100 near the end). Returns the read-only N x 10 block; none when stop is requested
+// or the input does not fit.
 SqAcfResult Calc_ACF_2(std::span<const double> acf, int N, int D,
                        const std::function<void(int)>& progress, std::stop_token stop);
 
