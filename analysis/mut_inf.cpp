@@ -127,10 +127,9 @@ MutInfResult mutinformation(std::span<const double> series, int N, int D, const 
             for (int e = 0; e < kMutNfrei; ++e) {
                 ref[e] = asA[static_cast<std::size_t>(s + e * tau)];
             }
-            for (int drawn = 0; drawn < params.random; drawn += kDrawChunk) {
-                const std::span<int> chunk(
-                    positions.data(),
-                    static_cast<std::size_t>(std::min(kDrawChunk, params.random - drawn)));
+            for (int left = params.random; left > 0; left -= std::min(left, kDrawChunk)) {
+                const std::span<int> chunk(positions.data(),
+                                           static_cast<std::size_t>(std::min(kDrawChunk, left)));
                 gamble_data(chunk, laufe, init, state);
                 for (int p : chunk) {
                     if (VectorsCoincide(ref, &asA[static_cast<std::size_t>(p)], tau)) {
