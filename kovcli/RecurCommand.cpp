@@ -80,7 +80,8 @@ bool writePgm(const std::string& path, const kov::RecurrenceResult& r, int x, in
     std::fprintf(f, "P2\n%d %d\n%d\n", x, y, kov::kRecurMaxIndex);
     for (int j = 0; j < y; ++j) {
         for (int i = 0; i < x; ++i) {
-            std::fprintf(f, i + 1 < x ? "%d " : "%d\n", r.image[static_cast<std::size_t>(j) * x + i]);
+            std::fprintf(f, i + 1 < x ? "%d " : "%d\n",
+                         r.image[static_cast<std::size_t>(j) * x + i]);
         }
     }
     return std::fclose(f) == 0;
@@ -110,9 +111,14 @@ int runRecur(std::span<char* const> args) {
         std::fprintf(stderr, "kovcli recur: %s\n", settings.message().c_str());
         return 1;
     }
-    const kov::RecurrenceInput in{series->values(), header.Size,  header.ndim,
-                                  o->column,        *o->delay,    *o->dim,
-                                  o->xSize.value_or(settings.x()), o->ySize.value_or(settings.y())};
+    const kov::RecurrenceInput in{series->values(),
+                                  header.Size,
+                                  header.ndim,
+                                  o->column,
+                                  *o->delay,
+                                  *o->dim,
+                                  o->xSize.value_or(settings.x()),
+                                  o->ySize.value_or(settings.y())};
     if (in.x_size + in.y_size > settings.max()) {
         std::fprintf(stderr, "kovcli recur: x-size + y-size must not exceed %d\n", settings.max());
         return 1;
