@@ -3,12 +3,16 @@
 namespace kovcli {
 
 int runInfo(std::span<char* const> args);
+int runRecur(std::span<char* const> args);
 
 // Each verb lives in its own <Name>Command.cpp; add its entry here.
 std::span<const Subcommand> subcommands() {
     static constexpr Subcommand kTable[] = {
         {"help", "help", nullptr},
         {"info", "info FILE", runInfo},
+        {"recur",
+         "recur SERIES --delay M --dim D [--column C] [--x-size X] [--y-size Y] -o FILE.pgm",
+         runRecur},
     };
     return kTable;
 }
