@@ -86,8 +86,8 @@ public:
     FormulaParser(const FormulaParser&) = delete;
     FormulaParser& operator=(const FormulaParser&) = delete;
 
-    // Ends no evaluation; clears the active flag and removes the user function. Floating-point
-    // exceptions are never trapped here, so division by zero and overflow give infinities.
+    // Prepares a batch of evaluations: clears the active flag and removes the user function.
+    // Floating-point exceptions are not trapped, so division by zero and overflow give infinities.
     void parse_init();
 
     // Evaluates `str`. Returns -1 when z or str is missing; 0 on success with the value in *z and
