@@ -6,6 +6,7 @@ int runInfo(std::span<char* const> args);
 int runRecur(std::span<char* const> args);
 int runEval(std::span<char* const> args);
 int runFlow(std::span<char* const> args);
+int runCommands(std::span<char* const> args);
 
 // Each verb lives in its own <Name>Command.cpp; add its entry here.
 std::span<const Subcommand> subcommands() {
@@ -20,6 +21,8 @@ std::span<const Subcommand> subcommands() {
          "flow [--x F] [--y F] [--z F] [--size N] [--accuracy E] [--dt H] [--start X,Y,Z] "
          "[--ascii] -o FILE",
          runFlow},
+        {"commands", "commands [--load FILE] [--ini FILE] ID ... [--save MASK FILE [--ascii]]",
+         runCommands},
     };
     return kTable;
 }

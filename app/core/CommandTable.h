@@ -12,6 +12,7 @@
 
 #include "MessageQueue.h"
 #include "kov.h"
+#include "load.h"
 
 namespace kov {
 
@@ -80,6 +81,8 @@ public:
 };
 
 using RecordsHook = std::function<void(KOVRECORDS&)>;
+// Fills the export shapes an analysis keeps in its record.
+using ShapesHook = std::function<void(const KOVRECORDS&, RESULTSHAPES&)>;
 
 class Registry {
 public:
@@ -95,6 +98,8 @@ public:
     void addReset(RecordsHook hook) { m_resets.push_back(std::move(hook)); }
     // Job states to "ready" when a new series is in place (load, 111, flow).
     void addSeriesReady(RecordsHook hook) { m_ready.push_back(std::move(hook)); }
+    // The result shapes the export needs from the analysis's record.
+    void addResultShapes(ShapesHook hook) { m_shapes.push_back(std::move(hook)); }
 
     const CommandFn* command(int id) const;
     const CompletionRule* completion(int code) const;
@@ -103,6 +108,7 @@ public:
     const std::vector<AvailabilityRule>& availability() const { return m_availability; }
     const std::vector<RecordsHook>& resets() const { return m_resets; }
     const std::vector<RecordsHook>& seriesReady() const { return m_ready; }
+    const std::vector<ShapesHook>& resultShapes() const { return m_shapes; }
 
 private:
     std::map<int, CommandFn> m_commands;
@@ -112,6 +118,7 @@ private:
     std::map<int, std::shared_ptr<JobWindow>> m_windows;
     std::vector<RecordsHook> m_resets;
     std::vector<RecordsHook> m_ready;
+    std::vector<ShapesHook> m_shapes;
 };
 
 // Registers every analysis that is built (Analyses.cpp).

@@ -34,6 +34,20 @@ Workbench::Workbench(Shell& shell, std::filesystem::path iniFile)
     RegisterMainCommands(m_registry);
     RegisterPlotCommands(m_registry);
     RegisterAnalyses(m_registry);
+    m_loader = [this](HEADER& h) {
+        SeriesFormat format{};
+        READEROPTIONS options;
+        options.Beeper = &m_shell;
+        return LoadNLD(h, format, options);
+    };
+    m_saver = [this](HEADER& h, const KOVRECORDS& r, Shell& shell) {
+        RESULTSHAPES shapes;
+        shapes.Fnb_Size = r.Fnb.Size;
+        for (const ShapesHook& hook : m_registry.resultShapes()) {
+            hook(r, shapes);
+        }
+        return SavetheFunctions(h, r.Store.Pts, shapes, shell);
+    };
     m_shell.setTitle("Kovalin - None");
     createWindow();
 }

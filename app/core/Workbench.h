@@ -34,7 +34,8 @@ class Workbench {
 public:
     // Reads a series file named by header.FileName; fills Size, ndim, t_sec. Empty on failure.
     using Loader = std::function<BlockPtr(HEADER&)>;
-    // Writes the results selected in SAVESTRUCT under header.FileName. 0 on success.
+    // Writes the results selected in SAVESTRUCT under header.FileName. 0 on success. The
+    // defaults are LoadNLD and SavetheFunctions.
     using Saver = std::function<int(HEADER&, const KOVRECORDS&, Shell&)>;
 
     // Creates the main window's state: start-up records, status texts, title "Kovalin - None",
