@@ -68,7 +68,9 @@ void CopyField(std::span<char> field, std::string_view text) {
         return;
     }
     const std::size_t n = std::min(text.size(), field.size() - 1);
-    std::memcpy(field.data(), text.data(), n);
+    if (n > 0) {
+        std::memcpy(field.data(), text.data(), n);
+    }
     field[n] = '\0';
 }
 
@@ -80,7 +82,9 @@ bool SetResult(RXSTRING& result, std::string_view text) {
         }
         result.strptr = buffer;
     }
-    std::memcpy(result.strptr, text.data(), text.size());
+    if (!text.empty()) {
+        std::memcpy(result.strptr, text.data(), text.size());
+    }
     result.strlength = text.size();
     return true;
 }
