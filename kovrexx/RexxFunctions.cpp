@@ -101,7 +101,7 @@ Reply CalcMutualInformation(Args a) {
     r.ipar_2 = ReadNumber(a[1]);
     r.ipar_3 = ReadNumber(a[2]);
     r.ipar_4 = ReadNumber(a[3]);
-    return Status(Request(kCmdMutualInfoDirect));
+    return Status(Request(kRexxCmdMutualInfoDirect));
 }
 
 Reply CalcSingularValues(Args a) {
@@ -115,7 +115,7 @@ Reply CalcSingularValues(Args a) {
     r.ipar_1 = ReadNumber(a[0]);
     r.ipar_2 = ReadNumber(a[1]);
     r.ipar_3 = ReadNumber(a[2]);
-    return Status(Request(kCmdSvdDirect));
+    return Status(Request(kRexxCmdSvdDirect));
 }
 
 Reply CalcFillFactor(Args a) {
@@ -132,7 +132,7 @@ Reply CalcFillFactor(Args a) {
     if (r.ipar_3 < 1 || r.ipar_3 > 100) {
         return std::nullopt;
     }
-    return Status(Request(kCmdFillFactorDirect));
+    return Status(Request(kRexxCmdFillFactorDirect));
 }
 
 // The first lag of the x autocorrelation that meets the method's criterion; 0 when none does.
@@ -212,7 +212,7 @@ Reply LoadTs(Args a) {
     }
     const std::string_view file = Text(a[0]);
     h->FileName.assign(file.substr(0, kFileNameMax));
-    return Status(Request(kCmdLoadFile));
+    return Status(Request(kRexxCmdLoadFile));
 }
 
 Reply Plot1D(Args a) { return plotComponent(a, kCmdPlotX); }
@@ -258,7 +258,7 @@ Reply PrintScreen(Args a) {
         return Status(false);
     }
     record().ipar_1 = queue;
-    return Status(Request(kCmdPrintQueue));
+    return Status(Request(kRexxCmdPrintQueue));
 }
 
 // Selects for saving every result of the mask that is available; clears earlier selections.
@@ -296,7 +296,7 @@ Reply SaveTs(Args a) {
         return std::nullopt;
     }
     r.pSaving->Format = format;
-    return Status(Request(kCmdSaveSelected));
+    return Status(Request(kRexxCmdSaveSelected));
 }
 
 Reply GetEntropyValues(Args a) {
@@ -319,7 +319,7 @@ Reply SaveMetaFile(Args a) {
         return std::nullopt;
     }
     CopyField(record().MleText, Text(a[0]));
-    return Status(Request(kCmdMetaFile));
+    return Status(Request(kRexxCmdMetaFile));
 }
 
 // SETDELAY and SETEMBEDDINGDIM: the value is stored whatever it is; "1" flags a value <= 0.
@@ -347,7 +347,7 @@ Reply AddSpecialPoints(Args a) {
         return std::nullopt;
     }
     const std::intptr_t packed = (static_cast<std::intptr_t>(kCentreOfGravity) << 16) | index;
-    return Status(Request(kCmdAddSpecialPoint, packed));
+    return Status(Request(kRexxCmdAddSpecialPoint, packed));
 }
 
 Reply ShowSpecialPoints(Args a) {
@@ -358,7 +358,7 @@ Reply ShowSpecialPoints(Args a) {
     if (mode != "ON" && mode != "OFF") {
         return std::nullopt;
     }
-    return Status(Request(kCmdShowSpecialPoints, mode == "ON" ? 1 : 0));
+    return Status(Request(kRexxCmdShowSpecialPoints, mode == "ON" ? 1 : 0));
 }
 
 Reply GetLyapunovExponents(Args) {
@@ -391,7 +391,7 @@ Reply Query(Args a) {
     REXXSTRUCT& r = record();
     CopyField(r.MleText, Text(a[0]));
     CopyField(r.RxText, a.size() == 2 ? Text(a[1]) : std::string_view());
-    Request(kCmdRexxInput);
+    Request(kRexxCmdInputDialog);
     return std::string(r.MleText);
 }
 
@@ -425,11 +425,11 @@ Reply outputWindowRequest(Args a, int command) {
     if (!a.empty()) {
         return std::nullopt;
     }
-    return Status(RequestOutputWindow(WM_COMMAND, command));
+    return Status(RequestOutputWindow(kRexxWmCommand, command));
 }
 
-Reply CopyOutput(Args a) { return outputWindowRequest(a, kRexxCmdCopy); }
-Reply SaveOutput(Args a) { return outputWindowRequest(a, kRexxCmdSave); }
+Reply CopyOutput(Args a) { return outputWindowRequest(a, kRexxWinCopy); }
+Reply SaveOutput(Args a) { return outputWindowRequest(a, kRexxWinSave); }
 
 Reply SetTitleText(Args a) {
     if (a.size() != 1 || Text(a[0]).empty()) {
@@ -461,7 +461,7 @@ Reply UpdateScreen(Args a) {
     r.ipar_4 = flag == 0 ? 0 : 1;
     r.RexxPaint = 1;
     r.hev->reset();
-    r.Queue->post({r.hwnd, WM_PAINT, 0, 0});
+    r.Queue->post({r.hwnd, kRexxWmPaint, 0, 0});
     r.hev->wait();
     r.RexxPaint = 0;
     return Status(r.ReturnFlag != 0);
@@ -531,7 +531,7 @@ Reply SetTsOffset(Args a) {
         return std::nullopt;
     }
     record().ipar_1 = n;
-    return Status(Request(kCmdTsOffset));
+    return Status(Request(kRexxCmdTsOffset));
 }
 
 Reply SetMaxDimension(Args a) {
@@ -561,7 +561,7 @@ Reply RankTs(Args a) {
     const int scaling = ReadNumber(a[1]);
     r.ipar_1 = operation < 0 || operation > 4 ? 4 : operation;
     r.ipar_2 = scaling < 0 || scaling > 3 ? 3 : scaling;
-    return Status(Request(kCmdRankDirect));
+    return Status(Request(kRexxCmdRankDirect));
 }
 
 constexpr RexxFunction kFunctions[] = {

@@ -93,7 +93,7 @@ bool Request(int command, std::intptr_t mp2) {
     REXXSTRUCT& rexx = *Host();
     rexx.ReturnFlag = 1;
     rexx.hev->reset();
-    rexx.Queue->post({rexx.hwnd, WM_COMMAND, command, mp2});
+    rexx.Queue->post({rexx.hwnd, kRexxWmCommand, command, mp2});
     rexx.hev->wait();
     return rexx.ReturnFlag != 0;
 }

@@ -49,7 +49,7 @@ void CopyField(std::span<char> field, std::string_view text);
 // from the interpreter's allocator, which the interpreter frees. False when memory ran out.
 bool SetResult(RXSTRING& result, std::string_view text);
 
-// The request protocol: reset "\SEM32\KOVREXX", post WM_COMMAND (command, mp2) to the main
+// The request protocol: reset "\SEM32\KOVREXX", post kRexxWmCommand (command, mp2) to the main
 // window, wait for the completion. Returns true when ReturnFlag is still 1 afterwards.
 bool Request(int command, std::intptr_t mp2 = 0);
 

@@ -70,13 +70,13 @@ bool visualMode(std::string_view mode) {
     REXXSTRUCT& r = *Host();
     if (mode == "ON") {
         r.hevMle->reset();
-        r.Queue->post({r.hwnd, WM_COMMAND, kCmdRexxWindow, 0});
+        r.Queue->post({r.hwnd, kRexxWmCommand, kRexxCmdOutputWindow, 0});
         r.hevMle->wait();
         r.VisualMode = 1;
         return true;
     }
     if (mode == "OFF") {
-        rexx::RequestOutputWindow(WM_COMMAND, kRexxCmdClose);
+        rexx::RequestOutputWindow(kRexxWmCommand, kRexxWinClose);
         r.VisualMode = 0;
         return true;
     }

@@ -35,27 +35,33 @@ struct PRQINFO3 {
 };
 inline constexpr unsigned PRQ3_TYPE_APPDEFAULT = 0x0004;
 
+// Message numbers of the window system that the host posts: a command for the target window
+// (mp1 the command id, mp2 its parameter), and an invalidation of the target's whole area, after
+// which it repaints.
+inline constexpr int kRexxWmCommand = 0x0020;
+inline constexpr int kRexxWmPaint = 0x0023;
+
 // Main-window commands that only macros send.
 enum RexxCommand : int {
-    kCmdTsOffset = 111,
-    kCmdRankDirect = 320,
-    kCmdRexxWindow = 618,
-    kCmdRexxInput = 619,
-    kCmdFillFactorDirect = 1000,
-    kCmdMutualInfoDirect = 1001,
-    kCmdSvdDirect = 1002,
-    kCmdLoadFile = 1003,
-    kCmdPrintQueue = 1004,
-    kCmdSaveSelected = 1005,
-    kCmdMetaFile = 1006,
-    kCmdAddSpecialPoint = 1007,
-    kCmdShowSpecialPoints = 1008,
+    kRexxCmdTsOffset = 111,
+    kRexxCmdRankDirect = 320,
+    kRexxCmdOutputWindow = 618,
+    kRexxCmdInputDialog = 619,
+    kRexxCmdFillFactorDirect = 1000,
+    kRexxCmdMutualInfoDirect = 1001,
+    kRexxCmdSvdDirect = 1002,
+    kRexxCmdLoadFile = 1003,
+    kRexxCmdPrintQueue = 1004,
+    kRexxCmdSaveSelected = 1005,
+    kRexxCmdMetaFile = 1006,
+    kRexxCmdAddSpecialPoint = 1007,
+    kRexxCmdShowSpecialPoints = 1008,
 };
 
 // Commands of the output window.
-inline constexpr int kRexxCmdClose = 1;
-inline constexpr int kRexxCmdSave = 3102;
-inline constexpr int kRexxCmdCopy = 3103;
+inline constexpr int kRexxWinClose = 1;
+inline constexpr int kRexxWinSave = 3102;
+inline constexpr int kRexxWinCopy = 3103;
 // Messages to the output window: append MleText; the macro has ended.
 inline constexpr int kRexxMsgAppend = WM_USER + 10;
 inline constexpr int kRexxMsgEnded = WM_USER + 11;

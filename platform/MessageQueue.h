@@ -11,10 +11,6 @@ namespace kov {
 
 // The first user message number; completion, progress and macro messages count from it.
 inline constexpr int WM_USER = 0x1000;
-// A command for the target window: mp1 is the command id, mp2 a parameter of the command.
-inline constexpr int WM_COMMAND = 0x0020;
-// The target window's area was invalidated: it repaints when the queue reaches this message.
-inline constexpr int WM_PAINT = 0x0023;
 
 // A posted message: the target window's number, the message number and its two parameters.
 struct Message {

@@ -64,20 +64,20 @@ void FakeMainSide::handle(const kov::Message& m) {
         handleOutputWindow(m);
         return;
     }
-    if (m.msg == kov::WM_PAINT) {
+    if (m.msg == kov::kRexxWmPaint) {
         hev.post();
         return;
     }
-    if (m.msg != kov::WM_COMMAND) {
+    if (m.msg != kov::kRexxWmCommand) {
         return;
     }
     const int command = static_cast<int>(m.mp1);
-    if (command == kov::kCmdRexxWindow) {
+    if (command == kov::kRexxCmdOutputWindow) {
         rexx.hwndRexx = kOutputWindow;
         rexx.hevMle->post();
         return;
     }
-    if (command == kov::kCmdRexxInput) {
+    if (command == kov::kRexxCmdInputDialog) {
         // The input dialog: cancelled unless the policy answers; ReturnFlag 0 in any case.
         rexx.MleText[0] = '\0';
         m_policy(command, rexx);
@@ -96,7 +96,7 @@ void FakeMainSide::handleOutputWindow(const kov::Message& m) {
         }
         std::lock_guard lock(m_mutex);
         m_output.push_back(line);
-    } else if (m.msg == kov::WM_COMMAND && m.mp1 == kov::kRexxCmdClose) {
+    } else if (m.msg == kov::kRexxWmCommand && m.mp1 == kov::kRexxWinClose) {
         rexx.hwndRexx = 0;
     } else if (m.msg == kov::kRexxMsgEnded) {
         return;
@@ -144,7 +144,7 @@ std::vector<Seen> FakeMainSide::seen() const {
 std::vector<int> FakeMainSide::commands() const {
     std::vector<int> out;
     for (const Seen& s : seen()) {
-        if (s.message.target == kMainWindow && s.message.msg == kov::WM_COMMAND) {
+        if (s.message.target == kMainWindow && s.message.msg == kov::kRexxWmCommand) {
             out.push_back(static_cast<int>(s.message.mp1));
         }
     }

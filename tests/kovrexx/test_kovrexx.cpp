@@ -185,7 +185,7 @@ TEST(KovRexx, EveryFunctionWithBadArgumentsAndNoSeriesCompletes) {
 TEST(KovRexx, RequestsCarryTheirParameters) {
     FakeMainSide main;
     main.setPolicy([](int command, kov::REXXSTRUCT& rexx) {
-        if (command == kov::kCmdRexxInput) {
+        if (command == kov::kRexxCmdInputDialog) {
             std::strcpy(rexx.MleText, "12");
         }
         return true;
@@ -352,7 +352,7 @@ TEST(KovRexx, VisualModeAndOtherSubcommands) {
     EXPECT_EQ(out.back(), "CALCULATION FAILURE / CALCULATION FAILURE");
     std::vector<std::pair<int, long>> windowCommands;
     for (const kovtest::Seen& s : main.seen()) {
-        if (s.message.msg == kov::WM_COMMAND) {
+        if (s.message.msg == kov::kRexxWmCommand) {
             windowCommands.emplace_back(s.message.target, static_cast<long>(s.message.mp1));
         }
     }
@@ -429,7 +429,7 @@ TEST(KovRexx, SecondStartWhileAMacroRunsIsRefused) {
     kov::EventSemaphore release;
     kov::MacroResult second;
     main.setPolicy([&](int command, kov::REXXSTRUCT& rexx) {
-        if (command == kov::kCmdRexxInput) {
+        if (command == kov::kRexxCmdInputDialog) {
             inQuery.post();
             release.wait();
             std::strcpy(rexx.MleText, "answer");
