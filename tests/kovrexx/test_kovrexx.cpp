@@ -472,3 +472,46 @@ TEST(KovRexx, ViewAnglesUsePiAs31415) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KovRexx, WithoutAWindowSayGoesToStandardOutputAndErrorsToStandardError) {
+    FakeMainSide main;
+    main.rexx.hwndRexx = 0;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    main.run("say 'first'\nsay 'second'\n");
+    main.run("say 'x' (\n");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "first\nsecond\n");
+    EXPECT_THAT(err, ::testing::StartsWith("Error 36 running"));
+    EXPECT_TRUE(main.seen().empty());
+}
+
+TEST(KovRexx, PrintScreenUsesTheLastApplicationDefaultQueue) {
+    FakeMainSide main;
+    main.setPolicy([](int, kov::REXXSTRUCT&) { return true; });
+    main.rexx.EnumPrinterQueues = [] {
+        return std::vector<kov::PRQINFO3>{{"a", 0}, {"b", 4}, {"c", 5}, {"d", 1}};
+    };
+    expectResults(main, {{"PRINTSCREEN()", "0"}});
+    ASSERT_THAT(main.commands(), ElementsAre(1004));
+    EXPECT_EQ(main.seen()[0].ipar_1, 2);
+}
+
+TEST(KovRexx, NumbersAreReadAsLeadingDecimalIntegers) {
+    FakeMainSide main;
+    expectResults(main, {
+                            {"SETDELAY('  12abc')", "0"},
+                            {"SETDELAY('1e3')", "0"},
+                            {"SETDELAY('x5')", "1"},
+                            {"SETDELAY('-')", "1"},
+                            {"SETDELAY('99999999999')", "0"},
+                            {"GETDELAY(0)", "2147483647"},
+                            {"SETDELAY(' -4')", "1"},
+                        });
+    EXPECT_EQ(main.store.Emb.Used_delay, -4);
+}
+
+}  // namespace
