@@ -41,7 +41,7 @@ double smallestOfBin(int b, const CorrBinScale& scale) {
 }
 
 constexpr int kMaxCellBits = 20;
-constexpr std::int64_t kMaxCells = std::int64_t{1} << 16;
+constexpr std::uint64_t kMaxCells = std::uint64_t{1} << 16;
 
 // Mantissa bits kept in the cell index: a cell should span at most a quarter of a bin.
 int cellMantissaBits(double delta) {
@@ -62,17 +62,23 @@ CorrBinTable::CorrBinTable(const CorrBinScale& scale) : m_threshold(kCorrBins + 
     const std::uint64_t highest = toBits(m_threshold[kCorrBins - 1]);
     for (int bits = cellMantissaBits(scale.delta);; --bits) {
         m_shift = 52 - bits;
-        m_firstCell = static_cast<std::int64_t>(lowest >> m_shift);
-        m_lastCell = static_cast<std::int64_t>(highest >> m_shift) - m_firstCell;
+        m_firstCell = lowest >> m_shift;
+        m_lastCell = (highest >> m_shift) - m_firstCell;
         if (m_lastCell < kMaxCells || bits == 0) {
             break;
         }
     }
-    m_cellBin.resize(static_cast<std::size_t>(m_lastCell) + 1);
-    for (std::int64_t c = 0; c <= m_lastCell; ++c) {
-        const double start = fromBits(static_cast<std::uint64_t>(m_firstCell + c) << m_shift);
-        m_cellBin[static_cast<std::size_t>(c)] =
-            static_cast<std::uint8_t>(CorrBinOfSquaredDistance(start, scale));
+    m_cells.resize(static_cast<std::size_t>(m_lastCell) + 1);
+    for (std::uint64_t c = 0; c <= m_lastCell; ++c) {
+        const double start = fromBits((m_firstCell + c) << m_shift);
+        Cell& cell = m_cells[static_cast<std::size_t>(c)];
+        cell.bin = CorrBinOfSquaredDistance(start, scale);
+        cell.next = m_threshold[static_cast<std::size_t>(cell.bin) + 1];
+    }
+    // The last cell also takes every larger distance, up to the last bin.
+    for (std::size_t c = 0; c < m_cells.size(); ++c) {
+        const int end = c + 1 < m_cells.size() ? m_cells[c + 1].bin : kCorrBins - 1;
+        m_steps = std::max(m_steps, end - m_cells[c].bin);
     }
 }
 
@@ -85,7 +91,11 @@ constexpr std::int64_t kRowsPerChunk = 8;
 // 32-bit counters are flushed before any of them could reach 2^32.
 constexpr std::uint64_t kFlushPairs = std::uint64_t{1} << 31;
 
-// One thread's histograms, laid out [k * bins + b] so a dimension's row stays together.
+// Neighbouring pairs often share a bin; spreading them over interleaved copies of the
+// histogram keeps each increment from waiting on the one before.
+constexpr int kCopies = 4;
+
+// One thread's histograms, laid out [copy][k][b] so a dimension's row stays together.
 class ThreadHistogram {
 public:
     ThreadHistogram(std::span<const double> x, int delay, int dims, std::int64_t window,
@@ -94,19 +104,25 @@ public:
           m_delay(delay),
           m_dims(dims),
           m_window(window),
-          m_table(table),
-          m_near(static_cast<std::size_t>(dims) * kCorrBins),
+          m_lookup(table.lookup()),
+          m_stride(static_cast<std::size_t>(dims) * kCorrBins),
+          m_near(m_stride * kCopies),
           m_far(m_near.size()),
-          m_near64(m_near.size()),
-          m_far64(m_near.size()) {}
+          m_near64(m_stride),
+          m_far64(m_stride) {}
 
     void countRow(std::int64_t j) {
         if (m_pending + static_cast<std::uint64_t>(j) >= kFlushPairs) {
             flush();
         }
         const std::int64_t farEnd = std::clamp<std::int64_t>(j - m_window, 0, j);
-        countRange(j, 0, farEnd, m_far);
-        countRange(j, farEnd, j, m_near);
+        if (m_lookup.oneStep()) {
+            countRange<true>(j, 0, farEnd, m_far);
+            countRange<true>(j, farEnd, j, m_near);
+        } else {
+            countRange<false>(j, 0, farEnd, m_far);
+            countRange<false>(j, farEnd, j, m_near);
+        }
         m_pending += static_cast<std::uint64_t>(j);
     }
 
@@ -125,8 +141,10 @@ public:
     }
 
 private:
+    template <bool kOneStep>
     void countRange(std::int64_t j, std::int64_t kBegin, std::int64_t kEnd,
                     std::vector<std::uint32_t>& hist) {
+        const CorrBinTable::Lookup table = m_lookup;
         double s[kBlock];
         for (std::int64_t k0 = kBegin; k0 < kEnd; k0 += kBlock) {
             const std::int64_t len = std::min(kBlock, kEnd - k0);
@@ -135,12 +153,25 @@ private:
                 const std::int64_t lag = static_cast<std::int64_t>(d) * m_delay;
                 const double xj = m_x[static_cast<std::size_t>(j + lag)];
                 const double* xk = m_x.data() + k0 + lag;
-                std::uint32_t* h = hist.data() + static_cast<std::size_t>(d) * kCorrBins;
-                for (std::int64_t i = 0; i < len; ++i) {
+                std::uint32_t* h0 = hist.data() + static_cast<std::size_t>(d) * kCorrBins;
+                std::uint32_t* h1 = h0 + m_stride;
+                std::uint32_t* h2 = h1 + m_stride;
+                std::uint32_t* h3 = h2 + m_stride;
+                const auto update = [&](std::int64_t i, std::uint32_t* h) {
                     const double diff = xj - xk[i];
                     const double sum = s[i] + diff * diff;
                     s[i] = sum;
-                    ++h[m_table.bin(sum)];
+                    ++h[table.bin<kOneStep>(sum)];
+                };
+                std::int64_t i = 0;
+                for (; i + kCopies <= len; i += kCopies) {
+                    update(i, h0);
+                    update(i + 1, h1);
+                    update(i + 2, h2);
+                    update(i + 3, h3);
+                }
+                for (; i < len; ++i) {
+                    update(i, h0);
                 }
             }
             m_maxSquared = std::max(m_maxSquared, *std::max_element(s, s + len));
@@ -149,8 +180,8 @@ private:
 
     void flush() {
         for (std::size_t i = 0; i < m_near.size(); ++i) {
-            m_near64[i] += m_near[i];
-            m_far64[i] += m_far[i];
+            m_near64[i % m_stride] += m_near[i];
+            m_far64[i % m_stride] += m_far[i];
             m_near[i] = 0;
             m_far[i] = 0;
         }
@@ -161,7 +192,8 @@ private:
     int m_delay;
     int m_dims;
     std::int64_t m_window;
-    const CorrBinTable& m_table;
+    CorrBinTable::Lookup m_lookup;
+    std::size_t m_stride;  // counters of one copy
     std::vector<std::uint32_t> m_near;
     std::vector<std::uint32_t> m_far;
     std::vector<std::uint64_t> m_near64;

@@ -27,33 +27,74 @@ int CorrBinOfSquaredDistance(double s, const CorrBinScale& scale);
 
 // The same bin without a logarithm: CorrBinOfSquaredDistance never decreases with s, so the
 // smallest s of every bin is found once by bisection over the doubles, and a table over the
-// leading bits of s leaves at most a comparison or two per lookup. Gives exactly the bins of
-// CorrBinOfSquaredDistance for every finite s >= 0.
+// leading bits of s gives the bin at the start of each cell; a fixed number of comparisons
+// with the following thresholds (one, unless the bins are narrower than a cell) finishes the
+// lookup without a data-dependent branch. Gives exactly the bins of CorrBinOfSquaredDistance
+// for every finite s >= 0.
 class CorrBinTable {
+    struct Cell {
+        double next;  // the smallest squared distance of bin + 1
+        int bin;      // the bin at the start of the cell
+    };
+
 public:
     explicit CorrBinTable(const CorrBinScale& scale);
 
-    int bin(double s) const {
-        const std::int64_t raw =
-            static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(s) >> m_shift);
-        std::int64_t cell = raw - m_firstCell;
-        cell = cell < 0 ? 0 : (cell > m_lastCell ? m_lastCell : cell);
-        int b = m_cellBin[static_cast<std::size_t>(cell)];
-        while (s >= m_threshold[static_cast<std::size_t>(b) + 1]) {
-            ++b;
+    // The table's fields by value, so that a hot loop keeps them in registers.
+    class Lookup {
+    public:
+        // kOneStep: the caller has checked oneStep(), so no cell holds two thresholds.
+        template <bool kOneStep = false>
+        int bin(double s) const {
+            // Distances below the first cell share its bin 0; raising them to its start keeps
+            // the index arithmetic free of branches.
+            const double floored = s > lowest ? s : lowest;
+            const auto raw = std::bit_cast<std::uint64_t>(floored) >> shift;
+            std::uint64_t cell = raw - firstCell;
+            cell = cell > lastCell ? lastCell : cell;
+            const Cell& c = cells[cell];
+            int b = c.bin + (s >= c.next ? 1 : 0);
+            for (int step = 1; !kOneStep && step < steps; ++step) {
+                b += s >= threshold[b + 1] ? 1 : 0;
+            }
+            return b;
         }
-        return b;
+        bool oneStep() const { return steps == 1; }
+
+    private:
+        friend class CorrBinTable;
+        const Cell* cells;
+        const double* threshold;
+        double lowest;  // start of the first cell
+        std::uint64_t firstCell;
+        std::uint64_t lastCell;
+        int shift;
+        int steps;
+    };
+
+    Lookup lookup() const {
+        Lookup l;
+        l.cells = m_cells.data();
+        l.threshold = m_threshold.data();
+        l.lowest = std::bit_cast<double>(m_firstCell << m_shift);
+        l.firstCell = m_firstCell;
+        l.lastCell = m_lastCell;
+        l.shift = m_shift;
+        l.steps = m_steps;
+        return l;
     }
+    int bin(double s) const { return lookup().bin(s); }
 
     // Smallest squared distance of bin b (1 <= b < kCorrBins).
     double threshold(int b) const { return m_threshold[static_cast<std::size_t>(b)]; }
 
 private:
     std::vector<double> m_threshold;  // [1 .. kCorrBins-1] as above, [kCorrBins] = infinity
-    std::vector<std::uint8_t> m_cellBin;
+    std::vector<Cell> m_cells;
     int m_shift = 0;
-    std::int64_t m_firstCell = 0;
-    std::int64_t m_lastCell = 0;
+    int m_steps = 1;  // most thresholds in one cell
+    std::uint64_t m_firstCell = 0;
+    std::uint64_t m_lastCell = 0;  // index of the last cell
 };
 
 // Pair counts per bin and embedding dimension, element [b * dims + k] for dimension k + 1.

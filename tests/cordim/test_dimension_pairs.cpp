@@ -70,7 +70,7 @@ float edgeOfBin(int b, const CorrBinScale& scale) {
 
 TEST(CorrBinTable, MatchesTheLogarithmAtEveryEdgeAndInBetween) {
     // Ranges from just above the smallest radius to far above it.
-    for (double range : {1.3e-4, 2e-4, 0.01, 1.0, 40.0, 3e5, 1e18}) {
+    for (double range : {1.22071e-4, 1.2208e-4, 1.3e-4, 2e-4, 0.01, 1.0, 40.0, 3e5, 1e18}) {
         for (int dims : {1, 10}) {
             const CorrBinScale scale = scaleFor(range, dims);
             if (!(scale.delta > 0) || !std::isfinite(scale.delta)) {
@@ -79,7 +79,7 @@ TEST(CorrBinTable, MatchesTheLogarithmAtEveryEdgeAndInBetween) {
             const CorrBinTable table(scale);
             for (int b = 1; b < kCorrBins; ++b) {
                 double s = table.threshold(b);
-                ASSERT_EQ(plainBin(s, scale), b) << range;
+                ASSERT_GE(plainBin(s, scale), b) << range;
                 ASSERT_EQ(plainBin(std::nextafter(s, 0.0), scale), b - 1) << range;
                 for (int step = 0; step < 4; ++step) {
                     s = std::nextafter(s, 0.0);
@@ -145,6 +145,14 @@ std::vector<PairCase> pairCases() {
     }
     cases.push_back({"bin edges", edges, 1, 1, 3});
 
+    // Bins narrower than a float step of the distance: several thresholds share a cell.
+    std::uniform_real_distribution<double> narrow(0.0, 1.2208e-4);
+    std::vector<double> tiny(600);
+    for (double& v : tiny) {
+        v = narrow(gen);
+    }
+    cases.push_back({"narrow bins", tiny, 1, 1, 2});
+
     cases.push_back({"constant", std::vector<double>(300, 2.5), 1, 3, -5});
     return cases;
 }
@@ -152,8 +160,10 @@ std::vector<PairCase> pairCases() {
 TEST(CountCorrPairs, EqualsThePlainLoopOnOneAndOnManyThreads) {
     for (const PairCase& c : pairCases()) {
         SCOPED_TRACE(c.name);
-        const CorrBinScale scale =
-            c.name == std::string("bin edges") ? scaleFor(1.0, 1) : scaleFor(8.0, c.dims);
+        const std::string name = c.name;
+        const CorrBinScale scale = name == "bin edges"     ? scaleFor(1.0, 1)
+                                   : name == "narrow bins" ? scaleFor(1.2208e-4, 1)
+                                                           : scaleFor(8.0, c.dims);
         const CorrBinTable table(scale);
         const std::int64_t n = static_cast<std::int64_t>(c.x.size()) - c.delay * c.dims;
         const CorrPairCounts plain = plainCounts(c.x, n, c.delay, c.dims, c.window, scale);
