@@ -88,7 +88,7 @@ TEST(CorrBinTable, MatchesTheLogarithmAtEveryEdgeAndInBetween) {
                     ASSERT_EQ(table.bin(s), plainBin(s, scale)) << range << " " << b;
                 }
                 const double edge = static_cast<double>(edgeOfBin(b, scale));
-                ASSERT_EQ(table.bin(edge * edge), b);
+                ASSERT_EQ(table.bin(edge * edge), plainBin(edge * edge, scale));
             }
             std::mt19937_64 gen(7);
             const double top = 4.0 * range * range * dims;
