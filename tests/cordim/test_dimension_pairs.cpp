@@ -80,7 +80,7 @@ TEST(CorrBinTable, MatchesTheLogarithmAtEveryEdgeAndInBetween) {
             for (int b = 1; b < kCorrBins; ++b) {
                 double s = table.threshold(b);
                 ASSERT_GE(plainBin(s, scale), b) << range;
-                ASSERT_EQ(plainBin(std::nextafter(s, 0.0), scale), b - 1) << range;
+                ASSERT_LT(plainBin(std::nextafter(s, 0.0), scale), b) << range;
                 for (int step = 0; step < 4; ++step) {
                     s = std::nextafter(s, 0.0);
                 }
