@@ -111,19 +111,28 @@ public:
           m_near64(m_stride),
           m_far64(m_stride) {}
 
-    void countRow(std::int64_t j) {
-        if (m_pending + static_cast<std::uint64_t>(j) >= kFlushPairs) {
-            flush();
+    // Counts rows [first, last) block by block, so a block of x serves all rows from L1.
+    void countRows(std::int64_t first, std::int64_t last) {
+        for (std::int64_t k0 = 0; k0 < last - 1; k0 += kBlock) {
+            if (m_pending + kBlock * kRowsPerChunk >= kFlushPairs) {
+                flush();
+            }
+            for (std::int64_t j = last - 1; j >= first; --j) {
+                const std::int64_t kEnd = std::min(k0 + kBlock, j);
+                if (kEnd <= k0) {
+                    break;
+                }
+                const std::int64_t farEnd = std::clamp(j - m_window, k0, kEnd);
+                if (m_lookup.oneStep()) {
+                    countRange<true>(j, k0, farEnd, m_far);
+                    countRange<true>(j, farEnd, kEnd, m_near);
+                } else {
+                    countRange<false>(j, k0, farEnd, m_far);
+                    countRange<false>(j, farEnd, kEnd, m_near);
+                }
+                m_pending += static_cast<std::uint64_t>(kEnd - k0);
+            }
         }
-        const std::int64_t farEnd = std::clamp<std::int64_t>(j - m_window, 0, j);
-        if (m_lookup.oneStep()) {
-            countRange<true>(j, 0, farEnd, m_far);
-            countRange<true>(j, farEnd, j, m_near);
-        } else {
-            countRange<false>(j, 0, farEnd, m_far);
-            countRange<false>(j, farEnd, j, m_near);
-        }
-        m_pending += static_cast<std::uint64_t>(j);
     }
 
     // Adds this thread's counts into the totals ([b * dims + k] layout).
@@ -231,9 +240,7 @@ void countChunks(RowDealer& dealer, ThreadHistogram& hist, const std::stop_token
     std::int64_t first = 0;
     std::int64_t last = 0;
     while (!stop.stop_requested() && dealer.next(first, last)) {
-        for (std::int64_t j = last - 1; j >= first; --j) {
-            hist.countRow(j);
-        }
+        hist.countRows(first, last);
         dealer.finished(last - first);
         if (afterChunk) {
             afterChunk();
