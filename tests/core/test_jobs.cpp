@@ -287,8 +287,8 @@ TEST_F(Jobs, MacroRequestsAreReleasedOnceWhenDone) {
     };
 
     request(301);
-    wb->processMessages();
-    EXPECT_EQ(hev.postCount(), 0u);
+    wb->handleMessage(*wb->queue().tryTake());
+    EXPECT_EQ(hev.postCount(), 0u);  // released by the completion, not by the start
     ASSERT_TRUE(idle());
     EXPECT_EQ(hev.postCount(), 1u);
     EXPECT_TRUE(rexx.ReturnFlag);
