@@ -321,9 +321,7 @@ int PrefInit(PREFERENCES& pref) {
         d->ndata = "2048";
         d->accuracy = "0.0001";
         d->time_step = "0.1";
-        d->XStart = "0.1";
-        d->YStart = "0.1";
-        d->ZStart = "0.0";
+        SetStartValues(*d, "0.1", "0.1", "0.0");
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "EventSemaphore.h"
 #include "Kov_memory.h"
+#include "flow.h"
 
 namespace kov {
 
@@ -47,13 +48,6 @@ struct FNBSTRUCT {
     int hwnd = 0;
     int Crtl = 0;
     int Size = 0;
-};
-
-// Flow definition as the equation dialog edits it (texts).
-struct DEQ {
-    std::string xtext, ytext, ztext;
-    std::string ndata, accuracy, time_step;
-    std::string XStart, YStart, ZStart;
 };
 
 // 3-D viewing angles (radians) and stereo settings.

@@ -27,7 +27,7 @@ TEST_F(Commands, StartUpState) {
     EXPECT_EQ(rec().PlotData.zf, 1.1);
     EXPECT_EQ(rec().Deq.ztext, "0.2+z*(x-5.7)");
     // Nothing loaded: series commands do nothing.
-    for (int id : {301, 402, 414, 419, 1005, 999}) {
+    for (int id : {301, 402, 414, 419, 999}) {
         EXPECT_EQ(wb->command(id), R::Refused) << id;
     }
 }

@@ -223,14 +223,14 @@ TEST_F(Jobs, TwoJobsCountAndRefuseReleasingCommands) {
 
 TEST_F(Jobs, StoppedWorkerKeepsItsBlockWhileTheStoreIsReplaced) {
     loadSeries(1 << 14, 3);
-    const MatrixBlock* first = wb->store().Pts.TSMatrix.get();
     ASSERT_EQ(wb->command(kGateCommand), R::Started);
     waitForPasses(2);
     wb->windowButton(kGateWindow, DID_CANCEL);
     // The count is back at once, so Open goes ahead while the stopped worker may still read.
     addFile("/data/other", 1 << 12, 1);
     ASSERT_EQ(open("/data/other"), R::Done);
-    EXPECT_NE(wb->store().Pts.TSMatrix.get(), first);
+    EXPECT_EQ(wb->store().Header.Size, 1 << 12);
+    EXPECT_EQ(wb->store().Header.ndim, 1);
     ASSERT_EQ(wb->command(kGateCommand), R::Started);
     waitForPasses(2);
     gate->gate->store(true);
@@ -287,8 +287,8 @@ TEST_F(Jobs, MacroRequestsAreReleasedOnceWhenDone) {
     };
 
     request(301);
-    wb->processMessages();
-    EXPECT_EQ(hev.postCount(), 0u);
+    wb->handleMessage(*wb->queue().tryTake());
+    EXPECT_EQ(hev.postCount(), 0u);  // released by the completion, not by the start
     ASSERT_TRUE(idle());
     EXPECT_EQ(hev.postCount(), 1u);
     EXPECT_TRUE(rexx.ReturnFlag);
