@@ -1,10 +1,16 @@
 #include "AcfJob.h"
 #include "CommandTable.h"
+#include "CorDimJob.h"
+#include "EntropyJob.h"
 
 namespace kov {
 
 // One line per analysis that is built; each registration function adds the analysis's
 // commands, job window, completion rule, reset hooks, plots and status texts.
-void RegisterAnalyses(Registry& registry) { RegisterAcf(registry); }
+void RegisterAnalyses(Registry& registry) {
+    RegisterAcf(registry);
+    RegisterCorDim(registry);
+    RegisterEntropy(registry);
+}
 
 }  // namespace kov

@@ -23,6 +23,8 @@ KOVRECORDS::KOVRECORDS() {
     KovRexx.hev = &hevKovRexx;
     KovRexx.pPlotData = &PlotData;
     KovRexx.pPref = &Pref;
+    KovRexx.pCorDim = &CorDim;
+    KovRexx.pEntropy = &Entropy;
 }
 
 Workbench::Workbench(Shell& shell, std::filesystem::path iniFile)

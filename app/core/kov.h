@@ -12,6 +12,8 @@
 
 #include "EventSemaphore.h"
 #include "Kov_memory.h"
+#include "dimension.h"
+#include "entropy.h"
 #include "flow.h"
 
 namespace kov {
@@ -229,6 +231,8 @@ struct KOVRECORDS {
     CALCMODE AcfMode;
     CALCMODE WaveletMode;
     FNBSTRUCT Fnb;
+    CORDIMSTRUCT CorDim;
+    KESTRUCT Entropy;
 };
 
 }  // namespace kov
