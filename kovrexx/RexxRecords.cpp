@@ -1,18 +1,40 @@
 #include "RexxRecords.h"
 
+#include "dimension.h"
+#include "entropy.h"
+
 // The records named here are defined by the workbench parts that own them; until a part is
 // built its pointer in REXXSTRUCT stays null and its functions report "not available".
 
 namespace kov::rexx {
 
-std::optional<double> EntropyValue(const REXXSTRUCT&, int) { return std::nullopt; }
+std::optional<double> EntropyValue(const REXXSTRUCT& rexx, int which) {
+    const KESTRUCT* e = rexx.pEntropy;
+    if (!e) {
+        return std::nullopt;
+    }
+    switch (which) {
+        case 0:
+            return e->Entropy_exact;
+        case 1:
+            return e->plain_standard;
+        case 2:
+            return e->standard;
+        default:
+            return std::nullopt;
+    }
+}
 
 std::optional<std::vector<double>> FinalLyapunovExponents(const REXXSTRUCT&) {
     return std::nullopt;
 }
 
-std::optional<std::pair<double, double>> CorrelationDimension(const REXXSTRUCT&) {
-    return std::nullopt;
+std::optional<std::pair<double, double>> CorrelationDimension(const REXXSTRUCT& rexx) {
+    const CORDIMSTRUCT* c = rexx.pCorDim;
+    if (!c) {
+        return std::nullopt;
+    }
+    return std::pair{c->A_dim, c->A_sigma};
 }
 
 std::optional<int> MaxDimension(const REXXSTRUCT&) { return std::nullopt; }
