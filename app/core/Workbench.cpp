@@ -23,6 +23,9 @@ KOVRECORDS::KOVRECORDS() {
     KovRexx.hev = &hevKovRexx;
     KovRexx.pPlotData = &PlotData;
     KovRexx.pPref = &Pref;
+    Recur.pTs = &Store.Pts;
+    Recur.pMain_Emb = &Store.Emb;
+    Recur.pHeader = &Store.Header;
 }
 
 Workbench::Workbench(Shell& shell, std::filesystem::path iniFile)

@@ -13,6 +13,7 @@
 #include "EventSemaphore.h"
 #include "Kov_memory.h"
 #include "flow.h"
+#include "recur.h"
 
 namespace kov {
 
@@ -229,6 +230,7 @@ struct KOVRECORDS {
     CALCMODE AcfMode;
     CALCMODE WaveletMode;
     FNBSTRUCT Fnb;
+    RECUR Recur;
 };
 
 }  // namespace kov
