@@ -1,16 +1,18 @@
 #include "Prediction.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "indexx.h"
 
 namespace kov {
 namespace {
 
-// Points between two polls of the stop request in the neighbour search.
-constexpr int kStopPollPoints = 4096;
+// Points searched between two polls of the stop request; also the share one worker takes.
+constexpr int kPointBlock = 2048;
 
 // Column 0 as a one-based array t[1 .. N]; t[0] is unused.
 std::vector<double> oneBased(std::span<const double> x) {
@@ -35,52 +37,96 @@ double predictionSquares(const std::vector<double>& t, const std::vector<std::ui
 
 std::string FnbDelayText(int delay) { return "Used delay time = " + std::to_string(delay); }
 
+namespace {
+
+// Delay vectors of one neighbour search, stored in the order of their first coordinate so that
+// the outward scans read memory in sequence.
+struct SortedVectors {
+    std::vector<std::uint32_t> index;   // index[k]: one-based point of rank k
+    std::vector<std::uint32_t> invers;  // invers[i]: rank of point i
+    std::vector<double> vectors;        // vectors[k*ndim + m]: component m+1 of the rank-k point
+};
+
+SortedVectors sortVectors(std::span<const double> data, std::size_t n, int ndim, int ndelay) {
+    SortedVectors s;
+    s.index.resize(n);
+    indexx(data.data() + 1, 1, s.index);
+    s.invers.resize(n + 1);
+    s.vectors.resize(n * static_cast<std::size_t>(ndim));
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint32_t point = ++s.index[k];
+        s.invers[point] = static_cast<std::uint32_t>(k);
+        for (int m = 0; m < ndim; ++m) {
+            s.vectors[k * ndim + m] = data[point + static_cast<std::size_t>(m) * ndelay];
+        }
+    }
+    return s;
+}
+
+// Nearest admissible neighbour of point i; i itself when there is none.
+std::uint32_t nearestOf(const SortedVectors& s, std::size_t n, int ndim, int ncor, int i) {
+    const std::size_t rank = s.invers[i];
+    const double* own = &s.vectors[rank * ndim];
+    double eps = 1e10;
+    std::uint32_t best = static_cast<std::uint32_t>(i);
+    // A candidate survives while its distance does not exceed eps; a survivor is the best.
+    // Returns false once the first coordinate alone is farther than eps: the scan ends there.
+    auto consider = [&](std::size_t k) {
+        const double* other = &s.vectors[k * ndim];
+        double dist = std::abs(own[0] - other[0]);
+        if (dist > eps) return false;
+        for (int m = 1; m < ndim; ++m) {
+            dist = std::max(dist, std::abs(own[m] - other[m]));
+            if (dist > eps) return true;
+        }
+        eps = dist;
+        best = s.index[k];
+        return true;
+    };
+    for (std::size_t k = rank + 1; k < n; ++k) {
+        if (std::abs(i - static_cast<int>(s.index[k])) <= ncor) continue;
+        if (!consider(k)) break;
+    }
+    for (std::size_t k = rank; k-- > 0;) {
+        if (std::abs(i - static_cast<int>(s.index[k])) <= ncor) continue;
+        if (!consider(k)) break;
+    }
+    return best;
+}
+
+}  // namespace
+
 std::vector<std::uint32_t> nearn_new(std::span<const double> data, int npts, int ndim, int ndelay,
-                                     int ncor, const std::stop_token& stop) {
+                                     int ncor, const std::stop_token& stop, unsigned threads) {
     std::vector<std::uint32_t> nnind(static_cast<std::size_t>(std::max(npts, 0)) + 1, 0);
     if (npts < 1) return nnind;
     const std::size_t n = static_cast<std::size_t>(npts);
-    // index[k]: one-based point of rank k (zero-based); invers[i]: rank of point i.
-    std::vector<std::uint32_t> index(n);
-    indexx(data.data() + 1, 1, index);
-    std::vector<std::uint32_t> invers(n + 1);
-    std::vector<double> firstSorted(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        index[k] += 1;
-        invers[index[k]] = static_cast<std::uint32_t>(k);
-        firstSorted[k] = data[index[k]];
-    }
-    const double* d0 = data.data();
-    for (int i = 1; i <= npts; ++i) {
-        if (i % kStopPollPoints == 0 && stop.stop_requested()) return {};
-        const double xi = d0[i];
-        double eps = 1e10;
-        std::uint32_t best = static_cast<std::uint32_t>(i);
-        // A candidate survives while its distance does not exceed eps; a survivor is the best.
-        auto consider = [&](std::size_t k) {
-            const std::uint32_t j = index[k];
-            double dist = std::abs(xi - firstSorted[k]);
-            for (int m = 1; m < ndim; ++m) {
-                const std::size_t off = static_cast<std::size_t>(m) * ndelay;
-                dist = std::max(dist, std::abs(d0[i + off] - d0[j + off]));
-                if (dist > eps) return;
+    const SortedVectors sorted = sortVectors(data, n, ndim, ndelay);
+    // Points are searched independently, in blocks taken in turn by the workers.
+    std::atomic<int> nextBlock{0};
+    std::atomic<bool> stopped{false};
+    const int blocks = (npts + kPointBlock - 1) / kPointBlock;
+    auto worker = [&] {
+        for (int b = nextBlock++; b < blocks; b = nextBlock++) {
+            if (stop.stop_requested()) {
+                stopped = true;
+                return;
             }
-            eps = dist;
-            best = j;
-        };
-        const std::size_t rank = invers[i];
-        for (std::size_t k = rank + 1; k < n; ++k) {
-            if (std::abs(i - static_cast<int>(index[k])) <= ncor) continue;
-            if (std::abs(xi - firstSorted[k]) > eps) break;
-            consider(k);
+            const int last = std::min(npts, (b + 1) * kPointBlock);
+            for (int i = b * kPointBlock + 1; i <= last; ++i) {
+                nnind[i] = nearestOf(sorted, n, ndim, ncor, i);
+            }
         }
-        for (std::size_t k = rank; k-- > 0;) {
-            if (std::abs(i - static_cast<int>(index[k])) <= ncor) continue;
-            if (std::abs(xi - firstSorted[k]) > eps) break;
-            consider(k);
-        }
-        nnind[i] = best;
+    };
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    threads = std::min(threads, static_cast<unsigned>(blocks));
+    if (threads <= 1) {
+        worker();
+    } else {
+        std::vector<std::jthread> pool;
+        for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
     }
+    if (stopped) return {};
     return nnind;
 }
 

@@ -40,9 +40,11 @@ std::string FnbDelayText(int delay);
 // one-based neighbour of point i; nnind[0] is unused. A point without any admissible candidate is
 // its own neighbour, so its prediction error is 0. Sorts the first coordinates once and scans
 // outwards from each point's rank until the first coordinate alone is farther than the best.
-// Empty when stopped.
+// The points are shared among `threads` workers (0 = every core); the result does not depend on
+// their number. Empty when stopped.
 std::vector<std::uint32_t> nearn_new(std::span<const double> data, int npts, int ndim, int ndelay,
-                                     int ncor, const std::stop_token& stop = {});
+                                     int ncor, const std::stop_token& stop = {},
+                                     unsigned threads = 0);
 
 // Time window (rows) inside which points are not accepted as neighbours: about half a period of
 // the oscillation around the middle of column 0. x is one column, x[i] the value at row i.

@@ -96,6 +96,17 @@ TEST(NearnNew, FindsTheNearestPointOutsideTheTimeWindow) {
     }
 }
 
+TEST(NearnNew, ParallelSearchEqualsSingleThreadedSearch) {
+    const int n = 20000;
+    const std::vector<double> t = oneBased(test::henonX(n));
+    for (int ndim : {1, 3, 6}) {
+        const int npts = n - 3 * ndim;
+        const auto single = nearn_new(t, npts, ndim, 3, 4, {}, 1);
+        EXPECT_EQ(nearn_new(t, npts, ndim, 3, 4, {}, 5), single) << ndim;
+        EXPECT_EQ(nearn_new(t, npts, ndim, 3, 4, {}, 0), single) << ndim;
+    }
+}
+
 TEST(NearnNew, PointWithoutAdmissibleNeighbourIsItsOwn) {
     const std::vector<double> t = oneBased({0.5, 0.1, 0.9, 0.3});
     const std::vector<std::uint32_t> nn = nearn_new(t, 4, 1, 1, 2);
