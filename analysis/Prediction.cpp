@@ -47,14 +47,26 @@ struct SortedVectors {
     std::vector<double> vectors;        // vectors[k*ndim + m]: component m+1 of the rank-k point
 };
 
-SortedVectors sortVectors(std::span<const double> data, std::size_t n, int ndim, int ndelay) {
+// order: one-based points of a longer or equal prefix in rank order (FirstCoordinateOrder), or
+// empty to sort data[1 .. n] here. The order is total, so dropping the points beyond n leaves
+// exactly the order a sort of the first n would give.
+SortedVectors sortVectors(std::span<const double> data, std::size_t n, int ndim, int ndelay,
+                          std::span<const std::uint32_t> order) {
     SortedVectors s;
-    s.index.resize(n);
-    indexx(data.data() + 1, 1, s.index);
+    if (order.empty()) {
+        s.index.resize(n);
+        indexx(data.data() + 1, 1, s.index);
+        for (std::uint32_t& point : s.index) ++point;
+    } else {
+        s.index.reserve(n);
+        for (std::uint32_t point : order) {
+            if (point <= n) s.index.push_back(point);
+        }
+    }
     s.invers.resize(n + 1);
     s.vectors.resize(n * static_cast<std::size_t>(ndim));
     for (std::size_t k = 0; k < n; ++k) {
-        const std::uint32_t point = ++s.index[k];
+        const std::uint32_t point = s.index[k];
         s.invers[point] = static_cast<std::uint32_t>(k);
         for (int m = 0; m < ndim; ++m) {
             s.vectors[k * ndim + m] = data[point + static_cast<std::size_t>(m) * ndelay];
@@ -96,12 +108,20 @@ std::uint32_t nearestOf(const SortedVectors& s, std::size_t n, int ndim, int nco
 
 }  // namespace
 
+std::vector<std::uint32_t> FirstCoordinateOrder(std::span<const double> data, int npts) {
+    std::vector<std::uint32_t> order(static_cast<std::size_t>(std::max(npts, 0)));
+    indexx(data.data() + 1, 1, order);
+    for (std::uint32_t& point : order) ++point;
+    return order;
+}
+
 std::vector<std::uint32_t> nearn_new(std::span<const double> data, int npts, int ndim, int ndelay,
-                                     int ncor, const std::stop_token& stop, unsigned threads) {
+                                     int ncor, const std::stop_token& stop, unsigned threads,
+                                     std::span<const std::uint32_t> order) {
     std::vector<std::uint32_t> nnind(static_cast<std::size_t>(std::max(npts, 0)) + 1, 0);
     if (npts < 1) return nnind;
     const std::size_t n = static_cast<std::size_t>(npts);
-    const SortedVectors sorted = sortVectors(data, n, ndim, ndelay);
+    const SortedVectors sorted = sortVectors(data, n, ndim, ndelay, order);
     // Points are searched independently, in blocks taken in turn by the workers.
     std::atomic<int> nextBlock{0};
     std::atomic<bool> stopped{false};
@@ -159,11 +179,13 @@ int test_neighbors(std::span<const double> x, int mMax, int delayAcf, const std:
     const int n = static_cast<int>(x.size());
     const int window = find_distance(x);
     const std::vector<double> t = oneBased(x);
+    // Every pass searches a prefix of the series: one sort serves them all.
+    const std::vector<std::uint32_t> order = FirstCoordinateOrder(t, n);
     double previous = 0.0;
     // The pass at i = delayAcf - 1 would end with delayAcf whatever it found, so it is skipped.
     for (int i = 1; i + 1 < delayAcf; ++i) {
         const int count = n - 2 * i;
-        const std::vector<std::uint32_t> nn = nearn_new(t, count, 1, i, window, stop);
+        const std::vector<std::uint32_t> nn = nearn_new(t, count, 1, i, window, stop, 0, order);
         if (nn.empty()) return 0;
         const double sum = predictionSquares(t, nn, count, i);
         const int h = n - (mMax + 1) * i;
@@ -203,9 +225,11 @@ FnbTable find_neighbors(std::span<const double> x, int tau, int mMax,
     if (usable < 1 || mMax < 1 || tau < 1) return table;
     const int window = find_distance(x);
     const std::vector<double> t = oneBased(x);
+    const std::vector<std::uint32_t> order = FirstCoordinateOrder(t, n);
     std::vector<double> errors(static_cast<std::size_t>(mMax) + 1, 0.0);
     for (int k = 1; k <= mMax; ++k) {
-        const std::vector<std::uint32_t> nn = nearn_new(t, n - tau * (k + 1), k, tau, window, stop);
+        const std::vector<std::uint32_t> nn =
+            nearn_new(t, n - tau * (k + 1), k, tau, window, stop, 0, order);
         if (nn.empty() || stop.stop_requested()) return table;
         errors[k - 1] = std::sqrt(predictionSquares(t, nn, usable, tau * k)) / usable;
         if (percent) percent(k * 100 / mMax);

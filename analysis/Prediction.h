@@ -41,10 +41,15 @@ std::string FnbDelayText(int delay);
 // its own neighbour, so its prediction error is 0. Sorts the first coordinates once and scans
 // outwards from each point's rank until the first coordinate alone is farther than the best.
 // The points are shared among `threads` workers (0 = every core); the result does not depend on
-// their number. Empty when stopped.
+// their number. order, when given, is FirstCoordinateOrder of this or a longer prefix and saves
+// the sort; the result is the same. Empty when stopped.
 std::vector<std::uint32_t> nearn_new(std::span<const double> data, int npts, int ndim, int ndelay,
                                      int ncor, const std::stop_token& stop = {},
-                                     unsigned threads = 0);
+                                     unsigned threads = 0,
+                                     std::span<const std::uint32_t> order = {});
+
+// The one-based points 1 .. npts of data in ascending order of data[i] (the order indexx gives).
+std::vector<std::uint32_t> FirstCoordinateOrder(std::span<const double> data, int npts);
 
 // Time window (rows) inside which points are not accepted as neighbours: about half a period of
 // the oscillation around the middle of column 0. x is one column, x[i] the value at row i.

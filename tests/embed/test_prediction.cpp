@@ -98,12 +98,18 @@ TEST(NearnNew, FindsTheNearestPointOutsideTheTimeWindow) {
 
 TEST(NearnNew, ParallelSearchEqualsSingleThreadedSearch) {
     const int n = 20000;
-    const std::vector<double> t = oneBased(test::henonX(n));
+    // Rounded values: many equal first coordinates, whose order decides between equal distances.
+    std::vector<double> x = test::henonX(n);
+    for (double& v : x) v = std::round(v * 64.0) / 64.0;
+    const std::vector<double> t = oneBased(x);
     for (int ndim : {1, 3, 6}) {
         const int npts = n - 3 * ndim;
         const auto single = nearn_new(t, npts, ndim, 3, 4, {}, 1);
         EXPECT_EQ(nearn_new(t, npts, ndim, 3, 4, {}, 5), single) << ndim;
         EXPECT_EQ(nearn_new(t, npts, ndim, 3, 4, {}, 0), single) << ndim;
+        // The order of the whole series serves a search over a prefix of it.
+        const std::vector<std::uint32_t> order = FirstCoordinateOrder(t, n);
+        EXPECT_EQ(nearn_new(t, npts, ndim, 3, 4, {}, 0, order), single) << ndim;
     }
 }
 
