@@ -33,12 +33,6 @@ double predictionSquares(const std::vector<double>& t, const std::vector<std::ui
     return sum;
 }
 
-}  // namespace
-
-std::string FnbDelayText(int delay) { return "Used delay time = " + std::to_string(delay); }
-
-namespace {
-
 // Delay vectors of one neighbour search, stored in the order of their first coordinate so that
 // the outward scans read memory in sequence.
 struct SortedVectors {
@@ -107,6 +101,8 @@ std::uint32_t nearestOf(const SortedVectors& s, std::size_t n, int ndim, int nco
 }
 
 }  // namespace
+
+std::string FnbDelayText(int delay) { return "Used delay time = " + std::to_string(delay); }
 
 std::vector<std::uint32_t> FirstCoordinateOrder(std::span<const double> data, int npts) {
     std::vector<std::uint32_t> order(static_cast<std::size_t>(std::max(npts, 0)));
