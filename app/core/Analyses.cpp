@@ -1,5 +1,6 @@
 #include "AcfJob.h"
 #include "CommandTable.h"
+#include "PredictionJob.h"
 #include "RecurJob.h"
 
 namespace kov {
@@ -8,6 +9,7 @@ namespace kov {
 // commands, job window, completion rule, reset hooks, plots and status texts.
 void RegisterAnalyses(Registry& registry) {
     RegisterAcf(registry);
+    RegisterPrediction(registry);
     RegisterRecurrence(registry);
 }
 

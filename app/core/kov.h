@@ -12,6 +12,7 @@
 
 #include "EventSemaphore.h"
 #include "Kov_memory.h"
+#include "Prediction.h"
 #include "flow.h"
 #include "recur.h"
 
@@ -33,22 +34,6 @@ struct CALCPARAM {
     double Main_Frequenz = 0.0;
     float CalTime = 0.0f;
     double Step = 0.0;
-};
-
-// Prediction-error record. The autocorrelation job writes Main_Frequenz; the prediction-error
-// job owns the rest.
-struct FNBSTRUCT {
-    int final_delay = 0;
-    int final_dim_E = 0;
-    float Mean = 0.0f;
-    float Sigma = 0.0f;
-    int greater_delay = 0;
-    int Msg_Flag = 0;
-    double Main_Frequenz = 0.0;
-    int hwndParent = 0;
-    int hwnd = 0;
-    int Crtl = 0;
-    int Size = 0;
 };
 
 // 3-D viewing angles (radians) and stereo settings.
