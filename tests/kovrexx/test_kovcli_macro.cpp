@@ -127,6 +127,28 @@ TEST_F(KovcliMacro, StartUpSeriesAndFunctionsNotBuiltYet) {
               "1\n");
 }
 
+TEST_F(KovcliMacro, OffsetMovesTheStartOfTheSeries) {
+    series("s3.ts.nld", 512, 1);
+    macro("o.cmd",
+          "say SETTSLENGTH(256) SETTSOFFSET(100) SETTSOFFSET(257)\n"
+          "say SAVETS(1, 0, 'moved.ts.nld')\n");
+    const CliRun r = run("o.cmd s3.ts.nld");
+    EXPECT_EQ(r.status, 40) << r.err;
+    kov::HEADER h;
+    h.FileName = (dir / "moved.ts.nld").string();
+    EXPECT_FALSE(kov::LoadNLD(h));
+    macro("o2.cmd",
+          "say SETTSLENGTH(256) SETTSOFFSET(100)\n"
+          "say SAVETS(1, 0, 'moved.ts.nld')\n");
+    const CliRun r2 = run("o2.cmd s3.ts.nld");
+    EXPECT_EQ(r2.out, "0 0\n0\n") << r2.err;
+    const kov::BlockPtr moved = kov::LoadNLD(h);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(h.Size, 256);
+    EXPECT_NEAR((*moved)[0], std::sin(0.25 * 100), 1e-6);
+    EXPECT_NEAR((*moved)[255], std::sin(0.25 * 355), 1e-6);
+}
+
 TEST_F(KovcliMacro, QueryReadsLinesFromStandardInput) {
     macro("q.cmd",
           "say '[' || QUERY('Delay?', 10) || ']'\n"
