@@ -283,10 +283,12 @@ std::optional<CorrPairCounts> CountCorrPairs(std::span<const double> x, std::int
         }
         countChunks(dealer, hists[0], stop, report);
     }
+    // The last report comes before the stop check, so a Stop it causes is honoured even when
+    // the helpers took every chunk.
+    report();
     if (stop.stop_requested()) {
         return std::nullopt;
     }
-    report();
 
     CorrPairCounts counts;
     counts.dims = dims;

@@ -1,9 +1,13 @@
 // Writes the example series of the project into a folder: a Hénon map series and a sampled
-// Lorenz flow, as text tables. Existing files are left as they are.
+// Lorenz flow as text tables, and the Lorenz flow as an NLD file. Existing files are left as they
+// are.
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "load.h"
 
 namespace {
 
@@ -56,20 +60,40 @@ Vec3 rk4Step(const Vec3& s, double h) {
     return out;
 }
 
+// The sampled Lorenz flow, row-major x, y, z, after 2000 steps of transient.
+std::vector<double> lorenzSeries() {
+    std::vector<double> values;
+    values.reserve(3 * kLorenzRows);
+    Vec3 s{1.0, 1.0, 1.0};
+    for (int i = 0; i < 2000 + kLorenzRows; ++i) {
+        s = rk4Step(s, 0.01);
+        if (i >= 2000) {
+            values.insert(values.end(), s.begin(), s.end());
+        }
+    }
+    return values;
+}
+
 bool writeLorenz(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (!f) {
         return false;
     }
     writeHeader(f, "Lorenz flow sigma 10, rho 28, beta 8/3, step 0.01 from (1, 1, 1)");
-    Vec3 s{1.0, 1.0, 1.0};
-    for (int i = 0; i < 2000 + kLorenzRows; ++i) {
-        s = rk4Step(s, 0.01);
-        if (i >= 2000) {
-            std::fprintf(f, "%.17g %.17g %.17g\n", s[0], s[1], s[2]);
-        }
+    const std::vector<double> values = lorenzSeries();
+    for (std::size_t i = 0; i < values.size(); i += 3) {
+        std::fprintf(f, "%.17g %.17g %.17g\n", values[i], values[i + 1], values[i + 2]);
     }
     return std::fclose(f) == 0;
+}
+
+bool writeLorenzNld(const std::string& path) {
+    kov::HEADER header;
+    header.FileName = path;
+    header.Size = kLorenzRows;
+    header.ndim = 3;
+    header.t_sec = 0.01;
+    return kov::SaveNLD(header, lorenzSeries()) == 0;
 }
 
 }  // namespace
@@ -86,5 +110,6 @@ int main(int argc, char** argv) {
     };
     make("henon.txt", writeHenon);
     make("lorenz.txt", writeLorenz);
+    make("lorenz.nld", writeLorenzNld);
     return ok ? 0 : 1;
 }

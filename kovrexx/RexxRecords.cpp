@@ -1,12 +1,18 @@
 #include "RexxRecords.h"
 
-#include "dimension.h"
-#include "entropy.h"
+#include "kov.h"
 
-// The records named here are defined by the workbench parts that own them; until a part is
-// built its pointer in REXXSTRUCT stays null and its functions report "not available".
+// Records of analyses not built yet (Lyapunov exponents) keep their pointer in REXXSTRUCT null;
+// their functions report "not available" until then.
 
 namespace kov::rexx {
+
+namespace {
+
+// The plot texts hold at most 63 characters.
+constexpr std::size_t kPlotTextMax = 63;
+
+}  // namespace
 
 std::optional<double> EntropyValue(const REXXSTRUCT& rexx, int which) {
     const KESTRUCT* e = rexx.pEntropy;
@@ -37,16 +43,52 @@ std::optional<std::pair<double, double>> CorrelationDimension(const REXXSTRUCT& 
     return std::pair{c->A_dim, c->A_sigma};
 }
 
-std::optional<int> MaxDimension(const REXXSTRUCT&) { return std::nullopt; }
+std::optional<int> MaxDimension(const REXXSTRUCT& rexx) {
+    if (rexx.pPref == nullptr) {
+        return std::nullopt;
+    }
+    return rexx.pPref->Max_Dim_E;
+}
 
-bool SetMaxDimension(REXXSTRUCT&, int) { return false; }
+bool SetMaxDimension(REXXSTRUCT& rexx, int value) {
+    if (rexx.pPref == nullptr) {
+        return false;
+    }
+    rexx.pPref->Max_Dim_E = value;
+    return true;
+}
 
-bool SetPlotTitle(REXXSTRUCT&, std::string_view) { return false; }
+bool SetPlotTitle(REXXSTRUCT& rexx, std::string_view text) {
+    if (rexx.pPlotData == nullptr) {
+        return false;
+    }
+    rexx.pPlotData->PlotTitle.assign(text.substr(0, kPlotTextMax));
+    return true;
+}
 
-bool SetPlotLabel(REXXSTRUCT&, int, std::string_view) { return false; }
+bool SetPlotLabel(REXXSTRUCT& rexx, int axis, std::string_view text) {
+    if (rexx.pPlotData == nullptr) {
+        return false;
+    }
+    std::string& label = axis == 0 ? rexx.pPlotData->PlotxLabel : rexx.pPlotData->PlotyLabel;
+    label.assign(text.substr(0, kPlotTextMax));
+    return true;
+}
 
-bool SetViewAngles(REXXSTRUCT&, double, double) { return false; }
+bool SetViewAngles(REXXSTRUCT& rexx, double phi, double theta) {
+    if (rexx.pPlotData == nullptr || rexx.pPlotData->Rgb == nullptr) {
+        return false;
+    }
+    rexx.pPlotData->Rgb->phi = phi;
+    rexx.pPlotData->Rgb->theta = theta;
+    return true;
+}
 
-std::optional<std::pair<double, double>> ViewAngles(const REXXSTRUCT&) { return std::nullopt; }
+std::optional<std::pair<double, double>> ViewAngles(const REXXSTRUCT& rexx) {
+    if (rexx.pPlotData == nullptr || rexx.pPlotData->Rgb == nullptr) {
+        return std::nullopt;
+    }
+    return std::pair(rexx.pPlotData->Rgb->phi, rexx.pPlotData->Rgb->theta);
+}
 
 }  // namespace kov::rexx

@@ -61,10 +61,10 @@ unsigned workerCount(unsigned requested, int columns) {
 
 // Runs body(i) for every column i, the columns dealt out one at a time to the workers.
 template <typename Body>
-void forEachColumn(int columns, unsigned workers, Body body) {
+void forEachColumn(int columns, unsigned workers, const std::stop_token& stop, Body body) {
     std::atomic<int> nextColumn{0};
     const auto work = [&] {
-        for (int i = nextColumn++; i < columns; i = nextColumn++) {
+        for (int i = nextColumn++; i < columns && !stop.stop_requested(); i = nextColumn++) {
             body(i);
         }
     };
@@ -75,10 +75,11 @@ void forEachColumn(int columns, unsigned workers, Body body) {
     work();
 }
 
-float largestDistance(const RecurrenceInput& in, const double* x, unsigned workers) {
+float largestDistance(const RecurrenceInput& in, const double* x, unsigned workers,
+                      const std::stop_token& stop) {
     std::mutex m;
     float Dmax = 0.0f;
-    forEachColumn(in.x_size, workers, [&](int i) {
+    forEachColumn(in.x_size, workers, stop, [&](int i) {
         float local = 0.0f;
         for (int j = 1; j < in.y_size; ++j) {
             local = std::max(local, RecurrenceDistance(x, in.ndim, in.delay, in.dim, i, j));
@@ -92,19 +93,23 @@ float largestDistance(const RecurrenceInput& in, const double* x, unsigned worke
 }  // namespace
 
 RecurrenceResult CalcRecurrence(const RecurrenceInput& in, const RecurrenceProgress& progress,
-                                unsigned threads) {
+                                unsigned threads, const RecurrencePhase& painting,
+                                std::stop_token stop) {
     RecurrenceResult r;
     r.image.assign(static_cast<std::size_t>(in.x_size) * in.y_size, 0);
     const double* x = in.series.data() + in.column;
     const unsigned workers = workerCount(threads, in.x_size);
 
-    r.Dmax = largestDistance(in, x, workers);
+    r.Dmax = largestDistance(in, x, workers, stop);
     r.flat = r.Dmax == 0.0f;
     const float scale = r.flat ? 0.0f : 64.0f / r.Dmax;
+    if (painting) {
+        painting();
+    }
 
     std::mutex progressMutex;
     int finished = 0;
-    forEachColumn(in.x_size, workers, [&](int i) {
+    forEachColumn(in.x_size, workers, stop, [&](int i) {
         for (int j = 1; j < in.y_size; ++j) {
             const float D = RecurrenceDistance(x, in.ndim, in.delay, in.dim, i, j);
             const int k = std::min(static_cast<int>(D * scale), kRecurMaxIndex);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ struct RECUR {
     int y_size = 0;
     int plot_id = 0;  // the analysed series column, taken from the plot settings per request
     float Dmax = 0.0f;
+};
+
+// The record the settings dialog 2300 edits: the picture's width and height.
+struct RECURSIZE {
+    int x_size = 0;
+    int y_size = 0;
 };
 
 // The grey ramp: entry 0 is white (255), entry e = 1 ... 63 is 256 - 4e; options byte 1.
@@ -71,11 +78,17 @@ std::string CheckRecurrenceInput(const RecurrenceInput& in);
 // the way a float accumulator takes double terms: each sum is rounded to float.
 float RecurrenceDistance(const double* x, int ndim, int delay, int dim, int i, int j);
 
+// Called once when the largest distance is known and painting begins.
+using RecurrencePhase = std::function<void()>;
+
 // Computes the picture in two passes (the largest distance, then the indexes
 // k = trunc(D * (64 / Dmax)) limited to 63) over `threads` worker threads (0 = every core).
 // The result does not depend on the thread count. The input must pass CheckRecurrenceInput.
+// The user cannot stop a picture; `stop` only ends it early when the program closes (the
+// result is then incomplete).
 RecurrenceResult CalcRecurrence(const RecurrenceInput& in, const RecurrenceProgress& progress,
-                                unsigned threads = 0);
+                                unsigned threads = 0, const RecurrencePhase& painting = {},
+                                std::stop_token stop = {});
 
 // Writes the run time line "recurrence: %f" to recur.txt in `directory` (replacing it); a
 // directory that is not writable is ignored.

@@ -2,6 +2,8 @@
 #include "CommandTable.h"
 #include "CorDimJob.h"
 #include "EntropyJob.h"
+#include "PredictionJob.h"
+#include "RecurJob.h"
 
 namespace kov {
 
@@ -11,6 +13,8 @@ void RegisterAnalyses(Registry& registry) {
     RegisterAcf(registry);
     RegisterCorDim(registry);
     RegisterEntropy(registry);
+    RegisterPrediction(registry);
+    RegisterRecurrence(registry);
 }
 
 }  // namespace kov

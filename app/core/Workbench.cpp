@@ -25,6 +25,9 @@ KOVRECORDS::KOVRECORDS() {
     KovRexx.pPref = &Pref;
     KovRexx.pCorDim = &CorDim;
     KovRexx.pEntropy = &Entropy;
+    Recur.pTs = &Store.Pts;
+    Recur.pMain_Emb = &Store.Emb;
+    Recur.pHeader = &Store.Header;
 }
 
 Workbench::Workbench(Shell& shell, std::filesystem::path iniFile)

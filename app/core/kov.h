@@ -12,9 +12,12 @@
 
 #include "EventSemaphore.h"
 #include "Kov_memory.h"
+#include "Prediction.h"
 #include "dimension.h"
 #include "entropy.h"
 #include "flow.h"
+#include "kovrexx.h"  // REXXSTRUCT, the record shared with the macro host
+#include "recur.h"
 
 namespace kov {
 
@@ -34,22 +37,6 @@ struct CALCPARAM {
     double Main_Frequenz = 0.0;
     float CalTime = 0.0f;
     double Step = 0.0;
-};
-
-// Prediction-error record. The autocorrelation job writes Main_Frequenz; the prediction-error
-// job owns the rest.
-struct FNBSTRUCT {
-    int final_delay = 0;
-    int final_dim_E = 0;
-    float Mean = 0.0f;
-    float Sigma = 0.0f;
-    int greater_delay = 0;
-    int Msg_Flag = 0;
-    double Main_Frequenz = 0.0;
-    int hwndParent = 0;
-    int hwnd = 0;
-    int Crtl = 0;
-    int Size = 0;
 };
 
 // 3-D viewing angles (radians) and stereo settings.
@@ -149,39 +136,6 @@ struct PREFERENCES {
     int Max_Dim_E = 0;
 };
 
-struct KESTRUCT;
-struct LYASTRUCT;
-struct CORDIMSTRUCT;
-
-// The record shared with the macro host. The host posts WM_COMMAND (id, mp2) to kMainWindow
-// after storing the request's parameters here; the main window posts `hev` once when the
-// request has been carried out, with ReturnFlag set to 0 first when it failed
-// (Workbench::finishRequest, and the completion handler for job commands).
-struct REXXSTRUCT {
-    std::string RunFile;
-    int hwnd = 0;
-    EventSemaphore* hev = nullptr;     // "\SEM32\KOVREXX"
-    EventSemaphore* hevMle = nullptr;  // "\SEM32\REXXMLE"
-    bool IsRunning = false;
-    bool Sound = false;
-    int ipar_1 = 0, ipar_2 = 0, ipar_3 = 0, ipar_4 = 0;
-    bool ReturnFlag = false;
-    int hwndRexx = 0;
-    std::string MleText;
-    std::string RxText;
-    bool VisualMode = false;
-    bool RexxPaint = false;
-    PTSSTR* pTs = nullptr;
-    HEADER* pHeader = nullptr;
-    MAIN_EMB_PARAMETERS* pEmbPar = nullptr;
-    SAVESTRUCT* pSaving = nullptr;
-    KESTRUCT* pEntropy = nullptr;
-    LYASTRUCT* pLyapunov = nullptr;
-    CORDIMSTRUCT* pCorDim = nullptr;
-    PLOTDATA* pPlotData = nullptr;
-    PREFERENCES* pPref = nullptr;
-};
-
 // Values of the "Calculation Statistics" dialog: field id and its text.
 struct STATDIALOG {
     std::vector<std::pair<int, std::string>> fields;
@@ -231,6 +185,7 @@ struct KOVRECORDS {
     CALCMODE AcfMode;
     CALCMODE WaveletMode;
     FNBSTRUCT Fnb;
+    RECUR Recur;
     CORDIMSTRUCT CorDim;
     KESTRUCT Entropy;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "load.h"
 
 namespace kov::test {
@@ -28,14 +29,7 @@ std::string slurp(const fs::path& p) {
 
 class KovcliCommands : public ::testing::Test {
 protected:
-    KovcliCommands() {
-        dir = fs::temp_directory_path() /
-              ("kovcli-commands-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~KovcliCommands() override { fs::remove_all(dir); }
+    KovcliCommands() : tmp("kovcli-commands"), dir(tmp.path()) {}
 
     // Writes an NLD series of `rows` x `cols` (a sine per column).
     std::string series(const std::string& name, int rows, int cols) {
@@ -64,6 +58,7 @@ protected:
         return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
     }
 
+    TempDir tmp;
     fs::path dir;
 };
 

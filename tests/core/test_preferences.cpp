@@ -7,6 +7,7 @@
 
 #include "HeadlessShell.h"
 #include "Preferences.h"
+#include "TempDir.h"
 #include "Workbench.h"
 
 namespace kov::test {
@@ -16,15 +17,7 @@ namespace fs = std::filesystem;
 
 class Prefs : public ::testing::Test {
 protected:
-    Prefs() {
-        dir = fs::temp_directory_path() /
-              ("kov-prefs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        ini = dir / "cfg" / "KOV.INI";
-    }
-    ~Prefs() override { fs::remove_all(dir); }
+    Prefs() : tmp("kov-prefs"), dir(tmp.path()), ini(dir / "cfg" / "KOV.INI") {}
 
     void write(const std::string& text) {
         fs::create_directories(ini.parent_path());
@@ -37,6 +30,7 @@ protected:
         return s.str();
     }
 
+    TempDir tmp;
     fs::path dir;
     fs::path ini;
     HeadlessShell shell;

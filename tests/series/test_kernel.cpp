@@ -21,8 +21,13 @@ TEST(CheckHeader, ShortensToPowerOfTwoWithMessage) {
         int size;
         int kept;
     };
-    const Case cases[] = {{1000, 512}, {1024, 1024}, {1, 1}, {(1 << 21) - 1, 1 << 20},
-                          {1 << 21, 1 << 21}, {(1 << 24) - 1, 1 << 23}, {3, 2}};
+    const Case cases[] = {{1000, 512},
+                          {1024, 1024},
+                          {1, 1},
+                          {(1 << 21) - 1, 1 << 20},
+                          {1 << 21, 1 << 21},
+                          {(1 << 24) - 1, 1 << 23},
+                          {3, 2}};
     for (const Case& c : cases) {
         HEADER h;
         h.Size = c.size;

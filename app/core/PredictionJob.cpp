@@ -1,0 +1,192 @@
+#include "PredictionJob.h"
+
+#include <memory>
+#include <string>
+
+#include "Prediction.h"
+#include "ThreadControl.h"
+#include "Workbench.h"
+#include "fft.h"
+#include "kovKernel.h"
+
+namespace kov {
+
+namespace {
+
+inline constexpr int DLG_FNB = 2000;
+inline constexpr int kFnbSlider = 2001;
+inline constexpr int kFnbText = 2002;
+
+// What the worker hands back through its WM_CLOSE.
+struct FnbOutcome {
+    FnbResult result;
+    AcfResult acf;  // filled only when the run had to compute the autocorrelation
+    double mainFrequency = 0.0;
+    float seconds = 0.0f;
+};
+
+// FnbDlgProc: "Prediction Error (Thread Control)". "Stop" ends the worker. Nothing of a run
+// reaches the store before it has finished, so a stopped run leaves the store as it found it:
+// its table and an autocorrelation it computed are dropped with it, and an autocorrelation
+// that existed before keeps its matrix, state, plots and save flags.
+class FnbWindow : public ThreadControl {
+public:
+    FnbWindow() : ThreadControl(DLG_FNB, "Prediction Error (Thread Control)") {}
+
+    CommandResult start(Workbench& wb);
+    void handle(Workbench& wb, const Message& m) override;
+
+private:
+    void deliver(Workbench& wb);
+
+    std::shared_ptr<FnbOutcome> m_outcome;
+};
+
+CommandResult FnbWindow::start(Workbench& wb) {
+    KOVRECORDS& r = wb.records();
+    const HEADER& h = r.Store.Header;
+    if (h.ndim <= 0 || !r.Store.Pts.TSMatrix) return CommandResult::Refused;
+    if (r.Fnb.Crtl == 3) {
+        toFront(wb);
+        return CommandResult::Started;
+    }
+    // A finished result is not recomputed; a waiting macro is released at once.
+    if (r.Fnb.Crtl == 2) return CommandResult::Done;
+    r.Fnb.Crtl = 3;
+    r.Fnb.Size = r.Pref.Max_Dim_E;
+    r.Fnb.hwndParent = kMainWindow;
+    r.Fnb.hwnd = DLG_FNB;
+    auto outcome = std::make_shared<FnbOutcome>();
+    m_outcome = outcome;
+    const BlockPtr ts = r.Store.Pts.TSMatrix;
+    const BlockPtr acf = r.Store.Pts.ACFMatrix;
+    const int N = h.Size;
+    const int D = h.ndim;
+    const int mMax = r.Fnb.Size;
+    const double tSec = h.t_sec;
+    WorkerBody body = [outcome, ts, acf, N, D, mMax, tSec](std::stop_token stop,
+                                                           const WorkerLink& link) {
+        const float t1 = ProcessClockSeconds();
+        BlockPtr useAcf = acf;
+        if (!useAcf) {
+            outcome->acf = CalcAcf(ts->values(), N, D, stop);
+            if (stop.stop_requested()) return;
+            if (!outcome->acf.ACFMatrix || !outcome->acf.FFTMatrix) {
+                outcome->result.refusal = "Cannot allocate the memory";
+                link.post(WM_CLOSE, 0);
+                return;
+            }
+            outcome->mainFrequency = MainFrequency(outcome->acf.FFTMatrix->values(), N, D, tSec);
+            useAcf = outcome->acf.ACFMatrix;
+        }
+        FnbProgress progress{[&link](int delay) { link.post(WM_USER_FOUND, delay); },
+                             [&link](int percent) { link.post(WM_USER_PROGRESS, percent); }};
+        outcome->result = Fnb_main(ts->values(), N, D, mMax, useAcf->values(), progress, stop);
+        if (stop.stop_requested()) return;
+        outcome->seconds = ProcessClockSeconds() - t1;
+        link.post(WM_CLOSE, outcome->result.FNBMatrix ? 1 : 0);
+    };
+    wb.shell().setItemText(DLG_FNB, kFnbText, kFnbDelayWaitText);
+    return open(wb, std::move(body), r.Store.Threads.tidPredictionError) ? CommandResult::Started
+                                                                         : CommandResult::Refused;
+}
+
+void FnbWindow::deliver(Workbench& wb) {
+    KOVRECORDS& r = wb.records();
+    FnbResult& res = m_outcome->result;
+    r.Store.Pts.FNBMatrix = std::move(res.FNBMatrix);
+    r.Fnb.final_delay = res.final_delay;
+    r.Fnb.final_dim_E = res.final_dim_E;
+    r.Fnb.greater_delay = res.greater_delay;
+    r.Fnb.Mean = res.Mean;
+    r.Fnb.Sigma = res.Sigma;
+    r.Store.Stat.Fnb_time = m_outcome->seconds;
+    if (m_outcome->acf.ACFMatrix) {
+        r.Store.Pts.ACFMatrix = std::move(m_outcome->acf.ACFMatrix);
+        r.Store.Pts.FFTMatrix = std::move(m_outcome->acf.FFTMatrix);
+        r.Fnb.Main_Frequenz = m_outcome->mainFrequency;
+        r.Store.Saving.Acf = 1;
+        r.Store.Saving.Fft = 1;
+    }
+    m_outcome.reset();
+}
+
+void FnbWindow::handle(Workbench& wb, const Message& m) {
+    KOVRECORDS& r = wb.records();
+    switch (m.msg) {
+        case WM_COMMAND:
+            if (m.mp1 == DID_CANCEL) {
+                endWorker(wb);
+                r.Fnb.Crtl = 0;
+                m_outcome.reset();
+            } else if (m.mp1 == DID_OK) {
+                dismiss(wb);
+            }
+            break;
+        case WM_USER_FOUND:
+            if (fromCurrentRun(m)) {
+                wb.shell().setItemText(DLG_FNB, kFnbText, FnbDelayText(static_cast<int>(m.mp1)));
+            }
+            break;
+        case WM_USER_PROGRESS:
+            if (fromCurrentRun(m)) wb.shell().setProgress(DLG_FNB, static_cast<int>(m.mp1));
+            break;
+        case WM_CLOSE:
+            if (!fromCurrentRun(m)) break;
+            if (m.mp1 == 0) {
+                const std::string why = m_outcome ? m_outcome->result.refusal : std::string();
+                r.Fnb.Crtl = 0;
+                m_outcome.reset();
+                closeFailed(wb);
+                if (!why.empty()) {
+                    wb.shell().messageBox("Kovalin", why, MsgButtons::Ok, MsgIcon::Error);
+                }
+                break;
+            }
+            deliver(wb);
+            r.Fnb.Crtl = 2;
+            postCompletion(wb, kDonePrediction);
+            closeFinished(wb);
+            break;
+        default:
+            break;
+    }
+}
+
+// The own steps of completion 904: the recommendation becomes the embedding in use.
+void takeRecommendation(Workbench& wb) {
+    KOVRECORDS& r = wb.records();
+    STORE& s = r.Store;
+    r.AcfMode.Status = 2;
+    s.Rec.dim_E_old = s.Rec.dim_E;
+    s.Rec.dim_E = r.Fnb.final_dim_E;
+    s.Rec.delay = r.Fnb.final_delay;
+    s.Emb.Recommended_delay = s.Emb.Used_delay = r.Fnb.final_delay;
+    s.Emb.Recommended_dim_E = s.Emb.Used_dim_E = r.Fnb.final_dim_E;
+    s.Emb.Used_max_delay = r.Fnb.greater_delay;
+    wb.EnableMenuItem(204);
+    wb.EnableMenuItem(s.Emb.Used_dim_E < 3 ? 439 : 438);
+    ChangePointers(s.Pts, s.Rec, s.Header);
+    wb.refreshEmbeddedHeader();
+    s.Saving.Prediction = 1;
+}
+
+}  // namespace
+
+void RegisterPrediction(Registry& registry) {
+    auto window = std::make_shared<FnbWindow>();
+    registry.addWindow(window);
+    registry.addCommand(307, [window](Workbench& wb, std::intptr_t) { return window->start(wb); });
+
+    CompletionRule done;
+    done.code = kDonePrediction;
+    done.finished = [](const Workbench& wb) { return wb.records().Fnb.Crtl == 2; };
+    done.availabilityEvents = {307, 301};
+    done.checkItems = {307, 301, 303};
+    done.ownSteps = takeRecommendation;
+    registry.addCompletion(std::move(done));
+
+    registry.addReset([](KOVRECORDS& r) { r.Fnb.Crtl = 0; });
+}
+
+}  // namespace kov

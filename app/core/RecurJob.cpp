@@ -1,0 +1,214 @@
+#include "RecurJob.h"
+
+#include <memory>
+
+#include "RecurSettings.h"
+#include "ThreadControl.h"
+#include "Workbench.h"
+#include "recur.h"
+
+namespace kov {
+
+namespace {
+
+inline constexpr int DLG_RECUR_SETTINGS = 2300;
+inline constexpr int DLG_RECUR = 2200;
+inline constexpr int ID_RECUR_STATUS = 2202;
+inline constexpr int WM_USER_RECUR_PROGRESS = WM_USER + 10;
+inline constexpr int WM_USER_RECUR_PAINTING = WM_USER + 11;
+
+// What the worker hands back through its WM_CLOSE.
+struct RecurOutcome {
+    RecurrenceResult result;
+    float seconds = 0.0f;
+};
+
+// RecurDlgProc: "Recurrence Plot (Thread Control)". "Stop" only closes the window; the picture
+// is always computed to its end.
+class RecurWindow : public ThreadControl {
+public:
+    RecurWindow() : ThreadControl(DLG_RECUR, "Recurrence Plot (Thread Control)") {}
+
+    CommandResult command(Workbench& wb);
+    void handle(Workbench& wb, const Message& m) override;
+
+private:
+    bool askSettings(Workbench& wb);
+    CommandResult start(Workbench& wb);
+    void deliver(Workbench& wb);
+
+    std::shared_ptr<RecurOutcome> m_outcome;
+    int m_lastShown = 0;
+};
+
+PlotCommand recurrencePlot(int id) {
+    PlotCommand p;
+    p.id = id;
+    p.precondition = [](const Workbench& wb) { return wb.records().Recur.Crtl == 2; };
+    p.PaintFlag = 2;
+    p.Witch = 2;
+    p.PlotFkt_ID = 9;
+    p.plot_id = 0;
+    p.titleId = 9017;
+    p.enablesPlotItems = false;
+    return p;
+}
+
+CommandResult RecurWindow::command(Workbench& wb) {
+    KOVRECORDS& r = wb.records();
+    if (r.Store.Header.ndim < 1 || !r.Store.Pts.TSMatrix) {
+        return CommandResult::Refused;
+    }
+    if (r.Recur.Crtl == 2 && r.Recur.Witch == 0) {
+        return wb.selectPlot(recurrencePlot(431));
+    }
+    r.Recur.Witch = 0;
+    r.PlotData.plot_id = 0;
+    if (r.Recur.Crtl == 3) {
+        toFront(wb);
+        return workerRunning(wb) ? CommandResult::Started : CommandResult::Refused;
+    }
+    if (!askSettings(wb)) {
+        return CommandResult::Refused;
+    }
+    return start(wb);
+}
+
+// The settings dialog on the record: both sizes start at N/2 - m(d + 1) and are kept inside
+// N - m(d + 1) whatever the dialog answers.
+bool RecurWindow::askSettings(Workbench& wb) {
+    KOVRECORDS& r = wb.records();
+    const int delay = r.Store.Emb.Used_delay;
+    const int dim = r.Store.Emb.Used_dim_E;
+    RecurSettings settings(r.Store.Header.Size, delay, dim);
+    if (delay < 1 || dim < 1 || !settings.usable()) {
+        wb.shell().messageBox(
+            "Kovalin:",
+            delay < 1 || dim < 1 ? "Please set the embedding parameters first" : settings.message(),
+            MsgButtons::Ok, MsgIcon::Error);
+        return false;
+    }
+    RECURSIZE sizes{settings.x(), settings.y()};
+    if (!RunDialog(wb.shell(), DLG_RECUR_SETTINGS, sizes)) {
+        return false;
+    }
+    settings.spinChanged(sizes.x_size, sizes.y_size);
+    r.Recur.x_size = settings.x();
+    r.Recur.y_size = settings.y();
+    return true;
+}
+
+CommandResult RecurWindow::start(Workbench& wb) {
+    KOVRECORDS& r = wb.records();
+    const HEADER& h = r.Store.Header;
+    BlockPtr ts = r.Store.Pts.TSMatrix;
+    const RecurrenceInput in{ts->values(),
+                             h.Size,
+                             h.ndim,
+                             r.PlotData.plot_id,
+                             r.Store.Emb.Used_delay,
+                             r.Store.Emb.Used_dim_E,
+                             r.Recur.x_size,
+                             r.Recur.y_size};
+    if (const std::string why = CheckRecurrenceInput(in); !why.empty()) {
+        wb.shell().messageBox("Kovalin:", why, MsgButtons::Ok, MsgIcon::Error);
+        return CommandResult::Refused;
+    }
+    r.Recur.Crtl = 3;
+    m_lastShown = 0;
+    wb.shell().setItemText(DLG_RECUR, ID_RECUR_STATUS, "Initialize the plot, please wait...");
+    auto outcome = std::make_shared<RecurOutcome>();
+    m_outcome = outcome;
+    WorkerBody body = [outcome, ts, in](std::stop_token stop, const WorkerLink& link) {
+        const float t1 = ProcessClockSeconds();
+        RecurrenceResult result = CalcRecurrence(
+            in, [&link](int percent) { link.post(WM_USER_RECUR_PROGRESS, percent); }, 0,
+            [&link] { link.post(WM_USER_RECUR_PAINTING); }, stop);
+        if (stop.stop_requested()) {
+            return;
+        }
+        outcome->seconds = ProcessClockSeconds() - t1;
+        outcome->result = std::move(result);
+        link.post(WM_CLOSE, 1);
+    };
+    // A thread that cannot be created leaves Crtl at 3: the command then only brings the
+    // window forward.
+    return open(wb, std::move(body), r.Store.Threads.tidRecurrence) ? CommandResult::Started
+                                                                    : CommandResult::Refused;
+}
+
+void RecurWindow::deliver(Workbench& wb) {
+    RECUR& rec = wb.records().Recur;
+    rec.image = std::move(m_outcome->result.image);
+    rec.Dmax = m_outcome->result.Dmax;
+    rec.rgb2 = RecurPalette();
+    WriteRecurrenceTime(".", m_outcome->seconds);
+    if (m_outcome->result.flat) {
+        wb.shell().messageBox(
+            "Kovalin:", "All compared vectors are equal: the recurrence plot is uniform",
+            MsgButtons::Ok, MsgIcon::Information);
+    }
+    m_outcome.reset();
+}
+
+void RecurWindow::handle(Workbench& wb, const Message& m) {
+    switch (m.msg) {
+        case WM_COMMAND:
+            if (m.mp1 == DID_OK || m.mp1 == DID_CANCEL) {
+                dismiss(wb);
+            }
+            break;
+        case WM_USER_RECUR_PROGRESS:
+            if (fromCurrentRun(m) && m.mp1 >= m_lastShown + 3) {
+                m_lastShown = static_cast<int>(m.mp1);
+                wb.shell().setProgress(DLG_RECUR, m_lastShown);
+            }
+            break;
+        case WM_USER_RECUR_PAINTING:
+            if (fromCurrentRun(m)) {
+                wb.shell().setItemText(DLG_RECUR, ID_RECUR_STATUS,
+                                       "Calculating the recurrence plot.");
+            }
+            break;
+        case WM_CLOSE:
+            if (!fromCurrentRun(m)) {
+                break;
+            }
+            deliver(wb);
+            wb.records().Recur.Crtl = 2;
+            postCompletion(wb, kDoneRecurrence);
+            closeFinished(wb);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void RegisterRecurrence(Registry& registry) {
+    auto window = std::make_shared<RecurWindow>();
+    registry.addWindow(window);
+    registry.addCommand(431,
+                        [window](Workbench& wb, std::intptr_t) { return window->command(wb); });
+
+    // A finished picture becomes the shown plot; there is no state-word test and no macro post.
+    CompletionRule done;
+    done.code = kDoneRecurrence;
+    done.ownSteps = [](Workbench& wb) {
+        PlotCommand show = recurrencePlot(906);
+        show.enablesPlotItems = true;
+        wb.selectPlot(show);
+    };
+    done.postsMacro = false;
+    registry.addCompletion(std::move(done));
+
+    registry.addReset([](KOVRECORDS& r) {
+        if (r.Recur.Crtl == 2) {
+            r.Recur.image.clear();
+            r.Recur.Crtl = 0;
+        }
+    });
+}
+
+}  // namespace kov

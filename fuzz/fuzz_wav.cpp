@@ -1,0 +1,8 @@
+// Fuzzes the WAV reader.
+#include "FuzzInput.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return FuzzReader(data, size, [](std::FILE* f, kov::HEADER& h, const kov::READEROPTIONS& o) {
+        return kov::ReadWAV(f, h, o);
+    });
+}

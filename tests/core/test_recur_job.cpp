@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <any>
+
+#include "CoreFixture.h"
+
+namespace kov::test {
+namespace {
+
+using R = CommandResult;
+
+class RecurJob : public CoreFixture {
+protected:
+    void embed(int delay, int dim) {
+        rec().Store.Emb.Used_delay = delay;
+        rec().Store.Emb.Used_dim_E = dim;
+    }
+};
+
+TEST_F(RecurJob, SettingsStartValuesThenPictureBecomesThePlot) {
+    loadSeries(1024, 1);
+    embed(10, 3);
+    ASSERT_EQ(wb->command(431), R::Started);
+    // The dialog answered with its start values: N/2 - m(d + 1).
+    EXPECT_EQ(rec().Recur.x_size, 472);
+    EXPECT_EQ(rec().Recur.y_size, 472);
+    EXPECT_EQ(rec().Recur.Crtl, 3);
+    EXPECT_EQ(running(), 1u);
+    EXPECT_EQ(wb->command(431), R::Started);  // running: brought to the front
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(running(), 0u);
+    EXPECT_EQ(rec().Recur.Crtl, 2);
+    EXPECT_EQ(rec().Recur.image.size(), 472u * 472u);
+    EXPECT_EQ(rec().PaintFlag, 2);
+    EXPECT_EQ(rec().PlotData.Witch, 2);
+    EXPECT_EQ(rec().PlotData.PlotFkt_ID, 9);
+    EXPECT_EQ(rec().PlotData.PlotTitle, "Recurrence Plot");
+    // Finished: the command shows the picture again without a new run.
+    rec().PaintFlag = 0;
+    EXPECT_EQ(wb->command(431), R::AwaitPaint);
+    EXPECT_EQ(rec().PaintFlag, 2);
+    EXPECT_EQ(running(), 0u);
+}
+
+TEST_F(RecurJob, DialogAnswersAreKeptInsideTheSeries) {
+    loadSeries(4096, 1);
+    embed(10, 3);
+    shell.scriptDialog(2300, {true, [](std::any& a) {
+                                  auto& s = std::any_cast<RECURSIZE&>(a);
+                                  s.x_size = 3000;
+                              }});
+    ASSERT_EQ(wb->command(431), R::Started);
+    EXPECT_EQ(rec().Recur.x_size, 3000);
+    EXPECT_EQ(rec().Recur.y_size, 1056);
+    ASSERT_TRUE(idle());
+}
+
+TEST_F(RecurJob, RefusalsAndCancel) {
+    EXPECT_EQ(wb->command(431), R::Refused);  // nothing loaded
+    loadSeries(64, 1);
+    embed(10, 3);  // 64 - 40 leaves 24 rows: usable
+    shell.scriptDialog(2300, {false, {}});
+    EXPECT_EQ(wb->command(431), R::Refused);
+    EXPECT_EQ(rec().Recur.Crtl, 0);
+    embed(20, 3);  // 64 - 80 < 2: too short, with a message
+    shell.clearCalls();
+    EXPECT_EQ(wb->command(431), R::Refused);
+    EXPECT_EQ(shell.callsOf("messageBox").size(), 1u);
+    EXPECT_EQ(running(), 0u);
+}
+
+TEST_F(RecurJob, StopOnlyClosesTheWindowAndReleaseDropsThePicture) {
+    loadSeries(2048, 1);
+    embed(5, 2);
+    ASSERT_EQ(wb->command(431), R::Started);
+    wb->windowButton(2200, DID_CANCEL);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(rec().Recur.Crtl, 2);  // the computation went on to its end
+    wb->FreeResizeMatrix();
+    EXPECT_EQ(rec().Recur.Crtl, 0);
+    EXPECT_TRUE(rec().Recur.image.empty());
+}
+
+TEST_F(RecurJob, ConstantSeriesGivesUniformPictureAndMessage) {
+    loadSeries(256, 1, [](int, int) { return 3.0; });
+    embed(2, 2);
+    ASSERT_EQ(wb->command(431), R::Started);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(rec().Recur.Crtl, 2);
+    EXPECT_EQ(shell.callsOf("messageBox").size(), 1u);
+}
+
+}  // namespace
+}  // namespace kov::test

@@ -1,0 +1,80 @@
+#include "CoreFixture.h"
+
+namespace kov::test {
+namespace {
+
+using R = CommandResult;
+
+double henonValue(int i, int) {
+    double u = 0.0;
+    double v = 0.0;
+    for (int k = 0; k <= i + 100; ++k) {
+        const double next = 1.0 - 1.4 * u * u + v;
+        v = 0.3 * u;
+        u = next;
+    }
+    return u;
+}
+
+class PredictionJob : public CoreFixture {};
+
+TEST_F(PredictionJob, RecommendationBecomesTheEmbeddingInUse) {
+    loadSeries(2048, 1, henonValue);
+    rec().Pref.Max_Dim_E = 10;
+    ASSERT_EQ(wb->command(307), R::Started);
+    EXPECT_EQ(rec().Fnb.Crtl, 3);
+    EXPECT_EQ(running(), 1u);
+    EXPECT_EQ(shell.callsOf("openWindow")[0].caption, "Prediction Error (Thread Control)");
+    ASSERT_TRUE(idle());
+
+    EXPECT_EQ(rec().Fnb.Crtl, 2);
+    EXPECT_EQ(running(), 0u);
+    ASSERT_TRUE(wb->store().Pts.FNBMatrix);
+    EXPECT_EQ(wb->store().Pts.FNBMatrix->size(), 11u);
+    // The autocorrelation was computed on the way and stays.
+    EXPECT_TRUE(wb->store().Pts.ACFMatrix);
+    EXPECT_EQ(rec().AcfMode.Status, 2);
+    EXPECT_EQ(wb->store().Saving.Acf, 1);
+    const MAIN_EMB_PARAMETERS& emb = wb->store().Emb;
+    EXPECT_EQ(emb.Recommended_delay, 1);
+    EXPECT_EQ(emb.Recommended_dim_E, 2);
+    EXPECT_EQ(emb.Used_delay, 1);
+    EXPECT_EQ(emb.Used_dim_E, 2);
+    EXPECT_EQ(wb->store().Rec.dim_E, 2);
+    EXPECT_EQ(wb->store().Rec.Size, 2048 - 1 * 3);
+    EXPECT_EQ(wb->store().Saving.Prediction, 1);
+    for (int item : {307, 301, 303}) EXPECT_EQ(shell.menuChecked(item), true) << item;
+    for (int item : {429, 317, 431, 316, 305}) EXPECT_EQ(shell.menuEnabled(item), true) << item;
+    EXPECT_EQ(shell.menuEnabled(435), false);  // dimension below 3
+    // Done: a second start does nothing.
+    EXPECT_EQ(wb->command(307), R::Done);
+    EXPECT_EQ(running(), 0u);
+}
+
+TEST_F(PredictionJob, StopLeavesTheStoreAsItWas) {
+    loadSeries(1 << 16, 1, [](int i, int) { return std::sin(2.0 * M_PI * i / 3000.0); });
+    rec().Pref.Max_Dim_E = 10;
+    ASSERT_EQ(wb->command(307), R::Started);
+    wb->windowButton(2000, DID_CANCEL);
+    EXPECT_EQ(rec().Fnb.Crtl, 0);
+    EXPECT_EQ(running(), 0u);
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(wb->store().Pts.FNBMatrix);
+    EXPECT_FALSE(wb->store().Pts.ACFMatrix);
+    EXPECT_EQ(wb->store().Emb.Recommended_delay, -1);
+    EXPECT_EQ(wb->completionsHandled(), 0u);
+}
+
+TEST_F(PredictionJob, TooShortSeriesIsRefusedWithAMessage) {
+    loadSeries(8, 1);
+    rec().Pref.Max_Dim_E = 10;
+    ASSERT_EQ(wb->command(307), R::Started);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(rec().Fnb.Crtl, 0);
+    EXPECT_EQ(running(), 0u);
+    EXPECT_FALSE(wb->store().Pts.FNBMatrix);
+    ASSERT_EQ(shell.callsOf("messageBox").size(), 1u);
+}
+
+}  // namespace
+}  // namespace kov::test

@@ -1,0 +1,229 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LoadTestFiles.h"
+#include "load.h"
+
+extern char** environ;
+
+namespace kov {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs a program with arguments (no shell) and collects its exit status and both outputs.
+ProgramRun RunProgram(const TempDir& dir, const std::string& program,
+                      const std::vector<std::string>& args) {
+    const std::string outFile = dir.file("stdout.log");
+    const std::string errFile = dir.file("stderr.log");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    ProgramRun r;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.out = ReadFile(outFile);
+    r.err = ReadFile(errFile);
+    return r;
+}
+
+std::string TextTable(int rows, double (*f)(int)) {
+    std::string s = "# generated\n";
+    for (int i = 0; i < rows; ++i) {
+        s += std::to_string(f(i)) + "\n";
+    }
+    return s;
+}
+
+double Ramp(int i) { return 0.25 * i; }
+
+// The NLD header lines up to the begin marker.
+std::vector<std::string> HeaderLines(const std::string& file) {
+    const std::string text = ReadFile(file);
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t lf = text.find('\n', pos);
+        lines.push_back(text.substr(pos, lf - pos));
+        pos = lf + 1;
+        if (lines.back() == "QMX_NLD_BEGIN") {
+            break;
+        }
+    }
+    return lines;
+}
+
+class Nldconv : public ::testing::Test {
+protected:
+    ProgramRun nldconv(const std::vector<std::string>& args) {
+        return RunProgram(dir, NLDCONV_PATH, args);
+    }
+    ProgramRun info(const std::string& file) {
+        return RunProgram(dir, KOVCLI_PATH, {"info", file});
+    }
+
+    TempDir dir;
+};
+
+TEST_F(Nldconv, DefaultsToDerivedNameAllRowsAndBytes) {
+    const std::string source = dir.file("heart.txt");
+    WriteFile(source, TextTable(4096, Ramp));
+    const ProgramRun r = nldconv({source});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string dest = dir.file("heart.txt.ts.nld");
+    ASSERT_TRUE(std::filesystem::exists(dest));
+    const std::vector<std::string> head = HeaderLines(dest);
+    ASSERT_GE(head.size(), 9u);
+    EXPECT_EQ(head[3], "4096");
+    EXPECT_EQ(head[7], "UCHAR/1BYTE");
+    EXPECT_EQ(head[8], "1.000000E+00");
+
+    const ProgramRun shown = info(dest);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out, "rows: 4096\ncolumns: 1\nt_sec: 1.000000\nformat: nld\n");
+}
+
+TEST_F(Nldconv, OptionsChooseRowsIntervalAndDoubles) {
+    const std::string source = dir.file("run.ts");
+    WriteFile(source, TextTable(4096, Ramp));
+    const std::string dest = dir.file("out.nld");
+    const ProgramRun r =
+        nldconv({source, dest, "--size", "1000", "--sample-time", "0.01", "--format", "64"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    HEADER h;
+    h.FileName = dest;
+    const BlockPtr b = LoadNLD(h);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(h.Size, 1000);
+    EXPECT_DOUBLE_EQ(h.t_sec, 0.01);
+    EXPECT_EQ((*b)[999], 0.25 * 999);
+    EXPECT_EQ(HeaderLines(dest)[7], "DOUBLE/8BYTE");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("run.ts.nld")));
+}
+
+TEST_F(Nldconv, ByteScalingOfTheConverter) {
+    const std::string source = dir.file("pm2.txt");
+    WriteFile(source, "-2\n0\n2\n");
+    ASSERT_EQ(nldconv({source}).status, 0);
+    const std::string data = ReadFile(dir.file("pm2.txt.ts.nld"));
+    const std::string bytes = data.substr(data.size() - 3);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0);
+    EXPECT_GE(static_cast<unsigned char>(bytes[2]), 254);
+
+    WriteFile(source, "7\n7\n7\n");
+    ASSERT_EQ(nldconv({source}).status, 0);
+    const std::string constant = ReadFile(dir.file("pm2.txt.ts.nld"));
+    EXPECT_EQ(constant.substr(constant.size() - 3), std::string(3, '\0'));
+}
+
+TEST_F(Nldconv, WavRateGivesTheInterval) {
+    const std::string source = dir.file("beat.wav");
+    WriteFile(source, testing::MakeWav(1, 8000, std::string(100, '\x40')));
+    ASSERT_EQ(nldconv({source}).status, 0);
+    HEADER h;
+    h.FileName = dir.file("beat.wav.ts.nld");
+    ASSERT_TRUE(LoadNLD(h));
+    EXPECT_DOUBLE_EQ(h.t_sec, 0.000125);
+    EXPECT_EQ(h.Size, 100);
+}
+
+TEST_F(Nldconv, RefusesWhatTheDialogRefuses) {
+    const std::string source = dir.file("s.txt");
+    WriteFile(source, TextTable(10, Ramp));
+    WriteFile(dir.file("junk.bin"), std::string("\x01\x02junk", 6));
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{source, "--size", "11"}, 1, "size must be between 1 and 10"},
+        {{source, "--size", "0"}, 1, "size must be between 1 and 10"},
+        {{source, "--size", "x"}, 1, "size must be between 1 and 10"},
+        {{source, "--sample-time", "0"}, 1, "sample time must be greater than 0"},
+        {{source, "--sample-time", "-1"}, 1, "sample time must be greater than 0"},
+        {{dir.file("junk.bin")}, 1, "Wrong file format or file seems to be damaged !!"},
+        {{dir.file("missing.txt")}, 1, "Wrong file format or file seems to be damaged !!"},
+        {{}, 2, "usage: nldconv"},
+        {{source, "--format", "16"}, 2, "usage: nldconv"},
+        {{source, "--size"}, 2, "usage: nldconv"},
+        {{source, "a", "b"}, 2, "usage: nldconv"},
+        {{source, "--bogus"}, 2, "usage: nldconv"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun r = nldconv(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("s.txt.ts.nld")));
+    }
+}
+
+TEST_F(Nldconv, NeverWritesOverTheSourceOrIntoNothing) {
+    // "rts.nld" has "ts.nld" but no ".ts": its derived destination is the source itself.
+    const std::string source = dir.file("rts.nld");
+    HEADER h;
+    h.FileName = source;
+    h.Size = 2;
+    h.ndim = 1;
+    h.t_sec = 1.0;
+    ASSERT_EQ(SaveNLD(h, std::vector<double>{1.5, 2.5}), 0);
+    const std::string before = ReadFile(source);
+    ProgramRun r = nldconv({source});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is the source file"), std::string::npos);
+    EXPECT_EQ(ReadFile(source), before);
+
+    r = nldconv({source, dir.file("no/such/dir/out.nld")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Cannot open specified file\n");
+}
+
+TEST_F(Nldconv, InfoNamesTheReader) {
+    const std::string text = dir.file("t.txt");
+    WriteFile(text, "# c\n1 2\n3 4\n");
+    ProgramRun r = info(text);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "rows: 2\ncolumns: 2\nt_sec: 1.000000\nformat: ascii\n");
+
+    const std::string wav = dir.file("s.wav");
+    WriteFile(wav, testing::MakeWav(2, 11025, std::string(1000, '\x01')));
+    r = info(wav);
+    EXPECT_EQ(r.out, "rows: 500\ncolumns: 2\nt_sec: 1.000000\nformat: wav\n");
+
+    WriteFile(wav, testing::MakeWav(1, 8000, std::string(1000, '\x01')));
+    r = info(wav);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Wrong file format or file seems to be damaged !!\n");
+}
+
+}  // namespace
+}  // namespace kov
