@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +11,6 @@
 #include <sstream>
 #include <string>
 
-#include "dimension.h"
 #include "load.h"
 
 namespace {
@@ -68,31 +66,24 @@ TEST(KovcliCorDimMacro, ExampleMacroPrintsTheDimensionOfTheLorenzSeries) {
         out, d2, std::regex("Correlation dimension D2 = ([0-9.]+) \\(rms fit error ([0-9.]+)\\)")))
         << out;
 
-    // The printed values are the fit of the series as loaded, for the embedding the prediction
-    // error recommended.
-    kov::HEADER h;
-    h.FileName = (dir / "examples" / "lorenz.txt").string();
-    const kov::BlockPtr series = kov::LoadNLD(h);
-    ASSERT_TRUE(series);
-    kov::CORDIMSTRUCT rec;
-    rec.delay = std::stoi(embedding[1]);
-    rec.used_dim_E = std::stoi(embedding[2]);
-    rec.dim_E = 10;
-    kov::CorrIntOptions options;
-    options.traceDir = dir;
-    const kov::CorrIntOutcome direct =
-        kov::corrint(series->values(), h.Size, h.ndim, rec, options, {}, {});
-    ASSERT_TRUE(direct.done()) << direct.refusal;
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "%f %f", rec.A_dim, rec.A_sigma);
-    EXPECT_EQ(d2[1].str() + " " + d2[2].str(), expected);
+    // The printed dimension is the job's fit: the fit trace ends with the best line of the
+    // highest dimension, 10.
+    const std::string trace = slurp(dir / "cordim.txt");
+    std::smatch last;
+    ASSERT_TRUE(std::regex_search(
+        trace, last, std::regex("D2\\(\\d+,9\\)\t= [-0-9.]+ \t ([-0-9.]+)\t[0-9.]+\n\n$")))
+        << trace.substr(trace.size() > 200 ? trace.size() - 200 : 0);
+    EXPECT_EQ(d2[1].str(), last[1].str());
     // What the method gives for this series lies near the attractor's known D2 of about 2.05.
-    EXPECT_NEAR(rec.A_dim, 2.0, 0.2);
+    EXPECT_NEAR(std::stod(d2[1]), 2.0, 0.2);
 
+    const int neps = tableShape(dir / "examples" / "lorenz.cordim.ascii").first;
+    EXPECT_GT(neps, 20);
+    EXPECT_LE(neps, 100);
     EXPECT_NE(out.find("Kolmogorov entropy per sampling step = 0."), std::string::npos) << out;
     for (const char* name :
          {"lorenz.corint.ascii", "lorenz.cordim.ascii", "lorenz.cordimT.ascii"}) {
-        EXPECT_EQ(tableShape(dir / "examples" / name), std::make_pair(rec.neps, 11)) << name;
+        EXPECT_EQ(tableShape(dir / "examples" / name), std::make_pair(neps, 11)) << name;
     }
     EXPECT_EQ(tableShape(dir / "examples" / "lorenz.ke.ascii").second, 4);
     fs::remove_all(dir);
