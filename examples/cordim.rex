@@ -23,6 +23,11 @@ if CALCCORRELATIONDIM() <> 0 then do
 end
 parse value GETCORRELATIONDIM() with d2 sigma
 say 'Correlation dimension D2 =' d2 '(rms fit error' sigma')'
+/* 4096: the plot of the local slopes over log r, one curve per embedding dimension */
+if PLOTFUNCTION(4096) <> 0 then do
+  say 'The correlation dimension plot could not be shown'
+  exit 6
+end
 if CALCKOLMOGOROV() <> 0 then do
   say 'The Kolmogorov entropy could not be computed'
   exit 4
