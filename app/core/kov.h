@@ -216,6 +216,8 @@ struct KOVRECORDS {
     CALCMODE WaveletMode;
     FNBSTRUCT Fnb;
     RECUR Recur;
+    CALCPARAM cpdgl;   // progress of the flow generation
+    CALCMODE DglMode;  // 0 running, 1 Stop pressed, 2 progress dialog closed
 };
 
 }  // namespace kov
