@@ -2,10 +2,27 @@
 
 namespace kovcli {
 
+int runInfo(std::span<char* const> args);
+int runRecur(std::span<char* const> args);
+int runEval(std::span<char* const> args);
+int runFlow(std::span<char* const> args);
+int runCommands(std::span<char* const> args);
+
 // Each verb lives in its own <Name>Command.cpp; add its entry here.
 std::span<const Subcommand> subcommands() {
     static constexpr Subcommand kTable[] = {
         {"help", "help", nullptr},
+        {"info", "info FILE", runInfo},
+        {"recur",
+         "recur SERIES --delay M --dim D [--column C] [--x-size X] [--y-size Y] -o FILE.pgm",
+         runRecur},
+        {"eval", "eval FORMULA [--x V] [--y V] [--z V]", runEval},
+        {"flow",
+         "flow [--x F] [--y F] [--z F] [--size N] [--accuracy E] [--dt H] [--start X,Y,Z] "
+         "[--ascii] -o FILE",
+         runFlow},
+        {"commands", "commands [--load FILE] [--ini FILE] ID ... [--save MASK FILE [--ascii]]",
+         runCommands},
     };
     return kTable;
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <span>
+#include <stop_token>
+
+#include "MatrixBlock.h"
+
+namespace kov {
+
+// Reports the share of a computation done, in percent.
+using ProgressFn = std::function<void(int percent)>;
+
+// In-place radix-2 complex FFT of `nn` values stored interleaved (re, im) in data[0 .. 2nn-1].
+// isign = +1 uses the kernel exp(+2 pi i jk/nn), -1 exp(-2 pi i jk/nn); no scaling. `nn` must be
+// a power of two and data must hold 2nn values.
+void four1(std::span<double> data, int nn, int isign);
+
+// The two results of the autocorrelation job, each N x D doubles, row-major, read-only.
+struct AcfResult {
+    BlockPtr ACFMatrix;  // lag k of column c at k*D + c, lag 0 = 1
+    BlockPtr FFTMatrix;  // power of column c at frequency index k, rows 0 and 1 set to 0
+};
+
+// Power spectrum and circular, normalised autocorrelation of every column of the N x D series
+// `ts` (N a power of two), through the FFT. A constant column has no defined autocorrelation;
+// it gets 1 at lag 0 and 0 at every other lag. Reports progress per column. Returns empty
+// blocks when stopped or when memory cannot be had.
+AcfResult CalcAcf(std::span<const double> ts, int N, int D, std::stop_token stop,
+                  const ProgressFn& progress = {});
+
+// Main frequency of column 0 of the spectrum: 6.283185 / (N * t_sec / k*) with k* the index of
+// the first largest power among k = 0 ... N/2 - 1. 0 when k* is 0 or the quotient is not finite.
+double MainFrequency(std::span<const double> fft, int N, int D, double t_sec);
+
+}  // namespace kov

@@ -1,0 +1,10 @@
+#include "AcfJob.h"
+#include "CommandTable.h"
+
+namespace kov {
+
+// One line per analysis that is built; each registration function adds the analysis's
+// commands, job window, completion rule, reset hooks, plots and status texts.
+void RegisterAnalyses(Registry& registry) { RegisterAcf(registry); }
+
+}  // namespace kov

@@ -1,0 +1,337 @@
+#include <cstdio>
+#include <string>
+
+#include "CommandTable.h"
+#include "Workbench.h"
+#include "kovKernel.h"
+
+namespace kov {
+
+namespace {
+
+using R = CommandResult;
+
+std::string fileSpec(std::string path) {
+    if (path.empty() || path.back() != '/') {
+        path += '/';
+    }
+    return path + "*";
+}
+
+// 101: after the confirmation, an empty series.
+R newSeries(Workbench& wb) {
+    if (wb.TestRunningThreads() != 0) {
+        return R::Refused;
+    }
+    ABOUTDIALOG confirm{"KOV - Info", {"Do you really want to quit the actual time serie."}};
+    if (!RunDialog(wb.shell(), DLG_NEW_CONFIRM, confirm)) {
+        return R::Refused;
+    }
+    KOVRECORDS& r = wb.records();
+    HEADER& h = r.Store.Header;
+    r.PaintFlag = 0;
+    wb.FreeMatrix();
+    SetEmbeddingParam(r.Store.Emb);
+    h.FileName = "None";
+    wb.shell().setTitle("Kovalin - None");
+    h.Size = 0;
+    h.ndim = 0;
+    r.TrackBallFlag = 0;
+    h.t_sec = 0.0;
+    h.Kind = 0;
+    wb.EnableMenuItem(101);
+    wb.invalidate();
+    wb.CheckMenu();
+    return R::Done;
+}
+
+void reportLoadFailure(Workbench& wb) {
+    wb.shell().beep(400, 100);
+    wb.shell().messageBox(
+        "Can't open the specified file:", "Wrong file format or file seems to be damaged !!",
+        MsgButtons::Ok, MsgIcon::Error);
+}
+
+// 102: the file dialog, then the load with the length message.
+R openSeries(Workbench& wb) {
+    if (wb.TestRunningThreads() != 0) {
+        return R::Refused;
+    }
+    KOVRECORDS& r = wb.records();
+    const std::optional<std::string> chosen =
+        wb.shell().fileDialog("Open Time Series", fileSpec(r.Pref.LoadingPath), false);
+    if (!chosen) {
+        return R::Refused;
+    }
+    r.PaintFlag = 0;
+    wb.SetupControlText(203);
+    wb.showStatusTexts();
+    wb.FreeMatrix();
+    r.Store.Header.FileName = chosen->substr(0, kFileNameMax);
+    if (wb.loadSeries(true) != 0) {
+        reportLoadFailure(wb);
+        return R::Refused;
+    }
+    wb.afterNewSeries();
+    return R::Done;
+}
+
+R saveResults(Workbench& wb) {
+    KOVRECORDS& r = wb.records();
+    if (!wb.saver()) {
+        return R::Refused;
+    }
+    const int failed = wb.saver()(r.Store.Header, r, wb.shell());
+    if (failed) {
+        wb.shell().beep(400, 100);
+        return R::Refused;
+    }
+    wb.UpdateTitleText();
+    return R::Done;
+}
+
+// 103: the Save dialog, the file dialog, then the export.
+R saveSeries(Workbench& wb) {
+    KOVRECORDS& r = wb.records();
+    if (!RunDialog(wb.shell(), DLG_SAVE, r.Store.Saving)) {
+        return R::Refused;
+    }
+    const std::optional<std::string> chosen =
+        wb.shell().fileDialog("Save Time Series", fileSpec(r.Pref.SavingPath), true);
+    if (!chosen) {
+        return R::Refused;
+    }
+    r.Store.Header.FileName = chosen->substr(0, kFileNameMax);
+    return saveResults(wb);
+}
+
+// 1003: the file named in the header, with the silent length check.
+R macroLoad(Workbench& wb) {
+    if (wb.jobsRunning()) {
+        return R::Refused;
+    }
+    wb.FreeMatrix();
+    if (wb.loadSeries(false) != 0) {
+        wb.shell().beep(400, 100);
+        return R::Refused;
+    }
+    wb.afterNewSeries();
+    return R::Done;
+}
+
+// 111: the series start was moved; every result goes.
+R seriesMoved(Workbench& wb) {
+    if (wb.jobsRunning()) {
+        return R::Refused;
+    }
+    wb.records().PaintFlag = 0;
+    wb.SetupControlText(203);
+    wb.showStatusTexts();
+    wb.FreeResizeMatrix();
+    wb.afterNewSeries();
+    return R::Done;
+}
+
+// 204: the embedding dialog, then the embedded series.
+R embedding(Workbench& wb) {
+    if (wb.TestRunningThreads() != 0) {
+        return R::Refused;
+    }
+    STORE& s = wb.store();
+    if (!RunDialog(wb.shell(), DLG_EMBEDDING, s.Emb)) {
+        return R::Refused;
+    }
+    s.Rec.delay = s.Emb.Used_delay;
+    s.Rec.dim_E_old = s.Rec.dim_E;
+    s.Rec.dim_E = s.Emb.Used_dim_E;
+    wb.EnableMenuItem(204);
+    ChangePointers(s.Pts, s.Rec, s.Header);
+    wb.EnableMenuItem(s.Emb.Used_dim_E < 3 ? 439 : 438);
+    wb.records().PaintFlag = 0;
+    wb.invalidate();
+    return R::Done;
+}
+
+// A dialog on a record that repaints on OK (always, or only in the 3-D mode).
+CommandResult dialogThenRepaint(Workbench& wb, int dialogId, auto& record, bool only3D) {
+    if (!RunDialog(wb.shell(), dialogId, record)) {
+        return R::Refused;
+    }
+    if (!only3D || wb.records().PaintFlag == 3) {
+        wb.invalidate();
+        return R::AwaitPaint;
+    }
+    return R::Done;
+}
+
+R surfaceDialog(Workbench& wb) {
+    if (wb.records().PaintFlag != 3) {
+        wb.shell().beep(440, 1000);
+        return R::Refused;
+    }
+    return dialogThenRepaint(wb, DLG_SURFACE, wb.records().Rgb, false);
+}
+
+// 503: the trackball of the 3-D view.
+R trackball(Workbench& wb) {
+    KOVRECORDS& r = wb.records();
+    if (r.PaintFlag != 3) {
+        wb.shell().beep(440, 100);
+        return R::Refused;
+    }
+    if (r.TrackBallFlag == 0) {
+        r.TrackBallFlag = 1;
+        r.Rgb.phiold = r.Rgb.phi;
+        r.Rgb.thetaold = r.Rgb.theta;
+    } else {
+        r.TrackBallFlag = 0;
+        r.Rgb.phi += r.dphi;
+        r.Rgb.theta += r.dtheta;
+    }
+    wb.invalidate();
+    return R::Done;
+}
+
+R realTime(Workbench& wb, int id) {
+    wb.shell().checkMenuItem(id, true);
+    wb.shell().checkMenuItem(id == 602 ? 603 : 602, false);
+    wb.records().PlotData.RealTimeFlag = id == 602 ? 1 : 0;
+    return R::Done;
+}
+
+R zoom(Workbench& wb, int id) {
+    PLOTDATA& pd = wb.records().PlotData;
+    wb.CheckZoomFactor(id, pd.zf);
+    pd.zf = 1.0 + (id - 604) / 10.0;
+    wb.invalidate();
+    return R::AwaitPaint;
+}
+
+R statistics(Workbench& wb) {
+    const STATPARAMS& s = wb.store().Stat;
+    const std::pair<int, float> values[] = {
+        {3401, s.Acf_time}, {3402, s.Sqacf_time},  {3403, s.Fill_time}, {3404, s.CorDim_time},
+        {3405, s.Fnb_time}, {3406, s.Mutinf_time}, {3407, s.Svd_time},  {3408, s.WAVE_time},
+        {3409, s.Lya_time}, {3410, s.KE_time}};
+    STATDIALOG dialog;
+    for (const auto& [field, seconds] : values) {
+        dialog.fields.emplace_back(field, std::to_string(static_cast<int>(seconds)));
+    }
+    RunDialog(wb.shell(), DLG_STATISTICS, dialog);
+    return R::Done;
+}
+
+R preferences(Workbench& wb) {
+    PREFERENCES& pref = wb.records().Pref;
+    PREFERENCES copy = pref;
+    if (!RunDialog(wb.shell(), DLG_PREFERENCES, copy)) {
+        return R::Refused;
+    }
+    copy.pPlotData = pref.pPlotData;
+    copy.pDeq = pref.pDeq;
+    pref = copy;
+    return R::Done;
+}
+
+R information(Workbench& wb, int dialogId, ABOUTDIALOG record) {
+    RunDialog(wb.shell(), dialogId, record);
+    return R::Done;
+}
+
+R toggle(Workbench& wb, bool& flag) {
+    flag = !flag;
+    wb.invalidate();
+    return R::AwaitPaint;
+}
+
+R specialPoint(Workbench& wb, std::intptr_t mp2) {
+    STORE& s = wb.store();
+    const auto packed = static_cast<std::uint32_t>(mp2);
+    s.Special.Index = static_cast<int>(packed & 0xFFFFu);
+    s.Special.WhichSpecialPoint = static_cast<int>(packed >> 16);
+    CalcSpecialPoint(s.Special, s.Pts, s.Header);
+    return R::Done;
+}
+
+R exitProgram(Workbench& wb) {
+    wb.close();
+    return R::Done;
+}
+
+}  // namespace
+
+void RegisterMainCommands(Registry& r) {
+    auto add = [&r](int id, R (*fn)(Workbench&)) {
+        r.addCommand(id, [fn](Workbench& wb, std::intptr_t) { return fn(wb); });
+    };
+    auto noAction = [](Workbench&) { return R::Done; };
+    add(101, newSeries);
+    add(102, openSeries);
+    add(103, saveSeries);
+    add(109, exitProgram);
+    add(1003, macroLoad);
+    add(1005, saveResults);
+    add(111, seriesMoved);
+    add(204, embedding);
+    add(206, noAction);
+    add(417, noAction);
+    add(424, noAction);
+    add(504, noAction);
+    add(502, surfaceDialog);
+    add(503, trackball);
+    add(614, statistics);
+    add(506, preferences);
+    r.addCommand(106, [](Workbench& wb, std::intptr_t) {
+        return RunDialog(wb.shell(), DLG_PAGE, wb.records().PlotData) ? R::Done : R::Refused;
+    });
+    r.addCommand(108, [](Workbench& wb, std::intptr_t) {
+        return RunDialog(wb.shell(), DLG_CHARACTERISTIC, wb.store().Header) ? R::Done : R::Refused;
+    });
+    r.addCommand(110, [](Workbench& wb, std::intptr_t) {
+        return information(wb, DLG_ABOUT, {"About Kovalin", {"Kovalin"}});
+    });
+    r.addCommand(705, [](Workbench& wb, std::intptr_t) {
+        return information(
+            wb, DLG_PRODUCT,
+            {"Product Information",
+             {"Kovalin", "A graphical environment for chaotic and nonlinear behaviour",
+              "Version :", "0.98 Beta", "Patch Level :", "078"}});
+    });
+    r.addCommand(501, [](Workbench& wb, std::intptr_t) {
+        return dialogThenRepaint(wb, DLG_PLOTSETTINGS, wb.records().PlotData, false);
+    });
+    r.addCommand(507, [](Workbench& wb, std::intptr_t) {
+        return dialogThenRepaint(wb, DLG_PERSPECTIVE, wb.records().Rgb, true);
+    });
+    for (int id : {802, 803, 804}) {
+        r.addCommand(id, [](Workbench& wb, std::intptr_t) {
+            return dialogThenRepaint(wb, DLG_LABEL, wb.records().PlotData, false);
+        });
+    }
+    for (int id : {602, 603}) {
+        r.addCommand(id, [id](Workbench& wb, std::intptr_t) { return realTime(wb, id); });
+    }
+    for (int id = 605; id <= 613; ++id) {
+        r.addCommand(id, [id](Workbench& wb, std::intptr_t) { return zoom(wb, id); });
+    }
+    const std::pair<int, int> help[] = {{701, 0}, {702, -1}, {703, -2}, {704, 37004}};
+    for (const auto& [id, panel] : help) {
+        r.addCommand(id, [panel](Workbench& wb, std::intptr_t) {
+            wb.shell().showHelp(panel);
+            return R::Done;
+        });
+    }
+    r.addCommand(1101,
+                 [](Workbench& wb, std::intptr_t) { return toggle(wb, wb.records().Modell.Axis); });
+    r.addCommand(
+        1102, [](Workbench& wb, std::intptr_t) { return toggle(wb, wb.records().Modell.Stretch); });
+    r.addCommand(
+        1103, [](Workbench& wb, std::intptr_t) { return toggle(wb, wb.records().Modell.Shadow); });
+    r.addCommand(1007, [](Workbench& wb, std::intptr_t mp2) { return specialPoint(wb, mp2); });
+    r.addCommand(1008, [](Workbench& wb, std::intptr_t mp2) {
+        wb.store().Special.ShowFlag = static_cast<int>(mp2);
+        return R::Done;
+    });
+}
+
+}  // namespace kov

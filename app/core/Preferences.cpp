@@ -1,0 +1,359 @@
+#include "Preferences.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "kovdefs.h"
+
+namespace kov {
+
+namespace {
+
+constexpr const char* kGroup = "KOV";
+constexpr std::size_t kPathMax = 255;
+constexpr std::size_t kFilterMax = 48;
+constexpr std::size_t kNumberMax = 23;
+
+std::string envValue(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string homeDirectory() {
+    std::string home = envValue("HOME");
+    if (home.empty()) {
+        if (const passwd* pw = getpwuid(getuid())) {
+            home = pw->pw_dir;
+        }
+    }
+    return home;
+}
+
+std::string defaultEditor() {
+    for (const char* name : {"VISUAL", "EDITOR"}) {
+        std::string v = envValue(name);
+        if (!v.empty()) {
+            return v;
+        }
+    }
+    return "xdg-open";
+}
+
+std::string trim(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::toupper(static_cast<unsigned char>(x)) ==
+               std::toupper(static_cast<unsigned char>(y));
+    });
+}
+
+bool isGroupLine(const std::string& line, std::string* name) {
+    const std::string t = trim(line);
+    if (t.size() < 2 || t.front() != '[' || t.back() != ']') {
+        return false;
+    }
+    *name = trim(t.substr(1, t.size() - 2));
+    return true;
+}
+
+// Splits "KEY=value"; the value is kept as written apart from a trailing carriage return.
+bool isKeyLine(const std::string& line, std::string* key, std::string* value) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) {
+        return false;
+    }
+    *key = trim(line.substr(0, eq));
+    std::string v = line.substr(eq + 1);
+    if (!v.empty() && v.back() == '\r') {
+        v.pop_back();
+    }
+    *value = v;
+    return !key->empty();
+}
+
+// The key = value pairs of group [KOV].
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+Entries readGroup(std::istream& in) {
+    Entries entries;
+    bool inGroup = false;
+    std::string line, name, key, value;
+    while (std::getline(in, line)) {
+        if (isGroupLine(line, &name)) {
+            inGroup = sameName(name, kGroup);
+        } else if (inGroup && isKeyLine(line, &key, &value)) {
+            entries.emplace_back(key, value);
+        }
+    }
+    return entries;
+}
+
+std::string lookup(const Entries& entries, const char* key, const std::string& fallback,
+                   std::size_t maxChars) {
+    for (const auto& [k, v] : entries) {
+        if (sameName(k, key)) {
+            return v.substr(0, maxChars);
+        }
+    }
+    return fallback.substr(0, maxChars);
+}
+
+int numberValue(const Entries& entries, const char* key, const char* fallback) {
+    return DecimalValue(lookup(entries, key, fallback, kNumberMax));
+}
+
+// A value is one line of the file: a line break in it would start a new key.
+std::string oneLine(const std::string& value) {
+    return value.substr(0, value.find_first_of("\r\n"));
+}
+
+Entries positionEntries(const PREFERENCES& p) {
+    return {{"XPOS", std::to_string(p.xPos)},
+            {"YPOS", std::to_string(p.yPos)},
+            {"XSIZE", std::to_string(p.cxClient)},
+            {"YSIZE", std::to_string(p.cyClient)},
+            {"MAXDIM", std::to_string(p.Max_Dim_E)},
+            {"CREATIONFLAGS", (p.SizeFlag & kSizeFlagMaximized) ? "1" : "0"},
+            {"LOADINGPATH", oneLine(p.LoadingPath)},
+            {"SAVINGPATH", oneLine(p.SavingPath)},
+            {"MACROPATH", oneLine(p.MacroPath)},
+            {"FILTER", oneLine(p.Filter)},
+            {"EDITOR", oneLine(p.Editor)}};
+}
+
+// The file's lines with group [KOV] rewritten: known keys replaced in place, new ones added at
+// the group's end (a new group at the end of the file when there is none).
+std::vector<std::string> mergeLines(std::vector<std::string> lines, const Entries& entries) {
+    std::vector<bool> written(entries.size(), false);
+    std::vector<std::string> out;
+    bool inGroup = false;
+    bool sawGroup = false;
+    std::string name, key, value;
+    auto flushMissing = [&] {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (!written[i]) {
+                out.push_back(entries[i].first + "=" + entries[i].second);
+                written[i] = true;
+            }
+        }
+    };
+    for (const std::string& line : lines) {
+        if (isGroupLine(line, &name)) {
+            if (inGroup) {
+                flushMissing();
+            }
+            inGroup = sameName(name, kGroup);
+            sawGroup = sawGroup || inGroup;
+            out.push_back(line);
+            continue;
+        }
+        if (inGroup && isKeyLine(line, &key, &value)) {
+            const auto it = std::find_if(entries.begin(), entries.end(),
+                                         [&](const auto& e) { return sameName(e.first, key); });
+            if (it != entries.end()) {
+                const std::size_t i = static_cast<std::size_t>(it - entries.begin());
+                if (!written[i]) {
+                    out.push_back(it->first + "=" + it->second);
+                    written[i] = true;
+                }
+                continue;
+            }
+        }
+        out.push_back(line);
+    }
+    if (!sawGroup) {
+        out.push_back(std::string("[") + kGroup + "]");
+    }
+    flushMissing();
+    return out;
+}
+
+}  // namespace
+
+std::filesystem::path KovIniPath() {
+    const std::string named = envValue("KOV_INI");
+    if (!named.empty()) {
+        return named;
+    }
+    const std::string xdg = envValue("XDG_CONFIG_HOME");
+    std::filesystem::path base = !xdg.empty() && xdg.front() == '/'
+                                     ? std::filesystem::path(xdg)
+                                     : std::filesystem::path(homeDirectory()) / ".config";
+    return base / "kovalin" / "KOV.INI";
+}
+
+int DecimalValue(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    long long value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        value = std::min<long long>(value * 10 + (text[i] - '0'), 1LL + INT_MAX);
+    }
+    value = negative ? -value : value;
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+int LoadKovIni(PREFERENCES& pref, const std::filesystem::path& file, Shell& shell) {
+    Entries entries;
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
+        std::ifstream in(file);
+        if (!in || std::filesystem::is_directory(file, ec)) {
+            shell.beep(100, 100);
+            return 0;
+        }
+        entries = readGroup(in);
+    }
+    const std::string home = homeDirectory();
+    pref.LoadingPath = lookup(entries, "LOADINGPATH", home, kPathMax);
+    pref.SavingPath = lookup(entries, "SAVINGPATH", home, kPathMax);
+    pref.Filter = lookup(entries, "FILTER", "*.*", kFilterMax);
+    pref.MacroPath = lookup(entries, "MACROPATH", home, kPathMax);
+    pref.Editor = lookup(entries, "EDITOR", defaultEditor(), kPathMax);
+    pref.xPos = numberValue(entries, "XPOS", "10");
+    pref.yPos = numberValue(entries, "YPOS", "10");
+    pref.cxClient = numberValue(entries, "XSIZE", "600");
+    pref.cyClient = numberValue(entries, "YSIZE", "450");
+    pref.Max_Dim_E = numberValue(entries, "MAXDIM", "10");
+    pref.SizeFlag =
+        lookup(entries, "CREATIONFLAGS", "1", kNumberMax) == "1" ? kSizeFlagMaximized : 0;
+    return 0;
+}
+
+int SavePosition(const PREFERENCES& pref, const std::filesystem::path& file) {
+    std::error_code ec;
+    if (file.has_parent_path()) {
+        std::filesystem::create_directories(file.parent_path(), ec);
+    }
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(file);
+        std::string line;
+        while (in && std::getline(in, line)) {
+            lines.push_back(line);
+        }
+    }
+    const std::vector<std::string> merged = mergeLines(std::move(lines), positionEntries(pref));
+    std::filesystem::path temp = file;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        for (const std::string& line : merged) {
+            out << line << '\n';
+        }
+        out.flush();
+        if (!out) {
+            std::filesystem::remove(temp, ec);
+            return 0;
+        }
+    }
+    std::filesystem::rename(temp, file, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+    }
+    return 0;
+}
+
+int PrefInit(PREFERENCES& pref) {
+    if (PLOTDATA* p = pref.pPlotData) {
+        p->style = 1000;
+        p->color = 1017;
+        p->grid = 1020;
+        p->markerstyle = 1104;
+        p->Lines = 1;
+        p->LineType = 1189;
+        p->LineWidth = 1192;
+        p->PlotFkt_ID = 1;
+        p->PlotxSize = 6;
+        p->PlotySize = 4;
+        p->Printer_offset = 3;
+        p->Pagexoffset = 0;
+        p->Pageyoffset = 25;
+        p->Output = 0;
+        p->RedValue = 0x900000;
+        p->GreenValue = 0x9000;
+        p->zf = 1.1;
+        p->sf = 1.3;
+        p->RealTimeFlag = 0;
+        p->PlotTitle = "1-dimensional plot of x(t)";
+        p->PlotxLabel = "x - Values";
+        p->PlotyLabel = "y - Values";
+        if (RGBSETTINGS* rgb = p->Rgb) {
+            rgb->phi = 0.2;
+            rgb->theta = -0.2;
+            rgb->offset = 50;
+            rgb->distance = 300;
+        }
+        if (HEADER* h = p->Header) {
+            h->Kind = 0;
+            h->Size = 0;
+            h->ndim = 0;
+        }
+    }
+    if (DEQ* d = pref.pDeq) {
+        d->xtext = "-(y+z)";
+        d->ytext = "x+0.2*y";
+        d->ztext = "0.2+z*(x-5.7)";
+        d->ndata = "2048";
+        d->accuracy = "0.0001";
+        d->time_step = "0.1";
+        SetStartValues(*d, "0.1", "0.1", "0.0");
+    }
+    return 0;
+}
+
+void PreferencesNotebook::fieldChanged(int fieldId, const std::string& text) {
+    const std::string value = text.substr(0, kPathMax);
+    switch (fieldId) {
+        case 1603:
+            m_copy.LoadingPath = value;
+            break;
+        case 1604:
+            m_copy.SavingPath = value;
+            break;
+        case 1605:
+            m_copy.MacroPath = value;
+            break;
+        case 1611:
+            m_copy.Editor = value;
+            break;
+        default:
+            break;
+    }
+}
+
+std::string PreferencesNotebook::sliderMoved(int increment) {
+    m_copy.Max_Dim_E = std::clamp(increment, 0, 30);
+    return std::to_string(m_copy.Max_Dim_E);
+}
+
+int PreferencesNotebook::ok() {
+    m_pref = m_copy;
+    return 1;
+}
+
+}  // namespace kov

@@ -1,0 +1,64 @@
+#include "ThreadControl.h"
+
+#include <ctime>
+
+#include "Workbench.h"
+
+namespace kov {
+
+float ProcessClockSeconds() { return static_cast<float>(std::clock() / CLOCKS_PER_SEC); }
+
+bool ThreadControl::workerRunning(Workbench& wb) const { return wb.jobs().running(m_dialogId); }
+
+void ThreadControl::toFront(Workbench& wb) const { wb.shell().showWindow(m_dialogId); }
+
+bool ThreadControl::open(Workbench& wb, WorkerBody body, std::uint32_t& tid) {
+    wb.shell().openWindow(m_dialogId, m_title);
+    const std::intptr_t run = m_nextRun++;
+    WorkerLink link(wb.queue(), m_dialogId, run);
+    tid = wb.jobs().start(
+        m_dialogId, [body = std::move(body), link](std::stop_token stop) { body(stop, link); });
+    if (tid == 0) {
+        m_run = 0;
+        wb.shell().beep(100, 100);
+        return false;
+    }
+    m_run = run;
+    ++wb.store().Threads.ThreadRunning;
+    return true;
+}
+
+void ThreadControl::closeFinished(Workbench& wb) {
+    m_run = 0;
+    wb.jobs().finished(m_dialogId);
+    wb.shell().hideWindow(m_dialogId);
+}
+
+void ThreadControl::closeFailed(Workbench& wb) {
+    closeFinished(wb);
+    uncount(wb);
+    wb.macroFailed();
+}
+
+void ThreadControl::endWorker(Workbench& wb) {
+    m_run = 0;
+    wb.jobs().stop(m_dialogId);
+    wb.shell().hideWindow(m_dialogId);
+    uncount(wb);
+    wb.macroFailed();
+}
+
+void ThreadControl::dismiss(Workbench& wb) const { wb.shell().hideWindow(m_dialogId); }
+
+void ThreadControl::postCompletion(Workbench& wb, int code) const {
+    wb.queue().post({kMainWindow, WM_USER_COMPLETION, code, 0});
+}
+
+void ThreadControl::uncount(Workbench& wb) const {
+    unsigned long& running = wb.store().Threads.ThreadRunning;
+    if (running > 0) {
+        --running;
+    }
+}
+
+}  // namespace kov

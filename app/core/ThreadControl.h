@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stop_token>
+#include <string>
+
+#include "CommandTable.h"
+#include "MessageQueue.h"
+
+namespace kov {
+
+class Workbench;
+
+// A worker's only way out: posts to its thread-control window. mp2 carries the run number so
+// the window can tell a stopped run's late post from the current one.
+class WorkerLink {
+public:
+    WorkerLink(MessageQueue& queue, int window, std::intptr_t run)
+        : m_queue(&queue), m_window(window), m_run(run) {}
+    void post(int msg, std::intptr_t mp1 = 0) const { m_queue->post({m_window, msg, mp1, m_run}); }
+
+private:
+    MessageQueue* m_queue;
+    int m_window;
+    std::intptr_t m_run;
+};
+
+// The body of a job's worker. It reads only what the starting command handed it (its own
+// copies of the series block and shapes), keeps its result to itself, checks the stop token
+// at known points and returns without posting once it is set, and ends by posting WM_CLOSE:
+// mp1 = 1 with a result, 0 when it could not produce one.
+using WorkerBody = std::function<void(std::stop_token, const WorkerLink&)>;
+
+// The process clock in whole seconds, as the jobs time themselves.
+float ProcessClockSeconds();
+
+// What every thread-control window shares: opening it starts and counts the worker, the two
+// kinds of Stop, and closing on the worker's WM_CLOSE. An analysis derives its window from it
+// and handles its own messages in handle().
+class ThreadControl : public JobWindow {
+public:
+    ThreadControl(int dialogId, std::string title)
+        : m_dialogId(dialogId), m_title(std::move(title)) {}
+    int dialogId() const override { return m_dialogId; }
+
+    // True while this window's worker has not returned.
+    bool workerRunning(Workbench& wb) const;
+    // Brings the window to the front.
+    void toFront(Workbench& wb) const;
+
+protected:
+    // Shows and activates the window, starts the worker at idle priority, keeps its thread
+    // number in `tid` and counts it in ThreadRunning. When no thread can be created: beeps
+    // 100 Hz 100 ms, the window stays open, nothing is counted, returns false.
+    bool open(Workbench& wb, WorkerBody body, std::uint32_t& tid);
+    // A post of the run this window is waiting for.
+    bool fromCurrentRun(const Message& m) const { return m_run != 0 && m.mp2 == m_run; }
+    // The worker has posted its result: joins it and hides the window. The caller stores the
+    // result, sets the state word to 2 and posts the completion code first.
+    void closeFinished(Workbench& wb);
+    // The worker ended without a result: joined, window hidden, no longer counted, a waiting
+    // macro released with failure. The caller resets its state word.
+    void closeFailed(Workbench& wb);
+    // Stop that ends the worker: it is cancelled (posts nothing, its partial result is
+    // dropped), the window is hidden, the job no longer counts and a waiting macro is released
+    // with failure. The caller sets its state word to 0.
+    void endWorker(Workbench& wb);
+    // Stop that leaves the worker running: only hides the window.
+    void dismiss(Workbench& wb) const;
+    // Posts the completion code to the main window.
+    void postCompletion(Workbench& wb, int code) const;
+
+private:
+    void uncount(Workbench& wb) const;
+
+    int m_dialogId;
+    std::string m_title;
+    std::intptr_t m_run = 0;
+    std::intptr_t m_nextRun = 1;
+};
+
+}  // namespace kov

@@ -1,0 +1,234 @@
+#pragma once
+
+// The shared records of the workbench: one instance of each lives in KOVRECORDS, owned by the
+// Workbench for the life of the program. An analysis adds its parameter record here (type and
+// one member of KOVRECORDS) when it is wired in.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "EventSemaphore.h"
+#include "Kov_memory.h"
+#include "flow.h"
+
+namespace kov {
+
+// Job state of the autocorrelation and the wavelet: 0/1 not calculated, 3 running, 2 done.
+struct CALCMODE {
+    int Status = 0;
+    int Command = 0;
+};
+
+// Job record of the autocorrelation (and of the flow integration's progress).
+struct CALCPARAM {
+    int hwnd = 0;        // the progress window's dialog id
+    int Parenthwnd = 0;  // receiver of the completion notice
+    bool AcfMode = false;
+    int Procent = 0;
+    unsigned long Count = 0;
+    double Main_Frequenz = 0.0;
+    float CalTime = 0.0f;
+    double Step = 0.0;
+};
+
+// Prediction-error record. The autocorrelation job writes Main_Frequenz; the prediction-error
+// job owns the rest.
+struct FNBSTRUCT {
+    int final_delay = 0;
+    int final_dim_E = 0;
+    float Mean = 0.0f;
+    float Sigma = 0.0f;
+    int greater_delay = 0;
+    int Msg_Flag = 0;
+    double Main_Frequenz = 0.0;
+    int hwndParent = 0;
+    int hwnd = 0;
+    int Crtl = 0;
+    int Size = 0;
+};
+
+// 3-D viewing angles (radians) and stereo settings.
+struct RGBSETTINGS {
+    double phi = 0.2;
+    double theta = -0.2;
+    int offset = 50;
+    double phiold = 0.0;
+    double thetaold = 0.0;
+    int offsetold = 0;
+    int distance = 300;
+};
+
+struct MODELLSTRUCT {
+    bool Shadow = false;
+    bool Stretch = false;
+    bool Axis = false;
+};
+
+// Pointer read-out state shared with the plot routines.
+struct KOVMOUSE {
+    int cxClient = 0, cyClient = 0, Mousex = 0, Mousey = 0, Used_Mousex = 0, Used_Mousey = 0;
+    bool RunningFlag = false;
+    float xScale = 0, yScale = 0;
+    bool MovingFlag = false;
+    float xPixelStep = 0, yPixelStep = 0;
+    int x_offset = 0, y_offset = 0;
+    float Min_x = 0, Max_x = 0, Min_y = 0, Max_y = 0;
+    short PaintFlag = 0;
+};
+
+// Texts of the three status fields; each at most 63 characters.
+struct CTRLTEXT {
+    std::string ControlText;
+    std::string AddText_2;
+    std::string AddText_1;
+};
+
+// Exchange record of the "User defined plot" dialog.
+struct INFOPLOT {
+    int Max = 0;
+    int MenuID = 0;
+    std::string Text_x, Text_y, Text_z, Text_Title;  // at most 49 characters each
+    int rc_x = 0, rc_y = 0, rc_z = 0;
+};
+
+// Plot settings handed to every drawing call. Titles and labels hold at most 63 characters.
+struct PLOTDATA {
+    short style = 0;
+    short color = 0;
+    short grid = 0;
+    int markerstyle = 0;
+    int Lines = 0;
+    int LineType = 0;
+    int LineWidth = 0;
+    int Pagexoffset = 0;
+    int Pageyoffset = 0;
+    int Printer_offset = 0;
+    int PlotxSize = 0;
+    int PlotySize = 0;
+    int Output = 0;
+    int Witch = 0;
+    short plot_id = 0;
+    short plot_idd = 0;
+    int PlotFkt_ID = 0;
+    short cxClient = 0;
+    short cyClient = 0;
+    HEADER* Header = nullptr;
+    KOVMOUSE* pKovMouse = nullptr;
+    int RedValue = 0;
+    int GreenValue = 0;
+    RGBSETTINGS* Rgb = nullptr;
+    double CubeLenght = 0.0;
+    double sf = 0.0;
+    double zf = 0.0;
+    int RealTimeFlag = 0;
+    std::string PlotTitle, PlotxLabel, PlotyLabel, PlotzLabel;
+    PTLSPECIAL* pPtlSpecial = nullptr;
+    MODELLSTRUCT* pModell = nullptr;
+};
+
+// User settings kept in KOV.INI. Paths hold at most 255 characters, Filter 48.
+struct PREFERENCES {
+    int cxClient = 0;
+    int cyClient = 0;
+    unsigned long SizeFlag = 0;
+    int xPos = 0;
+    int yPos = 0;
+    std::string LoadingPath;
+    std::string SavingPath;
+    std::string MacroPath;
+    std::string Editor;
+    std::string EditorPath;
+    std::string Filter;
+    PLOTDATA* pPlotData = nullptr;
+    DEQ* pDeq = nullptr;
+    int Max_Dim_E = 0;
+};
+
+struct KESTRUCT;
+struct LYASTRUCT;
+struct CORDIMSTRUCT;
+
+// The record shared with the macro host. The host posts WM_COMMAND (id, mp2) to kMainWindow
+// after storing the request's parameters here; the main window posts `hev` once when the
+// request has been carried out, with ReturnFlag set to 0 first when it failed
+// (Workbench::finishRequest, and the completion handler for job commands).
+struct REXXSTRUCT {
+    std::string RunFile;
+    int hwnd = 0;
+    EventSemaphore* hev = nullptr;     // "\SEM32\KOVREXX"
+    EventSemaphore* hevMle = nullptr;  // "\SEM32\REXXMLE"
+    bool IsRunning = false;
+    bool Sound = false;
+    int ipar_1 = 0, ipar_2 = 0, ipar_3 = 0, ipar_4 = 0;
+    bool ReturnFlag = false;
+    int hwndRexx = 0;
+    std::string MleText;
+    std::string RxText;
+    bool VisualMode = false;
+    bool RexxPaint = false;
+    PTSSTR* pTs = nullptr;
+    HEADER* pHeader = nullptr;
+    MAIN_EMB_PARAMETERS* pEmbPar = nullptr;
+    SAVESTRUCT* pSaving = nullptr;
+    KESTRUCT* pEntropy = nullptr;
+    LYASTRUCT* pLyapunov = nullptr;
+    CORDIMSTRUCT* pCorDim = nullptr;
+    PLOTDATA* pPlotData = nullptr;
+    PREFERENCES* pPref = nullptr;
+};
+
+// Values of the "Calculation Statistics" dialog: field id and its text.
+struct STATDIALOG {
+    std::vector<std::pair<int, std::string>> fields;
+};
+
+// Caption and text of an information dialog (about, product, confirmation).
+struct ABOUTDIALOG {
+    std::string title;
+    std::vector<std::string> lines;
+};
+
+// Every record of the workbench, one instance each. Neither copied nor moved: records point
+// into each other.
+struct KOVRECORDS {
+    KOVRECORDS();
+    KOVRECORDS(const KOVRECORDS&) = delete;
+    KOVRECORDS& operator=(const KOVRECORDS&) = delete;
+
+    STORE Store;
+
+    // Main window state.
+    int PaintFlag = 0;
+    int PoincareFlag = 0;
+    int Present_Logo = 1;
+    int TrackBallFlag = 0;
+    int TrackDown = 0;
+    int Moving = 0;
+    int SizeChange = 0;
+    double dphi = 0.0;
+    double dtheta = 0.0;
+    HEADER EmbHeader;  // the embedded series' header, refreshed by 313, 435, 440
+
+    PLOTDATA PlotData;
+    RGBSETTINGS Rgb;
+    MODELLSTRUCT Modell;
+    KOVMOUSE KovMouse;
+    CTRLTEXT CtrlText;
+    INFOPLOT InfoPlot;
+    PREFERENCES Pref;
+    DEQ Deq;
+    REXXSTRUCT KovRexx;
+    EventSemaphore hevKovRexx{"\\SEM32\\KOVREXX"};
+    EventSemaphore hevKovDde{"\\SEM32\\KOVDDE"};
+
+    // Analysis records.
+    CALCPARAM cpacf;
+    CALCMODE AcfMode;
+    CALCMODE WaveletMode;
+    FNBSTRUCT Fnb;
+};
+
+}  // namespace kov

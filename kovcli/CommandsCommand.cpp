@@ -1,0 +1,143 @@
+// kovcli commands: a windowless workbench driven by command ids.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "HeadlessShell.h"
+#include "Preferences.h"
+#include "SaveSelection.h"
+#include "Workbench.h"
+
+namespace kovcli {
+
+namespace {
+
+struct CommandsOptions {
+    std::optional<std::string> load;
+    std::optional<std::string> ini;
+    std::optional<int> saveMask;
+    std::string saveFile;
+    bool ascii = false;
+    std::vector<int> ids;
+};
+
+int usageError(const char* what) {
+    std::fprintf(stderr, "kovcli commands: %s\n", what);
+    std::fprintf(stderr,
+                 "usage: kovcli commands [--load FILE] [--ini FILE] ID ... "
+                 "[--save MASK FILE [--ascii]]\n");
+    return 2;
+}
+
+// A whole decimal number, or nothing.
+std::optional<int> number(std::string_view text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const std::string s(text);
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (*end != '\0' || v < -2147483647L || v > 2147483647L) {
+        return std::nullopt;
+    }
+    return static_cast<int>(v);
+}
+
+std::optional<CommandsOptions> parse(std::span<char* const> args, const char** error) {
+    CommandsOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--load" || a == "--ini") {
+            if (!hasValue) {
+                *error = "missing FILE";
+                return std::nullopt;
+            }
+            (a == "--load" ? o.load : o.ini) = args[++i];
+        } else if (a == "--save") {
+            if (i + 2 >= args.size()) {
+                *error = "--save needs MASK and FILE";
+                return std::nullopt;
+            }
+            o.saveMask = number(args[++i]);
+            o.saveFile = args[++i];
+            if (!o.saveMask || *o.saveMask < 0 || *o.saveMask > kov::kSaveMaskMax) {
+                *error = "MASK must be a number from 0 to 8192";
+                return std::nullopt;
+            }
+        } else if (a == "--ascii") {
+            o.ascii = true;
+        } else if (const std::optional<int> id = number(a)) {
+            o.ids.push_back(*id);
+        } else {
+            *error = "command ids are numbers";
+            return std::nullopt;
+        }
+    }
+    if (o.ascii && !o.saveMask) {
+        *error = "--ascii belongs to --save";
+        return std::nullopt;
+    }
+    return o;
+}
+
+// Sends one command; a started job is waited for until its completion has been handled.
+bool carryOut(kov::Workbench& wb, int id) {
+    using kov::CommandResult;
+    const unsigned long before = wb.completionsHandled();
+    const CommandResult result = wb.command(id);
+    bool done = result == CommandResult::Done || result == CommandResult::AwaitPaint;
+    if (result == CommandResult::Started) {
+        while (!wb.runUntilIdle(std::chrono::hours(1))) {
+        }
+        done = wb.completionsHandled() > before;
+    }
+    wb.processMessages();
+    return done;
+}
+
+}  // namespace
+
+int runCommands(std::span<char* const> args) {
+    const char* error = "";
+    const std::optional<CommandsOptions> options = parse(args, &error);
+    if (!options) {
+        return usageError(error);
+    }
+    kov::HeadlessShell shell;
+    shell.setEchoMessages(true);
+    shell.setDefaultFiles(options->load, std::nullopt);
+    // The user's own settings are read but never rewritten by a batch run; a named file is
+    // read and written back on close, as the program does.
+    kov::Workbench wb(
+        shell, options->ini ? std::filesystem::path(*options->ini) : std::filesystem::path());
+    if (!options->ini) {
+        kov::LoadKovIni(wb.records().Pref, kov::KovIniPath(), shell);
+    }
+    if (options->load) {
+        wb.startupArguments({*options->load});
+        wb.processMessages();
+    }
+    bool all = true;
+    for (int id : options->ids) {
+        const bool done = carryOut(wb, id);
+        std::printf("%d: %s\n", id, done ? "done" : "refused");
+        all = all && done;
+    }
+    if (options->saveMask) {
+        kov::STORE& store = wb.store();
+        store.Header.FileName = options->saveFile.substr(0, kov::kFileNameMax);
+        kov::SelectForSaving(store.Saving, *options->saveMask, options->ascii ? 1 : 0);
+        all = wb.command(1005) == kov::CommandResult::Done && all;
+    }
+    wb.close();
+    std::fflush(stdout);
+    return all ? 0 : 1;
+}
+
+}  // namespace kovcli

@@ -1,0 +1,120 @@
+// kovcli flow [--x F] [--y F] [--z F] [--size N] [--accuracy E] [--dt H] [--start X,Y,Z]
+// [--ascii] -o FILE: integrates a flow as the workbench's generator does and writes the series.
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "flow.h"
+#include "load.h"
+
+namespace kovcli {
+
+namespace {
+
+int usageError(const std::string& what) {
+    std::fprintf(stderr,
+                 "kovcli flow: %s\nusage: kovcli flow [--x F] [--y F] [--z F] [--size N] "
+                 "[--accuracy E] [--dt H] [--start X,Y,Z] [--ascii] -o FILE\n",
+                 what.c_str());
+    return 2;
+}
+
+bool isNumber(std::string_view text) {
+    const std::string copy(text);
+    const char* end = copy.c_str();
+    kov::DecimalPrefix(copy.c_str(), &end);
+    return end != copy.c_str() && *end == '\0';
+}
+
+// "X,Y,Z" into the start values (each cut to 14 characters, as the start-values dialog does).
+bool readStart(std::string_view text, kov::DEQ& deq) {
+    const std::size_t first = text.find(',');
+    const std::size_t second = first == std::string_view::npos ? first : text.find(',', first + 1);
+    if (second == std::string_view::npos || text.find(',', second + 1) != std::string_view::npos) {
+        return false;
+    }
+    const std::string_view x = text.substr(0, first);
+    const std::string_view y = text.substr(first + 1, second - first - 1);
+    const std::string_view z = text.substr(second + 1);
+    if (!isNumber(x) || !isNumber(y) || !isNumber(z)) {
+        return false;
+    }
+    kov::SetStartValues(deq, x, y, z);
+    return true;
+}
+
+}  // namespace
+
+int runFlow(std::span<char* const> args) {
+    kov::DEQ deq;
+    std::string output;
+    bool ascii = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--ascii") {
+            ascii = true;
+            continue;
+        }
+        std::string* field = arg == "--x"          ? &deq.xtext
+                             : arg == "--y"        ? &deq.ytext
+                             : arg == "--z"        ? &deq.ztext
+                             : arg == "--size"     ? &deq.ndata
+                             : arg == "--accuracy" ? &deq.accuracy
+                             : arg == "--dt"       ? &deq.time_step
+                             : arg == "-o"         ? &output
+                                                   : nullptr;
+        const bool start = arg == "--start";
+        if (field == nullptr && !start) {
+            return usageError("unknown argument '" + std::string(arg) + "'");
+        }
+        if (i + 1 >= args.size()) {
+            return usageError("missing value after " + std::string(arg));
+        }
+        const char* value = args[++i];
+        if (start) {
+            if (!readStart(value, deq)) {
+                return usageError("--start needs three numbers X,Y,Z");
+            }
+        } else {
+            *field = value;
+        }
+    }
+    if (output.empty()) {
+        return usageError("missing -o FILE");
+    }
+
+    kov::FlowEngine engine;
+    std::string reason;
+    if (kov::MakeSure(deq, engine.parser, &reason) != 0) {
+        std::fprintf(stderr, "%s\n", reason.c_str());
+        return 1;
+    }
+    const kov::FlowResult result = kov::RungeKutta(
+        deq, engine, {}, {},
+        [](const std::string& text) { std::fprintf(stderr, "Kovalin: %s\n", text.c_str()); });
+    switch (result.status) {
+        case kov::FlowStatus::Done:
+            break;
+        case kov::FlowStatus::IntegratorFailed:
+            std::fprintf(stderr, "\nERROR : %s\n", result.failure.c_str());
+            return 1;
+        case kov::FlowStatus::NoMemory:
+            std::fprintf(stderr, "kovcli flow: no memory for %s samples\n", deq.ndata.c_str());
+            return 1;
+        default:
+            std::fprintf(stderr, "kovcli flow: no series generated\n");
+            return 1;
+    }
+    kov::HEADER header = kov::FlowHeader(result.ndata);
+    header.FileName = output;
+    const int rc = ascii ? kov::Save(header, result.series->values(), "Main time series")
+                         : kov::SaveNLD(header, result.series->values());
+    if (rc != 0) {
+        std::fprintf(stderr, "kovcli flow: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace kovcli

@@ -1,0 +1,142 @@
+// kovcli recur SERIES --delay M --dim D [--column C] [--x-size X] [--y-size Y] -o FILE.pgm
+// Computes the recurrence picture of one column and writes its palette indexes as a plain PGM.
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "RecurSettings.h"
+#include "kovKernel.h"
+#include "load.h"
+#include "recur.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kovcli recur SERIES --delay M --dim D [--column C] [--x-size X] [--y-size Y] "
+    "-o FILE.pgm\n";
+
+struct RecurOptions {
+    std::string series;
+    std::string output;
+    std::optional<int> delay;
+    std::optional<int> dim;
+    int column = 0;
+    std::optional<int> xSize;
+    std::optional<int> ySize;
+};
+
+std::optional<int> parseInt(const char* text) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < -2147483647L || v > 2147483647L) {
+        return std::nullopt;
+    }
+    return static_cast<int>(v);
+}
+
+std::optional<RecurOptions> parseOptions(std::span<char* const> args) {
+    RecurOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        std::optional<int>* target = a == "--delay"    ? &o.delay
+                                     : a == "--dim"    ? &o.dim
+                                     : a == "--x-size" ? &o.xSize
+                                     : a == "--y-size" ? &o.ySize
+                                                       : nullptr;
+        if (target && hasValue) {
+            *target = parseInt(args[++i]);
+            if (!*target) {
+                return std::nullopt;
+            }
+        } else if (a == "--column" && hasValue) {
+            const std::optional<int> c = parseInt(args[++i]);
+            if (!c) {
+                return std::nullopt;
+            }
+            o.column = *c;
+        } else if (a == "-o" && hasValue) {
+            o.output = args[++i];
+        } else if (!a.starts_with("-") && o.series.empty()) {
+            o.series = a;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (o.series.empty() || o.output.empty() || !o.delay || !o.dim) {
+        return std::nullopt;
+    }
+    return o;
+}
+
+bool writePgm(const std::string& path, const kov::RecurrenceResult& r, int x, int y) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        return false;
+    }
+    std::fprintf(f, "P2\n%d %d\n%d\n", x, y, kov::kRecurMaxIndex);
+    for (int j = 0; j < y; ++j) {
+        for (int i = 0; i < x; ++i) {
+            std::fprintf(f, i + 1 < x ? "%d " : "%d\n",
+                         r.image[static_cast<std::size_t>(j) * x + i]);
+        }
+    }
+    return std::fclose(f) == 0;
+}
+
+}  // namespace
+
+namespace kovcli {
+
+int runRecur(std::span<char* const> args) {
+    const std::optional<RecurOptions> o = parseOptions(args);
+    if (!o) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    kov::HEADER header;
+    header.FileName = o->series;
+    const kov::BlockPtr series = kov::LoadNLD(header);
+    if (!series) {
+        std::fputs("Wrong file format or file seems to be damaged !!\n", stderr);
+        return 1;
+    }
+    kov::CheckHeaderRexx(header);
+
+    const kov::RecurSettings settings(header.Size, *o->delay, *o->dim);
+    if (!settings.usable()) {
+        std::fprintf(stderr, "kovcli recur: %s\n", settings.message().c_str());
+        return 1;
+    }
+    const kov::RecurrenceInput in{series->values(),
+                                  header.Size,
+                                  header.ndim,
+                                  o->column,
+                                  *o->delay,
+                                  *o->dim,
+                                  o->xSize.value_or(settings.x()),
+                                  o->ySize.value_or(settings.y())};
+    if (in.x_size + in.y_size > settings.max()) {
+        std::fprintf(stderr, "kovcli recur: x-size + y-size must not exceed %d\n", settings.max());
+        return 1;
+    }
+    if (const std::string why = kov::CheckRecurrenceInput(in); !why.empty()) {
+        std::fprintf(stderr, "kovcli recur: %s\n", why.c_str());
+        return 1;
+    }
+    const kov::RecurrenceResult r = kov::CalcRecurrence(in, {});
+    if (r.flat) {
+        std::fputs("kovcli recur: all compared vectors are equal; the picture is uniform\n",
+                   stderr);
+    }
+    if (!writePgm(o->output, r, in.x_size, in.y_size)) {
+        std::fprintf(stderr, "kovcli recur: cannot write %s\n", o->output.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace kovcli

@@ -1,0 +1,39 @@
+#pragma once
+
+// Reads and writes of the workbench records that belong to analyses and settings built outside
+// the series store (entropy, Lyapunov exponents, correlation dimension, plot settings,
+// preferences). Each reports "not available" while its record is absent from REXXSTRUCT.
+
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kovrexx.h"
+
+namespace kov::rexx {
+
+// KESTRUCT's Entropy_exact (0), plain_standard (1) or standard (2).
+std::optional<double> EntropyValue(const REXXSTRUCT& rexx, int which);
+
+// The dim_E values of the final row of LYAMatrix once the Lyapunov job has finished (Crtl 2);
+// none before.
+std::optional<std::vector<double>> FinalLyapunovExponents(const REXXSTRUCT& rexx);
+
+// CORDIMSTRUCT's A_dim and A_sigma.
+std::optional<std::pair<double, double>> CorrelationDimension(const REXXSTRUCT& rexx);
+
+// PREFERENCES.Max_Dim_E; the setter returns false without a preferences record.
+std::optional<int> MaxDimension(const REXXSTRUCT& rexx);
+bool SetMaxDimension(REXXSTRUCT& rexx, int value);
+
+// PLOTDATA.PlotTitle, PlotxLabel (axis 0) and PlotyLabel (axis 1), each cut to 63 characters;
+// false without a plot record.
+bool SetPlotTitle(REXXSTRUCT& rexx, std::string_view text);
+bool SetPlotLabel(REXXSTRUCT& rexx, int axis, std::string_view text);
+
+// RGBSETTINGS.phi and theta in radians.
+bool SetViewAngles(REXXSTRUCT& rexx, double phi, double theta);
+std::optional<std::pair<double, double>> ViewAngles(const REXXSTRUCT& rexx);
+
+}  // namespace kov::rexx

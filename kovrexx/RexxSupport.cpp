@@ -1,0 +1,113 @@
+#include "RexxSupport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cstring>
+
+namespace kov::rexx {
+
+namespace {
+
+// Written by the macro thread only, before and after the interpreter runs.
+std::atomic<REXXSTRUCT*> g_host = nullptr;
+
+}  // namespace
+
+REXXSTRUCT* Host() { return g_host.load(); }
+
+void SetHost(REXXSTRUCT* record) { g_host.store(record); }
+
+std::string_view Text(const RXSTRING& arg) {
+    if (arg.strptr == nullptr) {
+        return {};
+    }
+    return {arg.strptr, arg.strlength};
+}
+
+int ReadNumber(const RXSTRING& arg) {
+    const std::string_view text = Text(arg);
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    long long value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        value = std::min(value * 10 + (text[i] - '0'), static_cast<long long>(INT_MAX) + 1);
+    }
+    if (negative) {
+        value = -value;
+    }
+    return static_cast<int>(
+        std::clamp(value, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
+}
+
+std::string FormatInt(long value) { return std::to_string(value); }
+
+std::string FormatFixed(double value) {
+    char buffer[400];
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    if (ec != std::errc()) {
+        return "0.000000";
+    }
+    return std::string(buffer, end);
+}
+
+Reply Status(bool carriedOut) { return std::string(carriedOut ? "0" : "1"); }
+
+void CopyField(std::span<char> field, std::string_view text) {
+    if (field.empty()) {
+        return;
+    }
+    const std::size_t n = std::min(text.size(), field.size() - 1);
+    if (n > 0) {
+        std::memcpy(field.data(), text.data(), n);
+    }
+    field[n] = '\0';
+}
+
+bool SetResult(RXSTRING& result, std::string_view text) {
+    if (result.strptr == nullptr || result.strlength < text.size()) {
+        char* buffer = static_cast<char*>(RexxAllocateMemory(text.size() + 1));
+        if (buffer == nullptr) {
+            return false;
+        }
+        result.strptr = buffer;
+    }
+    if (!text.empty()) {
+        std::memcpy(result.strptr, text.data(), text.size());
+    }
+    result.strlength = text.size();
+    return true;
+}
+
+bool Request(int command, std::intptr_t mp2) {
+    REXXSTRUCT& rexx = *Host();
+    rexx.ReturnFlag = 1;
+    rexx.hev->reset();
+    rexx.Queue->post({rexx.hwnd, kRexxWmCommand, command, mp2});
+    rexx.hev->wait();
+    return rexx.ReturnFlag != 0;
+}
+
+bool RequestOutputWindow(int msg, std::intptr_t mp1) {
+    REXXSTRUCT& rexx = *Host();
+    const int window = rexx.hwndRexx.load();
+    if (window == 0) {
+        return false;
+    }
+    rexx.hevMle->reset();
+    rexx.Queue->post({window, msg, mp1, 0});
+    rexx.hevMle->wait();
+    return true;
+}
+
+}  // namespace kov::rexx

@@ -1,0 +1,223 @@
+// The macro host: registration, the macro run, the subcommand environment "KOVFUNCS" and the
+// output exit "KOVEXIT".
+
+#include "kovrexx.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "RexxSupport.h"
+
+namespace kov {
+
+namespace {
+
+using rexx::Host;
+
+constexpr char kEnvironment[] = "KOVFUNCS";
+constexpr char kExit[] = "KOVEXIT";
+constexpr char kCalculationFailure[] = "CALCULATION FAILURE";
+
+// True from the start of a macro run to its end; a second start meanwhile is refused before it
+// can touch the running macro's registrations.
+std::atomic<bool> g_macroRunning = false;
+
+// The one entry point of all 43 functions: the interpreter passes the name as called, which
+// selects the function that serves it. A name of no function or a refused call is an
+// incorrect call (1).
+APIRET APIENTRY KovFunction(PCSZ name, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING result) {
+    REXXSTRUCT* record = Host();
+    if (record == nullptr || name == nullptr) {
+        return 1;
+    }
+    for (const rexx::RexxFunction& f : rexx::Functions()) {
+        if (std::strcmp(name, f.name) != 0) {
+            continue;
+        }
+        record->ReturnFlag = 1;
+        const rexx::Reply reply = f.serve(rexx::Args(argv, argc));
+        if (!reply || result == nullptr || !rexx::SetResult(*result, *reply)) {
+            return 1;
+        }
+        return 0;
+    }
+    return 1;
+}
+
+// The first and second blank-separated words of a command.
+std::pair<std::string_view, std::string_view> firstTwoWords(std::string_view command) {
+    const auto word = [&command]() {
+        const std::size_t start = command.find_first_not_of(' ');
+        if (start == std::string_view::npos) {
+            command = {};
+            return std::string_view();
+        }
+        command.remove_prefix(start);
+        const std::size_t end = std::min(command.find(' '), command.size());
+        const std::string_view w = command.substr(0, end);
+        command.remove_prefix(end);
+        return w;
+    };
+    const std::string_view first = word();
+    return {first, word()};
+}
+
+// VISUALMODE ON opens the output window and returns after its first paint; OFF closes it.
+bool visualMode(std::string_view mode) {
+    REXXSTRUCT& r = *Host();
+    if (mode == "ON") {
+        r.hevMle->reset();
+        r.Queue->post({r.hwnd, kRexxWmCommand, kRexxCmdOutputWindow, 0});
+        r.hevMle->wait();
+        r.VisualMode = 1;
+        return true;
+    }
+    if (mode == "OFF") {
+        rexx::RequestOutputWindow(kRexxWmCommand, kRexxWinClose);
+        r.VisualMode = 0;
+        return true;
+    }
+    return false;
+}
+
+APIRET APIENTRY KovFuncs(PRXSTRING command, PUSHORT flags, PRXSTRING result) {
+    const auto [first, second] = firstTwoWords(command ? rexx::Text(*command) : "");
+    const bool ok = Host() != nullptr && first == "VISUALMODE" && visualMode(second);
+    *flags = ok ? RXSUBCOM_OK : RXSUBCOM_FAILURE;
+    if (!rexx::SetResult(*result, ok ? "" : kCalculationFailure)) {
+        result->strlength = 0;
+    }
+    return 0;
+}
+
+// Regina reports errors through the trace output as "Error N running ..." or "Error N.M: ...".
+bool isErrorReport(std::string_view line) {
+    constexpr std::string_view kPrefix = "Error ";
+    return line.starts_with(kPrefix) && line.size() > kPrefix.size() &&
+           line[kPrefix.size()] >= '0' && line[kPrefix.size()] <= '9';
+}
+
+// Without an output window the line goes to the process's standard output at once (error
+// reports of the interpreter to standard error), so the macro never waits for a window.
+void writeToConsole(std::string_view line, bool trace) {
+    std::FILE* out = trace && isErrorReport(line) ? stderr : stdout;
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fputc('\n', out);
+    std::fflush(out);
+}
+
+LONG APIENTRY KovExit(LONG function, LONG subfunction, PEXIT parameters) {
+    if (function != RXSIO || (subfunction != RXSIOSAY && subfunction != RXSIOTRC)) {
+        return RXEXIT_NOT_HANDLED;
+    }
+    REXXSTRUCT* r = Host();
+    const std::string_view line =
+        rexx::Text(reinterpret_cast<RXSIOSAY_PARM*>(parameters)->rxsio_string);
+    if (r == nullptr || r->hwndRexx.load() == 0) {
+        writeToConsole(line, subfunction == RXSIOTRC);
+        return RXEXIT_HANDLED;
+    }
+    // The line and its newline are cut to the field.
+    std::string text(line.substr(0, kRexxTextSize - 2));
+    text += '\n';
+    rexx::CopyField(r->MleText, text);
+    rexx::RequestOutputWindow(kRexxMsgAppend, 0);
+    return RXEXIT_HANDLED;
+}
+
+void DeregisterAll() {
+    for (const rexx::RexxFunction& f : rexx::Functions()) {
+        RexxDeregisterFunction(f.name);
+    }
+    RexxDeregisterExit(kExit, nullptr);
+    RexxDeregisterSubcom(kEnvironment, nullptr);
+}
+
+// Registers everything in order; stops at the first failure.
+bool RegisterAll() {
+    if (RexxRegisterSubcomExe(kEnvironment, KovFuncs, nullptr) != RXSUBCOM_OK) {
+        return false;
+    }
+    if (RexxRegisterExitExe(kExit, KovExit, nullptr) != RXEXIT_OK) {
+        return false;
+    }
+    for (const rexx::RexxFunction& f : rexx::Functions()) {
+        if (RexxRegisterFunctionExe(f.name, KovFunction) != RXFUNC_OK) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void refusalBeep(REXXSTRUCT* record) {
+    if (record->pShell != nullptr) {
+        record->pShell->beep(100, 100);
+    }
+}
+
+// Runs RunFile with the environment and exit registered; frees the result the interpreter
+// allocated, whatever the outcome.
+MacroResult runMacro(REXXSTRUCT* record) {
+    std::string program(record->RunFile, strnlen(record->RunFile, kRexxTextSize));
+    char exitName[] = "KOVEXIT";
+    RXSYSEXIT exits[] = {{exitName, RXSIO}, {nullptr, RXENDLST}};
+    SHORT returnCode = 0;
+    RXSTRING result{0, nullptr};
+    MacroResult outcome;
+    outcome.Started = true;
+    outcome.StartRc =
+        static_cast<long>(RexxStart(0, nullptr, program.c_str(), nullptr, kEnvironment,
+                                    RXSUBROUTINE, exits, &returnCode, &result));
+    outcome.ReturnCode = returnCode;
+    if (result.strptr != nullptr) {
+        RexxFreeMemory(result.strptr);
+    }
+    return outcome;
+}
+
+}  // namespace
+
+EventSemaphore& RexxMleSemaphore() {
+    static EventSemaphore* semaphore = [] {
+        static EventSemaphore s("\\SEM32\\REXXMLE");
+        s.post();
+        return &s;
+    }();
+    return *semaphore;
+}
+
+MacroResult InstallHandler(REXXSTRUCT* pKovRexx) {
+    if (pKovRexx == nullptr || pKovRexx->Queue == nullptr || pKovRexx->hev == nullptr) {
+        return {};
+    }
+    if (g_macroRunning.exchange(true)) {
+        refusalBeep(pKovRexx);
+        return {};
+    }
+    if (!RegisterAll()) {
+        DeregisterAll();
+        refusalBeep(pKovRexx);
+        g_macroRunning = false;
+        return {};
+    }
+    rexx::SetHost(pKovRexx);
+    pKovRexx->VisualMode = 0;
+    pKovRexx->RexxPaint = 0;
+    pKovRexx->hevMle = &RexxMleSemaphore();
+
+    const MacroResult outcome = runMacro(pKovRexx);
+
+    const int window = pKovRexx->hwndRexx.load();
+    if (window != 0) {
+        pKovRexx->Queue->post({window, kRexxMsgEnded, 0, 0});
+    }
+    DeregisterAll();
+    rexx::SetHost(nullptr);
+    g_macroRunning = false;
+    return outcome;
+}
+
+}  // namespace kov

@@ -1,0 +1,117 @@
+// nldconv: converts a series file (NLD, WAV or text table) into an NLD file. With arguments it
+// converts at once; the window comes with the window layer.
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Converter.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: nldconv SOURCE [DESTINATION] [--size N] [--sample-time S] [--format 8|64]\n"
+    "  converts SOURCE into the NLD file DESTINATION (default: derived from SOURCE)\n"
+    "  --size N         rows to write (default: all)\n"
+    "  --sample-time S  sampling interval in seconds (default: the file's)\n"
+    "  --format 8|64    \"8 Bit Integer\" (default) or \"64 Bit Floating point\" samples\n";
+
+struct Arguments {
+    std::vector<std::string> files;
+    std::optional<int> size;
+    std::optional<double> sampleTime;
+    int format = 0;
+};
+
+// The decimal integer at the start of the text, as the dialog's size field reads it (0 when
+// there is none or it does not fit).
+int LeadingInt(const char* text) {
+    char* stop = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &stop, 10);
+    return errno == ERANGE || v < INT_MIN || v > INT_MAX ? 0 : static_cast<int>(v);
+}
+
+std::optional<Arguments> ParseArguments(int argc, char** argv) {
+    Arguments args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--size" && hasValue) {
+            args.size = LeadingInt(argv[++i]);
+        } else if (a == "--sample-time" && hasValue) {
+            args.sampleTime = std::strtod(argv[++i], nullptr);
+        } else if (a == "--format" && hasValue) {
+            const std::string_view f = argv[++i];
+            if (f != "8" && f != "64") {
+                return std::nullopt;
+            }
+            args.format = f == "8" ? 0 : 1;
+        } else if (a.starts_with("--") || args.files.size() == 2) {
+            return std::nullopt;
+        } else {
+            args.files.emplace_back(a);
+        }
+    }
+    if (args.files.empty()) {
+        return std::nullopt;
+    }
+    return args;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "nldconv: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Arguments> args = ParseArguments(argc, argv);
+    if (!args) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    kov::CONVERTER conv;
+    conv.Header.FileName = args->files[0];
+    if (!kov::LoadSource(conv)) {
+        return Fail("no series in '" + conv.Header.FileName +
+                    "': Wrong file format or file seems to be damaged !!");
+    }
+    if (args->files.size() == 2) {
+        conv.SaveHeader.FileName = args->files[1];
+    }
+    conv.SaveHeader.Size = args->size.value_or(conv.Header.Size);
+    conv.SaveHeader.t_sec = args->sampleTime.value_or(conv.Header.t_sec);
+    conv.format = args->format;
+    // Writing over the source would replace the series by its converted (maybe one-byte) form.
+    if (SameFile(conv.Header.FileName, conv.SaveHeader.FileName)) {
+        return Fail("the destination '" + conv.SaveHeader.FileName + "' is the source file");
+    }
+    switch (kov::Convert(conv)) {
+        case kov::ConvertResult::Written:
+            std::printf("%s: %d rows x %d columns, %s\n", conv.SaveHeader.FileName.c_str(),
+                        conv.SaveHeader.Size, conv.SaveHeader.ndim,
+                        kov::FormatText[static_cast<std::size_t>(conv.format)].data());
+            return 0;
+        case kov::ConvertResult::NoSeries:
+            return Fail("no series loaded");
+        case kov::ConvertResult::BadInterval:
+            return Fail("the sample time must be greater than 0");
+        case kov::ConvertResult::BadSize:
+            return Fail("the size must be between 1 and " + std::to_string(conv.Header.Size));
+        case kov::ConvertResult::CannotCreate:
+            return Fail("cannot create '" + conv.SaveHeader.FileName + "'");
+    }
+    return 1;
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Kov_memory.h"
+#include "Shell.h"
+
+namespace kov {
+
+// Which reader supplied a series.
+enum class SeriesFormat { Nld, Wav, Ascii };
+
+// Growth limit of the text reader: 33,554,432 bytes of doubles.
+inline constexpr std::size_t kAsciiMaxValues = 4194304;
+// Longest line (without its line feed) the readers take in one piece.
+inline constexpr std::size_t kLineMax = 255;
+// A file shorter than its header claims still loads (the missing samples stay 0), unless more
+// than half of the claimed samples and more than this many are missing: such a header is damaged
+// and would only make the reader reserve memory for nothing.
+inline constexpr std::size_t kShortDataSlack = 2097152;
+
+// What the converter's readers do differently from the workbench's.
+struct READEROPTIONS {
+    bool AnyWavRate = false;      // accept every WAV rate and set t_sec = 1 / rate
+    std::FILE* Report = nullptr;  // receives "ROW not in Header"; none = silent
+    bool ReadOnly = true;         // mark the returned block read-only
+    Shell* Beeper = nullptr;      // beeps 100 Hz 100 ms when the series block cannot be allocated
+};
+
+// The options of the converter's readers (report on standard output, any WAV rate, writable).
+READEROPTIONS ConverterReaderOptions();
+
+// Reads header.FileName as NLD, falling back to WAV then text; fills Size, ndim, t_sec (t_sec =
+// 1.0 first). Empty on failure.
+BlockPtr LoadNLD(HEADER& header);
+// The same, telling which reader succeeded, with the given reader options.
+BlockPtr LoadNLD(HEADER& header, SeriesFormat& format, const READEROPTIONS& options = {});
+// Reads header.FileName as a text table; sets Size (rows) and ndim (columns). Empty on failure.
+BlockPtr LoadASCII(HEADER& header);
+// Reads header.FileName as an 8-bit WAV file at 11025 samples/s (any rate with
+// options.AnyWavRate); sets Size, ndim (channels) and, with AnyWavRate, t_sec. Empty on failure.
+BlockPtr LoadWAV(HEADER& header);
+BlockPtr LoadWAV(HEADER& header, const READEROPTIONS& options);
+
+// Stream forms of the readers: read from a stream positioned at the start of the file. ReadNLD
+// rewinds the stream before each fall-back reader.
+BlockPtr ReadNLD(std::FILE* f, HEADER& header, SeriesFormat& format, const READEROPTIONS& options);
+BlockPtr ReadASCII(std::FILE* f, HEADER& header, const READEROPTIONS& options);
+BlockPtr ReadWAV(std::FILE* f, HEADER& header, const READEROPTIONS& options);
+
+// Sample form of an NLD file.
+enum class NldSample { Double, Byte };
+
+// What the converter's writer does differently from the workbench's.
+struct NLDWRITEOPTIONS {
+    NldSample Sample = NldSample::Double;
+    bool ScientificInterval = false;  // interval line with "%E" instead of "%f"
+    std::FILE* Report = nullptr;      // receives "Cannot open specified file"; none = silent
+};
+
+// Writes header.Size rows x header.ndim columns of values to header.FileName (double form). 0 ok,
+// 1 cannot create (also when values holds fewer than Size x ndim numbers).
+int SaveNLD(const HEADER& header, std::span<const double> values);
+// The same with the converter's choices of sample form and interval format.
+int SaveNLD(const HEADER& header, std::span<const double> values, const NLDWRITEOPTIONS& options);
+// The converter's "8 Bit Integer" form: min and max in single precision, scale 255 / (max - min)
+// (255 when all samples are equal), each sample the truncated single-precision product.
+std::vector<unsigned char> ScaleToBytes(std::span<const double> values);
+
+// Writes header.Size rows x header.ndim columns as a commented text table headed by title. 0 ok,
+// 1 cannot create (or too few values).
+int Save(const HEADER& header, std::span<const double> values, const std::string& title);
+// The same with the 1-based row number before every row.
+int SaveWithIndex(const HEADER& header, std::span<const double> values, const std::string& title);
+
+// Tells the file-system type name ("ext4", "msdos", "iso9660", ...) of a directory; empty when
+// the query fails.
+using FileSystemQuery = std::function<std::optional<std::string>(const std::string& directory)>;
+// The system's answer: statfs of the directory, and for the FAT family the mount table's name,
+// which tells the short-name driver "msdos" from "vfat".
+std::optional<std::string> QueryFileSystemType(const std::string& directory);
+// 0 ok, 1 query failed, 2 "FAT", 3 "CDFS" (statfs of the target directory, see architecture.md)
+int TestFileSystem(const HEADER& header);
+// The same with another query (tests claim a directory is msdos or iso9660).
+int TestFileSystem(const HEADER& header, const FileSystemQuery& query);
+
+// The result shapes that live in the analyses' records (MUT_INF_STR.size, EMBEDDING.Lenght/dim_E,
+// CORDIMSTRUCT.neps/dim_E, SVDSTRUCT.size, FNBSTRUCT.Size, KESTRUCT.size, LYASTRUCT.Size/dim_E),
+// filled by the caller.
+struct RESULTSHAPES {
+    int Mut_inf_size = 0;
+    int Emb_Lenght = 0;
+    int Emb_dim_E = 0;
+    int Cordim_neps = 0;
+    int Cordim_dim_E = 0;
+    int Svd_size = 0;
+    int Fnb_Size = 0;
+    int Ke_size = 0;
+    int Lya_Size = 0;
+    int Lya_dim_E = 0;
+};
+
+// Writes the series and every selected result (header.Saving) under names derived from
+// header.FileName, in header.Saving->Format. Returns 0, or 1 after a failure that has been told
+// to the user. Size, ndim and FileName are the same afterwards.
+int SavetheFunctions(HEADER& header, const PTSSTR& pts, const RESULTSHAPES& shapes, Shell& shell);
+int SavetheFunctions(HEADER& header, const PTSSTR& pts, const RESULTSHAPES& shapes, Shell& shell,
+                     const FileSystemQuery& query);
+
+// The name the export's result files start with: fileName without a ".TS.NLD" (format 0) or
+// ".TS.ASCII" (format 1) suffix, found regardless of case; else fileName itself.
+std::string ExportBaseName(const std::string& fileName, int format);
+// The converter's destination for a source: source + ".nld" if it contains ".ts", the source
+// itself if it contains "ts.nld", else source + ".ts.nld".
+std::string ConverterDestinationName(const std::string& source);
+
+// The Save dialog's check boxes (dialog 2400) without a window. Result boxes have three states;
+// a result that is not available (2) stays indeterminate and beeps when clicked.
+class SaveDlgSelection {
+public:
+    enum : int { kAsciiBox = 2413 };
+
+    // Shows every box in its field's state; "Save as ASCII file" starts unmarked.
+    explicit SaveDlgSelection(const SAVESTRUCT& saving);
+
+    // The box's state: 0 unmarked, 1 marked, 2 indeterminate; -1 for an unknown id.
+    int state(int boxId) const;
+    // A click on a box: toggles 0 and 1; a box of an unavailable result beeps 400 Hz 100 ms.
+    void click(int boxId, Shell& shell);
+    // OK: every available field takes its box's state, Format the ASCII box's. Returns 1.
+    int accept(SAVESTRUCT& saving) const;
+
+private:
+    SAVESTRUCT m_boxes;
+    int m_ascii = 0;
+};
+
+}  // namespace kov

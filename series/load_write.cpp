@@ -1,0 +1,177 @@
+// The writers: NLD files (workbench and converter forms) and commented text tables.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "load.h"
+
+namespace kov {
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Numbers are formatted like printf in the "C" locale whatever locale the program runs in, so a
+// written file always reads back.
+std::string Fixed6(double v) {
+    std::array<char, 400> buf{};
+    const auto r =
+        std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, 6);
+    return std::string(buf.data(), r.ptr);
+}
+
+// "%E": six decimals, capital exponent letter.
+std::string Scientific6(double v) {
+    std::array<char, 64> buf{};
+    const auto r =
+        std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific, 6);
+    std::string s(buf.data(), r.ptr);
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+// The matrix a writer may take: Size x ndim values, both counts not negative, all present.
+bool ShapeFits(const HEADER& header, std::span<const double> values) {
+    if (header.Size < 0 || header.ndim < 0) {
+        return false;
+    }
+    const std::size_t count =
+        static_cast<std::size_t>(header.Size) * static_cast<std::size_t>(header.ndim);
+    return count <= values.size();
+}
+
+bool WriteText(std::FILE* f, std::string_view s) {
+    return std::fwrite(s.data(), 1, s.size(), f) == s.size();
+}
+
+bool WriteNldHeader(std::FILE* f, const HEADER& header, const NLDWRITEOPTIONS& options) {
+    std::string head = "QMX_ORB_TV\nV1.0\nROW\n";
+    head += std::to_string(header.Size) + "\n1\n" + std::to_string(header.ndim) + "\n";
+    head += "#%Label\n";
+    head += options.Sample == NldSample::Byte ? "UCHAR/1BYTE\n" : "DOUBLE/8BYTE\n";
+    head += (options.ScientificInterval ? Scientific6(header.t_sec) : Fixed6(header.t_sec)) + "\n";
+    head += "#comment No 1\n#comment No 2\n#comment No 3\nQMX_NLD_BEGIN\n";
+    return WriteText(f, head);
+}
+
+// The low byte of the truncated product. Products outside the int range (a sample that is not a
+// number, or infinite) are clamped rather than converted with undefined result.
+unsigned char LowByte(float product) {
+    if (std::isnan(product)) {
+        return 0;
+    }
+    const float lo = static_cast<float>(std::numeric_limits<int>::min());
+    const float hi = 2147483520.0f;  // largest float below 2^31
+    const int v = static_cast<int>(std::clamp(product, lo, hi));
+    return static_cast<unsigned char>(v & 0xFF);
+}
+
+bool WriteTable(const HEADER& header, std::span<const double> values, const std::string& title,
+                bool withIndex) {
+    if (!ShapeFits(header, values)) {
+        return false;
+    }
+    const FilePtr f(std::fopen(header.FileName.c_str(), "w"));
+    if (!f) {
+        return false;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    std::array<char, 64> date{};
+    if (!localtime_r(&now, &local) || !asctime_r(&local, date.data())) {
+        date[0] = '\n';
+    }
+    std::string head = "#Current Title :  " + title + "\n";
+    head += std::string("#Date and time :  ") + date.data() + "\n";
+    head += "#Created by    :  Kovalin\n";
+    bool ok = WriteText(f.get(), head);
+    std::string row;
+    const auto columns = static_cast<std::size_t>(header.ndim);
+    for (int i = 0; ok && i < header.Size; ++i) {
+        row.clear();
+        if (withIndex) {
+            row += std::to_string(i + 1) + "  ";
+        }
+        for (std::size_t j = 0; j < columns; ++j) {
+            row += Fixed6(values[static_cast<std::size_t>(i) * columns + j]) + "  ";
+        }
+        row += '\n';
+        ok = WriteText(f.get(), row);
+    }
+    return ok && std::fflush(f.get()) == 0;
+}
+
+}  // namespace
+
+std::vector<unsigned char> ScaleToBytes(std::span<const double> values) {
+    std::vector<unsigned char> bytes(values.size());
+    if (values.empty()) {
+        return bytes;
+    }
+    float min = static_cast<float>(values[0]);
+    float max = static_cast<float>(values[0]);
+    for (double x : values) {
+        if (x < min) {
+            min = static_cast<float>(x);
+        }
+        if (x > max) {
+            max = static_cast<float>(x);
+        }
+    }
+    const float scale = max == min ? 255.0f : 255.0f / (max - min);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const float shifted = static_cast<float>(values[i] - min);
+        const float product = shifted * scale;
+        bytes[i] = LowByte(product);
+    }
+    return bytes;
+}
+
+int SaveNLD(const HEADER& header, std::span<const double> values, const NLDWRITEOPTIONS& options) {
+    if (!ShapeFits(header, values)) {
+        return 1;
+    }
+    const FilePtr f(std::fopen(header.FileName.c_str(), "wb"));
+    if (!f) {
+        if (options.Report) {
+            std::fputs("Cannot open specified file\n", options.Report);
+        }
+        return 1;
+    }
+    const std::size_t count =
+        static_cast<std::size_t>(header.Size) * static_cast<std::size_t>(header.ndim);
+    bool ok = WriteNldHeader(f.get(), header, options);
+    if (options.Sample == NldSample::Byte) {
+        const std::vector<unsigned char> bytes = ScaleToBytes(values.first(count));
+        ok = ok && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+    } else {
+        ok = ok && std::fwrite(values.data(), sizeof(double), count, f.get()) == count;
+    }
+    // A full disk shows only when the buffered bytes are written out.
+    return ok && std::fflush(f.get()) == 0 ? 0 : 1;
+}
+
+int SaveNLD(const HEADER& header, std::span<const double> values) {
+    return SaveNLD(header, values, NLDWRITEOPTIONS{});
+}
+
+int Save(const HEADER& header, std::span<const double> values, const std::string& title) {
+    return WriteTable(header, values, title, false) ? 0 : 1;
+}
+
+int SaveWithIndex(const HEADER& header, std::span<const double> values, const std::string& title) {
+    return WriteTable(header, values, title, true) ? 0 : 1;
+}
+
+}  // namespace kov

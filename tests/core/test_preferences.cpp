@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "HeadlessShell.h"
+#include "Preferences.h"
+#include "Workbench.h"
+
+namespace kov::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Prefs : public ::testing::Test {
+protected:
+    Prefs() {
+        dir = fs::temp_directory_path() /
+              ("kov-prefs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ini = dir / "cfg" / "KOV.INI";
+    }
+    ~Prefs() override { fs::remove_all(dir); }
+
+    void write(const std::string& text) {
+        fs::create_directories(ini.parent_path());
+        std::ofstream(ini) << text;
+    }
+    std::string read() const {
+        std::ifstream in(ini);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    fs::path dir;
+    fs::path ini;
+    HeadlessShell shell;
+};
+
+TEST_F(Prefs, DefaultsWithoutAFile) {
+    setenv("HOME", dir.c_str(), 1);
+    setenv("VISUAL", "", 1);
+    setenv("EDITOR", "nano", 1);
+    PREFERENCES p;
+    LoadKovIni(p, ini, shell);
+    EXPECT_EQ(p.LoadingPath, dir.string());
+    EXPECT_EQ(p.SavingPath, dir.string());
+    EXPECT_EQ(p.MacroPath, dir.string());
+    EXPECT_EQ(p.Editor, "nano");
+    EXPECT_EQ(p.Filter, "*.*");
+    EXPECT_EQ(p.xPos, 10);
+    EXPECT_EQ(p.yPos, 10);
+    EXPECT_EQ(p.cxClient, 600);
+    EXPECT_EQ(p.cyClient, 450);
+    EXPECT_EQ(p.Max_Dim_E, 10);
+    EXPECT_EQ(p.SizeFlag, kSizeFlagMaximized);
+    EXPECT_FALSE(fs::exists(ini));
+    EXPECT_TRUE(shell.calls().empty());
+    unsetenv("EDITOR");
+    PREFERENCES q;
+    LoadKovIni(q, ini, shell);
+    EXPECT_EQ(q.Editor, "xdg-open");
+}
+
+TEST_F(Prefs, ValuesAndNumberRules) {
+    write(
+        "[other]\nXPOS=99\n[KOV]\nXPOS=  -42abc\nYPOS=x1\nXSIZE=+800\nMAXDIM=45\n"
+        "CREATIONFLAGS=01\nFILTER=" +
+        std::string(80, 'f') + "\nLOADINGPATH=/srv/series dir\n");
+    PREFERENCES p;
+    LoadKovIni(p, ini, shell);
+    EXPECT_EQ(p.xPos, -42);
+    EXPECT_EQ(p.yPos, 0);
+    EXPECT_EQ(p.cxClient, 800);
+    EXPECT_EQ(p.cyClient, 450);
+    EXPECT_EQ(p.Max_Dim_E, 45);
+    EXPECT_EQ(p.SizeFlag, 0u);
+    EXPECT_EQ(p.Filter.size(), 48u);
+    EXPECT_EQ(p.LoadingPath, "/srv/series dir");
+    EXPECT_EQ(DecimalValue("99999999999"), 2147483647);
+    EXPECT_EQ(DecimalValue(" 7 "), 7);
+}
+
+TEST_F(Prefs, RoundTripKeepsForeignLines) {
+    write("; comment\n[KOV]\nXPOS=1\nOWNKEY=kept\n[other]\nA=b\n");
+    PREFERENCES p;
+    LoadKovIni(p, ini, shell);
+    p.xPos = 120;
+    p.yPos = -5;
+    p.cxClient = 1024;
+    p.SizeFlag = kSizeFlagMaximized | 0x4;
+    p.SavingPath = "/tmp/out\nXPOS=666";
+    p.Editor = "/usr/bin/vi";
+    SavePosition(p, ini);
+    const std::string text = read();
+    EXPECT_NE(text.find("; comment"), std::string::npos);
+    EXPECT_NE(text.find("OWNKEY=kept"), std::string::npos);
+    EXPECT_NE(text.find("[other]\nA=b"), std::string::npos);
+    EXPECT_NE(text.find("CREATIONFLAGS=1\n"), std::string::npos);
+    EXPECT_EQ(text.find("666"), std::string::npos);
+
+    PREFERENCES q;
+    LoadKovIni(q, ini, shell);
+    EXPECT_EQ(q.xPos, 120);
+    EXPECT_EQ(q.yPos, -5);
+    EXPECT_EQ(q.cxClient, 1024);
+    EXPECT_EQ(q.SizeFlag, kSizeFlagMaximized);
+    EXPECT_EQ(q.SavingPath, "/tmp/out");
+    EXPECT_EQ(q.Editor, "/usr/bin/vi");
+    EXPECT_EQ(q.Max_Dim_E, p.Max_Dim_E);
+}
+
+TEST_F(Prefs, FirstCloseCreatesTheFile) {
+    {
+        Workbench wb(shell, ini);
+        wb.records().Pref.xPos = 33;
+        wb.close();
+    }
+    ASSERT_TRUE(fs::exists(ini));
+    PREFERENCES q;
+    LoadKovIni(q, ini, shell);
+    EXPECT_EQ(q.xPos, 33);
+}
+
+TEST_F(Prefs, UnreadableFileBeepsAndKeepsTheRecord) {
+    fs::create_directories(ini);  // a folder where the file should be
+    PREFERENCES p;
+    p.xPos = 7;
+    LoadKovIni(p, ini, shell);
+    EXPECT_EQ(p.xPos, 7);
+    const auto beeps = shell.callsOf("beep");
+    ASSERT_EQ(beeps.size(), 1u);
+    EXPECT_EQ(beeps[0].a, 100);
+}
+
+TEST_F(Prefs, IniPathFromTheEnvironment) {
+    setenv("KOV_INI", "/etc/kov/custom.ini", 1);
+    EXPECT_EQ(KovIniPath(), fs::path("/etc/kov/custom.ini"));
+    unsetenv("KOV_INI");
+    setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    EXPECT_EQ(KovIniPath(), fs::path("/cfg/kovalin/KOV.INI"));
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(KovIniPath(), fs::path("/home/u/.config/kovalin/KOV.INI"));
+}
+
+TEST_F(Prefs, NotebookWorksOnACopy) {
+    PREFERENCES p;
+    p.LoadingPath = "/a";
+    {
+        PreferencesNotebook nb(p);
+        nb.fieldChanged(1603, "/b");
+        EXPECT_EQ(nb.sliderMoved(40), "30");
+        EXPECT_EQ(nb.cancel(), 0);
+    }
+    EXPECT_EQ(p.LoadingPath, "/a");
+    PreferencesNotebook nb(p);
+    nb.fieldChanged(1603, "/b");
+    nb.fieldChanged(1611, std::string(300, 'e'));
+    nb.sliderMoved(12);
+    EXPECT_EQ(nb.ok(), 1);
+    EXPECT_EQ(p.LoadingPath, "/b");
+    EXPECT_EQ(p.Editor.size(), 255u);
+    EXPECT_EQ(p.Max_Dim_E, 12);
+
+    HeadlessShell shell2;
+    Workbench wb(shell2);
+    shell2.scriptDialog(DLG_PREFERENCES,
+                        {false, [](std::any& r) { std::any_cast<PREFERENCES&>(r).Max_Dim_E = 3; }});
+    EXPECT_EQ(wb.command(506), CommandResult::Refused);
+    EXPECT_NE(wb.records().Pref.Max_Dim_E, 3);
+    shell2.scriptDialog(DLG_PREFERENCES,
+                        {true, [](std::any& r) { std::any_cast<PREFERENCES&>(r).Max_Dim_E = 3; }});
+    EXPECT_EQ(wb.command(506), CommandResult::Done);
+    EXPECT_EQ(wb.records().Pref.Max_Dim_E, 3);
+    EXPECT_EQ(wb.records().Pref.pPlotData, &wb.records().PlotData);
+}
+
+}  // namespace
+}  // namespace kov::test

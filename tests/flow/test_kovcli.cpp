@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "flow.h"
+#include "load.h"
+
+namespace {
+
+struct CliRun {
+    std::string out;
+    int status;
+};
+
+// Runs kovcli with the given arguments (already quoted for the shell) and collects stdout.
+CliRun kovcli(const std::string& args) {
+    const std::string command = std::string(KOVCLI_PATH) + " " + args + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    CliRun run{{}, -1};
+    if (pipe == nullptr) {
+        return run;
+    }
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) {
+        run.out += chunk;
+    }
+    const int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+TEST(KovcliEval, PrintsTheValueOrTheParserError) {
+    struct Case {
+        const char* args;
+        const char* out;
+        int status;
+    };
+    const Case cases[] = {
+        {"eval '1 + 2 * 3'", "7\n", 0},
+        {"eval 'x * y + z' --x 2 --y 3 --z 0.5", "6.5\n", 0},
+        {"eval --z 4 'sqrt z'", "2\n", 0},
+        {"eval '-2 ^ 2'", "4\n", 0},
+        {"eval 'PI'", "3.1415926535897931\n", 0},
+        {"eval '1/0'", "inf\n", 0},
+        {"eval '2 3'", "ERROR: (3) at 3 - Eingabefehler: Kein Operator\n", 1},
+        {"eval ''", "ERROR: (3) at 1 - Eingabefehler: Zahl erwartet\n", 1},
+        {"eval '(1 + 2'", "ERROR: (3) at 7 - Eingabefehler: Klammmer erwartet\n", 1},
+        {"eval", "", 2},
+        {"eval 1 --x", "", 2},
+        {"eval 1 --x abc", "", 2},
+        {"eval 1 2", "", 2},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = kovcli(c.args);
+        EXPECT_EQ(run.out, c.out) << c.args;
+        EXPECT_EQ(run.status, c.status) << c.args;
+    }
+}
+
+// A scratch file name of this test process, removed at the end of its scope.
+struct ScratchFile {
+    std::string path;
+    explicit ScratchFile(const char* suffix)
+        : path((std::filesystem::temp_directory_path() /
+                ("kovcli_flow_" + std::to_string(getpid()) + suffix))
+                   .string()) {
+        std::filesystem::remove(path);
+    }
+    ~ScratchFile() { std::filesystem::remove(path); }
+};
+
+TEST(KovcliFlow, WritesTheGeneratedSeriesAsNld) {
+    ScratchFile file(".ts.nld");
+    const CliRun run = kovcli("flow --size 300 -o '" + file.path + "'");
+    ASSERT_EQ(run.status, 0);
+    kov::HEADER header;
+    header.FileName = file.path;
+    const kov::BlockPtr loaded = kov::LoadNLD(header);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(header.Size, 300);
+    EXPECT_EQ(header.ndim, 3);
+
+    kov::DEQ deq;
+    deq.ndata = "300";
+    kov::FlowEngine engine;
+    const kov::FlowResult expected = kov::RungeKutta(deq, engine, {}, {});
+    ASSERT_EQ(expected.status, kov::FlowStatus::Done);
+    for (std::size_t i = 0; i < expected.series->size(); ++i) {
+        ASSERT_EQ((*loaded)[i], (*expected.series)[i]) << i;
+    }
+}
+
+TEST(KovcliFlow, AsciiTableFromGivenSystemAndStart) {
+    ScratchFile file(".ts.ascii");
+    const CliRun run = kovcli(
+        "flow --x '-x' --y '0' --z '1' --size 4 --accuracy 1e-6 --dt 0.01 "
+        "--start 2,-1,0.5 --ascii -o '" +
+        file.path + "'");
+    ASSERT_EQ(run.status, 0);
+    kov::HEADER header;
+    header.FileName = file.path;
+    const kov::BlockPtr loaded = kov::LoadASCII(header);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(header.Size, 4);
+    ASSERT_EQ(header.ndim, 3);
+    EXPECT_EQ((*loaded)[0], 2.0);
+    EXPECT_EQ((*loaded)[1], -1.0);
+    EXPECT_EQ((*loaded)[2], 0.5);
+    EXPECT_LT((*loaded)[9], (*loaded)[3]);
+    EXPECT_EQ((*loaded)[10], -1.0);
+    EXPECT_GT((*loaded)[11], 0.5);
+}
+
+TEST(KovcliFlow, RefusesWhatTheInputCheckRefuses) {
+    ScratchFile file(".ts.nld");
+    const char* refused[] = {"--size 0",         "--size -5",    "--size abc",
+                             "--accuracy 1e-50", "--accuracy 0", "--dt 0",
+                             "--y ''",           "--z ''",       "--x '-(y+z'"};
+    for (const char* args : refused) {
+        const CliRun run = kovcli("flow " + std::string(args) + " -o '" + file.path + "'");
+        EXPECT_EQ(run.status, 1) << args;
+        EXPECT_FALSE(std::filesystem::exists(file.path)) << args;
+    }
+    EXPECT_EQ(kovcli("flow --size 5").status, 2);
+    EXPECT_EQ(kovcli("flow --start 1,2 -o '" + file.path + "'").status, 2);
+    EXPECT_EQ(kovcli("flow --size 12abc -o '" + file.path + "'").status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,517 @@
+// KOVREXX driven by real REXX macros on Regina, against a fake main side.
+
+#define INCL_RXFUNC
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <rexxsaa.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FakeMainSide.h"
+
+namespace {
+
+using kovtest::FakeMainSide;
+using kovtest::kMainWindow;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+// REXX helper appended to test macros: evaluates an expression and yields its value, or
+// "ERR n" when the call raised the syntax condition n (40 = incorrect call).
+const char* const kTryRoutine = R"(
+exit 0
+try: procedure
+  signal on syntax name failed
+  interpret 'value = ' arg(1)
+  return value
+failed:
+  return 'ERR' rc
+)";
+
+struct Case {
+    const char* call;
+    const char* result;
+};
+
+// Runs each call in one macro and returns one line per call.
+std::vector<std::string> evaluate(FakeMainSide& main, const std::vector<Case>& cases) {
+    std::string macro = "/* cases */\n";
+    for (const Case& c : cases) {
+        macro += "say '[' || try(\"" + std::string(c.call) + "\") || ']'\n";
+    }
+    macro += kTryRoutine;
+    const kov::MacroResult r = main.run(macro);
+    EXPECT_TRUE(r.Started);
+    EXPECT_EQ(r.StartRc, 0);
+    return main.output();
+}
+
+void expectResults(FakeMainSide& main, const std::vector<Case>& cases) {
+    const std::vector<std::string> lines = evaluate(main, cases);
+    ASSERT_EQ(lines.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(lines[i], "[" + std::string(cases[i].result) + "]") << cases[i].call;
+    }
+}
+
+// Every main-window request was completed by exactly one post after a reset.
+void expectOnePostPerRequest(const FakeMainSide& main) {
+    for (const kovtest::Seen& s : main.seen()) {
+        if (s.message.target == kMainWindow) {
+            EXPECT_EQ(s.hevPostsBefore, 0u) << "request " << s.message.mp1;
+        }
+    }
+}
+
+// A series of the given shape with the autocorrelation of x set to acf (other columns 0).
+void loadSeries(FakeMainSide& main, int rows, int columns, const std::vector<double>& acf = {}) {
+    kov::STORE& s = main.store;
+    s.Header.Size = rows;
+    s.Header.Size_Org = rows;
+    s.Header.ndim = columns;
+    s.Header.Kind = 1;
+    s.Pts.TSMatrix = kov::AllocateBlock(static_cast<std::size_t>(rows) * columns);
+    s.Pts.BAKMatrix = s.Pts.TSMatrix;
+    if (!acf.empty()) {
+        s.Pts.ACFMatrix = kov::AllocateBlock(acf.size() * columns);
+        for (std::size_t i = 0; i < acf.size(); ++i) {
+            (*s.Pts.ACFMatrix)[i * columns] = acf[i];
+        }
+    }
+}
+
+TEST(KovRexx, EveryFunctionWithBadArgumentsAndNoSeriesCompletes) {
+    FakeMainSide main;
+    expectResults(main, {
+                            {"CALCAUTOCORRELATION()", "1"},
+                            {"CALCAUTOCORRELATION(1)", "ERR 40"},
+                            {"CALCLYAPUNOV()", "1"},
+                            {"CALCLYAPUNOV(1)", "ERR 40"},
+                            {"CALCPREDICTIONERROR()", "1"},
+                            {"CALCPREDICTIONERROR(1)", "ERR 40"},
+                            {"CALCMUTUALINFORMATION()", "1"},
+                            {"CALCMUTUALINFORMATION(1,2,3)", "ERR 40"},
+                            {"CALCMUTUALINFORMATION(1,2,3,4)", "1"},
+                            {"CALCSINGULARVALUES()", "1"},
+                            {"CALCSINGULARVALUES(1,2)", "ERR 40"},
+                            {"CALCSINGULARVALUES(1,2,3)", "1"},
+                            {"CALCKOLMOGOROV()", "1"},
+                            {"CALCKOLMOGOROV(1)", "ERR 40"},
+                            {"CALCFILLFACTOR()", "1"},
+                            {"CALCFILLFACTOR(1,10,0)", "ERR 40"},
+                            {"CALCFILLFACTOR(1,10,101)", "ERR 40"},
+                            {"CALCFILLFACTOR(1,10)", "ERR 40"},
+                            {"CALCFILLFACTOR(1,10,100)", "1"},
+                            {"CALCWAVELET()", "1"},
+                            {"CALCWAVELET(1)", "ERR 40"},
+                            {"CALCCORRELATIONDIM()", "1"},
+                            {"CALCCORRELATIONDIM(1)", "ERR 40"},
+                            {"GETACFMIN(1,0)", "ERR 40"},
+                            {"GETACFMIN(1)", "ERR 40"},
+                            {"GETTSLENGTH()", "ERR 40"},
+                            {"GETTSLENGTH(1)", "ERR 40"},
+                            {"GETTSDIM()", "ERR 40"},
+                            {"GETEMBEDDINGDIM(0)", "ERR 40"},
+                            {"GETEMBEDDINGDIM(1)", "ERR 40"},
+                            {"GETEMBEDDINGDIM()", "ERR 40"},
+                            {"GETDELAY(0)", "ERR 40"},
+                            {"GETDELAY()", "ERR 40"},
+                            {"LOADTS()", "1"},
+                            {"LOADTS('a.nld','b')", "ERR 40"},
+                            {"LOADTS('missing.nld')", "1"},
+                            {"PLOT1D(1)", "ERR 40"},
+                            {"PLOT1D()", "ERR 40"},
+                            {"PLOT3D('3D')", "ERR 40"},
+                            {"PLOT3D('4D')", "ERR 40"},
+                            {"PLOTACF(1)", "ERR 40"},
+                            {"PRINTSCREEN()", "1"},
+                            {"PRINTSCREEN(1)", "ERR 40"},
+                            {"SAVETS()", "1"},
+                            {"SAVETS(1,0)", "0"},
+                            {"SAVETS(16384,0,'out')", "ERR 40"},
+                            {"SAVETS(1,2,'out')", "ERR 40"},
+                            {"SAVETS(1,0,'out')", "1"},
+                            {"GETENTROPYVALUES(3)", "ERR 40"},
+                            {"GETENTROPYVALUES()", "ERR 40"},
+                            {"SAVEMETAFILE('plot.svg')", "1"},
+                            {"SAVEMETAFILE()", "ERR 40"},
+                            {"SETDELAY()", "ERR 40"},
+                            {"SETEMBEDDINGDIM()", "ERR 40"},
+                            {"ADDSPECIALPOINTS('CENTRE',1)", "ERR 40"},
+                            {"ADDSPECIALPOINTS('CENTRE_OF_GRAVITY',6)", "ERR 40"},
+                            {"ADDSPECIALPOINTS('CENTRE_OF_GRAVITY')", "ERR 40"},
+                            {"ADDSPECIALPOINTS('CENTRE_OF_GRAVITY',2)", "1"},
+                            {"SHOWSPECIALPOINTS('MAYBE')", "ERR 40"},
+                            {"SHOWSPECIALPOINTS('ON')", "1"},
+                            {"GETLYAPUNOVEXPONENTS()", "0"},
+                            {"GETLYAPUNOVEXPONENTS(1,2)", "0"},
+                            {"CALCLYAPUNOVBIFURCATION()", "1"},
+                            {"CALCLYAPUNOVBIFURCATION(1)", "ERR 40"},
+                            {"GETCORRELATIONDIM()", "ERR 40"},
+                            {"QUERY()", "ERR 40"},
+                            {"QUERY('Delay?', 10)", ""},
+                            {"PLOTFUNCTION(0)", "ERR 40"},
+                            {"PLOTFUNCTION(8)", "1"},
+                            {"PLOTFUNCTION(3)", "0"},
+                            {"COPYOUTPUT(1)", "ERR 40"},
+                            {"SAVEOUTPUT(1)", "ERR 40"},
+                            {"SETTITLETEXT('')", "ERR 40"},
+                            {"SETTITLETEXT()", "ERR 40"},
+                            {"SETLABELTEXT(5,'x')", "0"},
+                            {"SETLABELTEXT(0)", "ERR 40"},
+                            {"UPDATESCREEN(1,2)", "ERR 40"},
+                            {"SETVIEWPORT(30)", "ERR 40"},
+                            {"GETVIEWPORT()", "ERR 40"},
+                            {"SETTSLENGTH(10)", "ERR 40"},
+                            {"SETTSLENGTH()", "ERR 40"},
+                            {"SETTSOFFSET(1)", "ERR 40"},
+                            {"SETMAXDIMENSION()", "ERR 40"},
+                            {"GETMAXDIMENSION(1)", "ERR 40"},
+                            {"RANKTS()", "1"},
+                            {"RANKTS(1)", "0"},
+                            {"RANKTS(7,-1)", "1"},
+                        });
+    EXPECT_THAT(main.commands(),
+                ElementsAre(301, 316, 307, 308, 1001, 309, 1002, 317, 310, 1000, 314, 305, 102,
+                            1003, 103, 1005, 1006, 1007, 1008, 318, 619, 418, 319, 320));
+    expectOnePostPerRequest(main);
+    // Only the two refused special points beeped.
+    EXPECT_EQ(main.shell.callsOf("beep").size(), 2u);
+}
+
+TEST(KovRexx, RequestsCarryTheirParameters) {
+    FakeMainSide main;
+    main.setPolicy([](int command, kov::REXXSTRUCT& rexx) {
+        if (command == kov::kRexxCmdInputDialog) {
+            std::strcpy(rexx.MleText, "12");
+        }
+        return true;
+    });
+    expectResults(main, {
+                            {"CALCFILLFACTOR(1,10,100)", "0"},
+                            {"CALCMUTUALINFORMATION(' 2', '+20', '-3x', 'abc')", "0"},
+                            {"RANKTS(7,-1)", "0"},
+                            {"ADDSPECIALPOINTS('CENTRE_OF_GRAVITY',2)", "0"},
+                            {"SHOWSPECIALPOINTS('OFF')", "0"},
+                            {"QUERY('Delay?', 10)", "12"},
+                            {"QUERY('Delay?', 10, 3)", "12"},
+                            {"SAVEMETAFILE('plot.svg')", "0"},
+                            {"LOADTS('/data/series.nld')", "0"},
+                        });
+    std::vector<kovtest::Seen> requests;
+    for (const kovtest::Seen& s : main.seen()) {
+        if (s.message.target == kMainWindow) {
+            requests.push_back(s);
+        }
+    }
+    ASSERT_EQ(requests.size(), 9u);
+    EXPECT_EQ(requests[0].message.mp1, 1000);
+    EXPECT_EQ(requests[0].ipar_1, 1);
+    EXPECT_EQ(requests[0].ipar_2, 10);
+    EXPECT_EQ(requests[0].ipar_3, 100);
+    EXPECT_EQ(requests[1].ipar_1, 2);
+    EXPECT_EQ(requests[1].ipar_2, 20);
+    EXPECT_EQ(requests[1].ipar_3, -3);
+    EXPECT_EQ(requests[1].ipar_4, 0);
+    EXPECT_EQ(requests[2].message.mp1, 320);
+    EXPECT_EQ(requests[2].ipar_1, 4);
+    EXPECT_EQ(requests[2].ipar_2, 3);
+    EXPECT_EQ(requests[3].message.mp2, 65538);
+    EXPECT_EQ(requests[4].message.mp2, 0);
+    EXPECT_EQ(requests[5].MleText, "Delay?");
+    EXPECT_EQ(requests[5].RxText, "10");
+    EXPECT_EQ(requests[6].RxText, "");
+    EXPECT_EQ(requests[7].MleText, "plot.svg");
+    EXPECT_EQ(main.store.Header.FileName, "/data/series.nld");
+}
+
+TEST(KovRexx, ValuesOfALoadedSeries) {
+    FakeMainSide main;
+    main.setPolicy([](int, kov::REXXSTRUCT&) { return true; });
+    loadSeries(main, 64, 3, {1.0, 0.8, 0.5, 0.3, 0.35, -0.1, -0.2, 0.1});
+    main.store.Emb = {5, 3, 2, 0, 4};
+    expectResults(main, {
+                            {"GETTSLENGTH()", "64"},      {"GETTSDIM()", "3"},
+                            {"GETDELAY(1)", "5"},         {"GETDELAY(0)", "2"},
+                            {"GETEMBEDDINGDIM(1)", "3"},  {"GETEMBEDDINGDIM(0)", "4"},
+                            {"GETACFMIN(1,1)", "3"},      {"GETACFMIN(1,0)", "0.300000"},
+                            {"GETACFMIN(2,1)", "3"},      {"GETACFMIN(3,1)", "4"},
+                            {"GETACFMIN(4,1)", "ERR 40"}, {"SETDELAY(0)", "1"},
+                            {"GETDELAY(0)", "ERR 40"},    {"SETDELAY(7)", "0"},
+                            {"GETDELAY(0)", "7"},         {"SETEMBEDDINGDIM(-1)", "1"},
+                            {"PLOT1D(4)", "ERR 40"},      {"PLOT1D(2)", "0"},
+                            {"PLOTACF(3)", "0"},          {"PLOT3D('MODELL')", "0"},
+                            {"PLOTFUNCTION(4096)", "0"},  {"UPDATESCREEN(5)", "0"},
+                        });
+    EXPECT_EQ(main.store.Emb.Used_dim_E, -1);
+    EXPECT_THAT(main.commands(), ElementsAre(403, 416, 412, 432));
+    // Plot requests and the repaint ran with RexxPaint 1; it is 0 again afterwards.
+    for (const kovtest::Seen& s : main.seen()) {
+        if (s.message.target == kMainWindow) {
+            EXPECT_EQ(s.RexxPaint, 1);
+        }
+    }
+    EXPECT_EQ(main.rexx.RexxPaint.load(), 0);
+    EXPECT_EQ(main.rexx.ipar_4, 1);
+}
+
+TEST(KovRexx, GetAcfMinWithoutAQualifyingLagReportsLagZero) {
+    FakeMainSide main;
+    loadSeries(main, 16, 1, {1.0, 0.9, 0.8, 0.7, 0.6, 0.5, 0.45, 0.4});
+    expectResults(
+        main, {{"GETACFMIN(1,1)", "0"}, {"GETACFMIN(1,0)", "1.000000"}, {"GETACFMIN(2,1)", "0"}});
+}
+
+TEST(KovRexx, PlotOfAFourthComponentDoesNothing) {
+    FakeMainSide main;
+    loadSeries(main, 32, 4);
+    expectResults(main, {{"PLOT1D(4)", "0"}, {"PLOTACF(4)", "0"}, {"PLOT1D(5)", "ERR 40"}});
+    EXPECT_TRUE(main.commands().empty());
+}
+
+TEST(KovRexx, LengthAndOffsetStayInsideTheLoadedBlock) {
+    FakeMainSide main;
+    main.setPolicy([](int, kov::REXXSTRUCT&) { return true; });
+    loadSeries(main, 64, 2);
+    main.store.Header.Size = 32;
+    expectResults(main, {
+                            {"SETTSLENGTH(0)", "ERR 40"},
+                            {"SETTSLENGTH(65)", "ERR 40"},
+                            {"SETTSLENGTH(64)", "0"},
+                            {"SETTSOFFSET(1)", "ERR 40"},
+                            {"SETTSLENGTH(40)", "0"},
+                            {"SETTSOFFSET(-1)", "ERR 40"},
+                            {"SETTSOFFSET(25)", "ERR 40"},
+                            {"SETTSOFFSET(24)", "0"},
+                        });
+    EXPECT_EQ(main.store.Header.Size, 40);
+    ASSERT_THAT(main.commands(), ElementsAre(111));
+    EXPECT_EQ(main.seen().back().ipar_1, 24);
+}
+
+TEST(KovRexx, SaveTsSelectsAvailableResults) {
+    FakeMainSide main;
+    main.setPolicy([](int, kov::REXXSTRUCT&) { return true; });
+    kov::SAVESTRUCT& s = main.store.Saving;
+    s.Ts = 0;
+    s.Acf = 1;
+    s.Fft = 0;
+    expectResults(main, {{"SAVETS(1+128+4, 1, 'out')", "0"}, {"SAVETS(2, -1, 'neg')", "ERR 40"}});
+    // The second call stored its name and selection before it refused the format.
+    EXPECT_EQ(main.store.Header.FileName, "neg");
+    EXPECT_EQ(s.Ts, 0);
+    EXPECT_EQ(s.Acf, 1);
+    EXPECT_EQ(s.Fft, 0);
+    EXPECT_EQ(s.Entropy, 2);
+    EXPECT_EQ(s.Format, 1);
+    EXPECT_THAT(main.commands(), ElementsAre(1005));
+}
+
+TEST(KovRexx, LongTextsAreCutToTheirFields) {
+    FakeMainSide main;
+    main.setPolicy([](int, kov::REXXSTRUCT&) { return true; });
+    const std::string macro =
+        "name = copies('x', 400)\n"
+        "call LOADTS name\n"
+        "call SAVEMETAFILE name\n"
+        "say copies('y', 300)\n";
+    EXPECT_EQ(main.run(macro).StartRc, 0);
+    EXPECT_EQ(main.store.Header.FileName, std::string(255, 'x'));
+    const std::vector<kovtest::Seen> seen = main.seen();
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[1].MleText, std::string(255, 'x'));
+    ASSERT_EQ(main.output().size(), 1u);
+    EXPECT_EQ(main.output()[0], std::string(254, 'y'));
+}
+
+TEST(KovRexx, VisualModeAndOtherSubcommands) {
+    FakeMainSide main;
+    main.rexx.hwndRexx = 0;
+    const std::string macro =
+        "'VISUALMODE ON'\n"
+        "say 'rc=' || rc\n"
+        "call COPYOUTPUT\n"
+        "call SAVEOUTPUT\n"
+        "'VISUALMODE OFF'\n"
+        "'VISUALMODE SIDEWAYS'\n"
+        "r1 = rc\n"
+        "'PLOT'\n"
+        "r2 = rc\n"
+        "'VISUALMODE ON'\n"
+        "say r1 '/' r2\n"
+        "return 5\n";
+    const kov::MacroResult r = main.run(macro);
+    EXPECT_EQ(r.StartRc, 0);
+    EXPECT_EQ(r.ReturnCode, 5);
+    const std::vector<std::string> out = main.output();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.front(), "rc=0");
+    EXPECT_EQ(out.back(), "CALCULATION FAILURE / CALCULATION FAILURE");
+    std::vector<std::pair<int, long>> windowCommands;
+    for (const kovtest::Seen& s : main.seen()) {
+        if (s.message.msg == kov::kRexxWmCommand) {
+            windowCommands.emplace_back(s.message.target, static_cast<long>(s.message.mp1));
+        }
+    }
+    EXPECT_THAT(windowCommands,
+                ElementsAre(std::pair(1, 618L), std::pair(2, 3103L), std::pair(2, 3102L),
+                            std::pair(2, 1L), std::pair(1, 618L)));
+    // The end of the macro is announced to the window still open.
+    EXPECT_EQ(main.seen().back().message.msg, kov::kRexxMsgEnded);
+}
+
+TEST(KovRexx, OutputWindowRequestsWithoutAWindowReportFailure) {
+    FakeMainSide main;
+    main.rexx.hwndRexx = 0;
+    const kov::MacroResult r = main.run(
+        "say COPYOUTPUT() SAVEOUTPUT()\n'VISUALMODE OFF'\n"
+        "exit rc\n");
+    EXPECT_EQ(r.ReturnCode, 0);
+    EXPECT_TRUE(main.seen().empty());
+}
+
+TEST(KovRexx, TraceOutputGoesThroughTheExit) {
+    FakeMainSide main;
+    main.run("trace r\nx = 1 + 2\ntrace off\nsay 'x is' x\n");
+    const std::vector<std::string> out = main.output();
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_THAT(out.front(), ::testing::HasSubstr("x = 1 + 2"));
+    EXPECT_EQ(out.back(), "x is 3");
+}
+
+TEST(KovRexx, MacroThatCannotRunReportsItsError) {
+    FakeMainSide main;
+    const kov::MacroResult syntax = main.run("say 'x' (\n");
+    EXPECT_TRUE(syntax.Started);
+    EXPECT_EQ(syntax.StartRc, -36);
+    std::strcpy(main.rexx.RunFile, "/nonexistent/macro.cmd");
+    EXPECT_EQ(kov::InstallHandler(&main.rexx).StartRc, -3);
+}
+
+TEST(KovRexx, RegistrationsEndWithTheMacroAndASecondRunWorks) {
+    FakeMainSide main;
+    for (int i = 0; i < 2; ++i) {
+        std::thread t([&] {
+            EXPECT_EQ(main.runHere("return 3").ReturnCode, 3);
+            for (const char* name : {"CALCAUTOCORRELATION", "RANKTS", "QUERY"}) {
+                EXPECT_NE(RexxQueryFunction(name), 0u) << name;
+            }
+        });
+        t.join();
+    }
+}
+
+APIRET APIENTRY OtherProgramsFunction(PCSZ, ULONG, PRXSTRING, PCSZ, PRXSTRING) { return 0; }
+
+TEST(KovRexx, FailedRegistrationDeregistersAllAndBeeps) {
+    FakeMainSide main;
+    std::thread t([&] {
+        ASSERT_EQ(RexxRegisterFunctionExe("GETTSDIM", OtherProgramsFunction), 0u);
+        const kov::MacroResult r = main.runHere("call CALCAUTOCORRELATION\n");
+        EXPECT_FALSE(r.Started);
+        EXPECT_NE(RexxQueryFunction("CALCAUTOCORRELATION"), 0u);
+        EXPECT_NE(RexxQueryFunction("GETTSDIM"), 0u);
+    });
+    t.join();
+    EXPECT_TRUE(main.commands().empty());
+    const auto beeps = main.shell.callsOf("beep");
+    ASSERT_EQ(beeps.size(), 1u);
+    EXPECT_EQ(beeps[0].a, 100);
+    EXPECT_EQ(beeps[0].b, 100);
+}
+
+TEST(KovRexx, SecondStartWhileAMacroRunsIsRefused) {
+    FakeMainSide main;
+    kov::EventSemaphore inQuery;
+    kov::EventSemaphore release;
+    kov::MacroResult second;
+    main.setPolicy([&](int command, kov::REXXSTRUCT& rexx) {
+        if (command == kov::kRexxCmdInputDialog) {
+            inQuery.post();
+            release.wait();
+            std::strcpy(rexx.MleText, "answer");
+        }
+        return true;
+    });
+    std::thread starter([&] {
+        inQuery.wait();
+        FakeMainSide other;
+        second = other.runHere("return 9");
+        release.post();
+    });
+    const kov::MacroResult first = main.run("say QUERY('?')\nsay GETLYAPUNOVEXPONENTS()\n");
+    starter.join();
+    EXPECT_FALSE(second.Started);
+    EXPECT_TRUE(first.Started);
+    EXPECT_THAT(main.output(), ElementsAre("answer", "0"));
+}
+
+TEST(KovRexx, RequestProtocolUnderLoad) {
+    FakeMainSide main;
+    main.setPolicy([](int command, kov::REXXSTRUCT&) { return command % 2 == 0; });
+    const kov::MacroResult r = main.run(
+        "n = 0\n"
+        "do i = 1 to 300\n"
+        "  n = n + CALCAUTOCORRELATION() + LOADTS() + UPDATESCREEN() + RANKTS(i, i)\n"
+        "end\n"
+        "return n\n");
+    EXPECT_EQ(r.ReturnCode, 300);
+    EXPECT_EQ(main.commands().size(), 900u);
+    expectOnePostPerRequest(main);
+}
+
+TEST(KovRexx, ViewAnglesUsePiAs31415) {
+    EXPECT_NEAR(kov::ViewAngleToRadians(30), 0.5235833, 1e-7);
+    for (int degrees : {0, 1, 30, 60, 89, 90, 179, 180, 270, 359, -30, -45}) {
+        EXPECT_EQ(kov::ViewAngleToDegrees(kov::ViewAngleToRadians(degrees)), degrees);
+    }
+    EXPECT_EQ(kov::ViewAngleToDegrees(0.99 * 3.1415 / 180.0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KovRexx, WithoutAWindowSayGoesToStandardOutputAndErrorsToStandardError) {
+    FakeMainSide main;
+    main.rexx.hwndRexx = 0;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    main.run("say 'first'\nsay 'second'\n");
+    main.run("say 'x' (\n");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "first\nsecond\n");
+    EXPECT_THAT(err, ::testing::StartsWith("Error 36 running"));
+    EXPECT_TRUE(main.seen().empty());
+}
+
+TEST(KovRexx, PrintScreenUsesTheLastApplicationDefaultQueue) {
+    FakeMainSide main;
+    main.setPolicy([](int, kov::REXXSTRUCT&) { return true; });
+    main.rexx.EnumPrinterQueues = [] {
+        return std::vector<kov::PRQINFO3>{{"a", 0}, {"b", 4}, {"c", 5}, {"d", 1}};
+    };
+    expectResults(main, {{"PRINTSCREEN()", "0"}});
+    ASSERT_THAT(main.commands(), ElementsAre(1004));
+    EXPECT_EQ(main.seen()[0].ipar_1, 2);
+}
+
+TEST(KovRexx, NumbersAreReadAsLeadingDecimalIntegers) {
+    FakeMainSide main;
+    expectResults(main, {
+                            {"SETDELAY('  12abc')", "0"},
+                            {"SETDELAY('1e3')", "0"},
+                            {"SETDELAY('x5')", "1"},
+                            {"SETDELAY('-')", "1"},
+                            {"SETDELAY('99999999999')", "0"},
+                            {"GETDELAY(0)", "2147483647"},
+                            {"SETDELAY(' -4')", "1"},
+                        });
+    EXPECT_EQ(main.store.Emb.Used_delay, -4);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "RecurSettings.h"
+#include "recur.h"
+
+namespace kov {
+namespace {
+
+std::vector<double> sineSeries(int rows, int ndim) {
+    std::vector<double> v(static_cast<std::size_t>(rows) * ndim);
+    for (int i = 0; i < rows; ++i) {
+        for (int c = 0; c < ndim; ++c) {
+            v[static_cast<std::size_t>(i) * ndim + c] = std::sin(0.05 * i * (c + 1)) + 0.001 * i;
+        }
+    }
+    return v;
+}
+
+TEST(RecurSettings, StartValuesAndCoupling) {
+    RecurSettings s(4096, 10, 3);
+    EXPECT_TRUE(s.usable());
+    EXPECT_EQ(s.max(), 4056);
+    EXPECT_EQ(s.x(), 2008);
+    EXPECT_EQ(s.y(), 2008);
+    s.spinChanged(3000, 2008);
+    EXPECT_EQ(s.y(), 1056);
+    EXPECT_EQ(s.yLimit(), 1056);
+    EXPECT_LE(s.x() + s.y(), s.max());
+    s.spinChanged(s.max(), 1056);
+    EXPECT_GE(s.y(), 1);
+    EXPECT_LE(s.x() + s.y(), s.max());
+}
+
+TEST(RecurSettings, ShortSeries) {
+    // N/2 <= m(d + 1) but the series still holds a small picture.
+    RecurSettings small(60, 10, 3);
+    EXPECT_TRUE(small.usable());
+    EXPECT_EQ(small.x() + small.y(), 20);
+    EXPECT_GE(small.y(), 1);
+    RecurSettings none(40, 10, 3);
+    EXPECT_FALSE(none.usable());
+    EXPECT_FALSE(none.message().empty());
+}
+
+TEST(RecurPalette, GreyRamp) {
+    const auto p = RecurPalette();
+    EXPECT_EQ(p[0].bRed, 255);
+    EXPECT_EQ(p[1].bRed, 252);
+    EXPECT_EQ(p[63].bGreen, 4);
+    EXPECT_EQ(p[63].fcOptions, 1);
+}
+
+TEST(CalcRecurrence, IndexesAndUntouchedLagZero) {
+    // x = 0, 0, 0, 1: with delay 1, dim 1 the pair (0, 3) is the farthest and (0, 1) identical.
+    const std::vector<double> x = {0, 0, 0, 1, 1, 1};
+    RecurrenceInput in{x, 6, 1, 0, 1, 1, 3, 3};
+    ASSERT_EQ(CheckRecurrenceInput(in), "");
+    const RecurrenceResult r = CalcRecurrence(in, {}, 1);
+    EXPECT_FLOAT_EQ(r.Dmax, 1.0f);
+    EXPECT_EQ(r.image[1 * 3 + 0], 0);   // D(0,1) = 0: brightest
+    EXPECT_EQ(r.image[1 * 3 + 2], 63);  // D(2,1) = 1 = Dmax: 64 limited to 63
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(r.image[i], 0);  // lag 0 row is never painted
+    }
+    EXPECT_FALSE(r.flat);
+}
+
+TEST(CalcRecurrence, FlatSeriesGivesDefinedPicture) {
+    const std::vector<double> x(100, 2.5);
+    RecurrenceInput in{x, 100, 1, 0, 2, 2, 40, 40};
+    const RecurrenceResult r = CalcRecurrence(in, {}, 0);
+    EXPECT_TRUE(r.flat);
+    for (std::uint8_t v : r.image) {
+        EXPECT_EQ(v, 0);
+    }
+}
+
+TEST(CalcRecurrence, SameGridForAnyThreadCountAndProgressReachesHundred) {
+    const std::vector<double> x = sineSeries(1024, 3);
+    RecurrenceInput in{x, 1024, 3, 1, 10, 3, 300, 200};
+    ASSERT_EQ(CheckRecurrenceInput(in), "");
+    std::vector<int> seen;
+    const RecurrenceResult one = CalcRecurrence(
+        in, [&](int p) { seen.push_back(p); }, 1);
+    const RecurrenceResult many = CalcRecurrence(in, {}, 7);
+    EXPECT_EQ(one.image, many.image);
+    EXPECT_EQ(one.Dmax, many.Dmax);
+    ASSERT_EQ(seen.size(), 300u);
+    EXPECT_EQ(seen.back(), 100);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+}
+
+TEST(CheckRecurrenceInput, RefusesVectorsOutsideTheSeries) {
+    const std::vector<double> x(100, 0.0);
+    struct Case {
+        RecurrenceInput in;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{x, 100, 1, 0, 10, 3, 40, 41}, true},   // last index 39 + 40 + 20 = 99
+        {{x, 100, 1, 0, 10, 3, 40, 42}, false},  // one past the end
+        {{x, 100, 1, 1, 10, 3, 10, 10}, false},  // no column 1
+        {{x, 100, 1, 0, 0, 3, 10, 10}, false},  {{x, 100, 1, 0, 1, 1, 0, 10}, false},
+        {{x, 0, 1, 0, 1, 1, 1, 1}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CheckRecurrenceInput(c.in).empty(), c.ok) << c.in.y_size;
+    }
+}
+
+TEST(WriteRecurrenceTime, WritesOneLine) {
+    const auto dir = std::filesystem::temp_directory_path() / "kov_recur_time";
+    std::filesystem::create_directories(dir);
+    WriteRecurrenceTime(dir.string(), 2.0);
+    std::ifstream f(dir / "recur.txt");
+    std::string line;
+    std::getline(f, line);
+    EXPECT_EQ(line, "recurrence: 2.000000");
+    WriteRecurrenceTime("/nonexistent/dir", 1.0);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kov

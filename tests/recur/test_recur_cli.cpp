@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecurCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("kov_recur_cli_" + std::to_string(::getpid()));
+        fs::create_directories(m_dir);
+        std::ofstream f(m_dir / "sine.txt");
+        for (int i = 0; i < 300; ++i) {
+            f << std::sin(0.1 * i) << ' ' << std::cos(0.1 * i) << '\n';
+        }
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    int run(const std::string& args) {
+        const std::string cmd = std::string(KOVCLI_PATH) + " recur " +
+                                (m_dir / "sine.txt").string() + " " + args + " -o " +
+                                (m_dir / "out.pgm").string() + " 2>/dev/null";
+        return WEXITSTATUS(std::system(cmd.c_str()));
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(RecurCli, WritesPlainPgmWithDefaultSizes) {
+    // 300 rows are cut to 256; the suggested sizes are 128 - 2 * 4 = 120.
+    ASSERT_EQ(run("--delay 2 --dim 3 --column 1"), 0);
+    std::ifstream f(m_dir / "out.pgm");
+    std::string magic;
+    int x = 0, y = 0, maxval = 0;
+    f >> magic >> x >> y >> maxval;
+    EXPECT_EQ(magic, "P2");
+    EXPECT_EQ(x, 120);
+    EXPECT_EQ(y, 120);
+    EXPECT_EQ(maxval, 63);
+    int count = 0, v = 0, darkest = 0;
+    while (f >> v) {
+        ++count;
+        darkest = std::max(darkest, v);
+    }
+    EXPECT_EQ(count, 120 * 120);
+    EXPECT_EQ(darkest, 63);
+}
+
+TEST_F(RecurCli, RefusesBadArguments) {
+    EXPECT_EQ(run("--delay 2 --dim 3 --x-size 200 --y-size 100"), 1);  // beyond N - m(d + 1)
+    EXPECT_EQ(run("--delay 2 --dim 3 --column 2"), 1);
+    EXPECT_EQ(run("--delay 2"), 2);
+    EXPECT_EQ(run("--delay 100 --dim 3"), 1);
+}
+
+}  // namespace
