@@ -1,10 +1,14 @@
 #include "AcfJob.h"
 #include "CommandTable.h"
+#include "LyaJob.h"
 
 namespace kov {
 
 // One line per analysis that is built; each registration function adds the analysis's
 // commands, job window, completion rule, reset hooks, plots and status texts.
-void RegisterAnalyses(Registry& registry) { RegisterAcf(registry); }
+void RegisterAnalyses(Registry& registry) {
+    RegisterAcf(registry);
+    RegisterLyapunov(registry);
+}
 
 }  // namespace kov

@@ -23,6 +23,7 @@ KOVRECORDS::KOVRECORDS() {
     KovRexx.hev = &hevKovRexx;
     KovRexx.pPlotData = &PlotData;
     KovRexx.pPref = &Pref;
+    KovRexx.pLyapunov = &Lyapunov;
 }
 
 Workbench::Workbench(Shell& shell, std::filesystem::path iniFile)

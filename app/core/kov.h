@@ -13,6 +13,8 @@
 #include "EventSemaphore.h"
 #include "Kov_memory.h"
 #include "flow.h"
+#include "lyapunov.h"
+#include "lyapunov_bifurcation.h"
 
 namespace kov {
 
@@ -148,7 +150,6 @@ struct PREFERENCES {
 };
 
 struct KESTRUCT;
-struct LYASTRUCT;
 struct CORDIMSTRUCT;
 
 // The record shared with the macro host. The host posts WM_COMMAND (id, mp2) to kMainWindow
@@ -229,6 +230,8 @@ struct KOVRECORDS {
     CALCMODE AcfMode;
     CALCMODE WaveletMode;
     FNBSTRUCT Fnb;
+    LYASTRUCT Lyapunov;
+    LYABIFSTRUCT Lya_Bif;
 };
 
 }  // namespace kov
