@@ -600,7 +600,8 @@ LyapunovResult Lyapunov_main(const LyapunovInput& input, const LyapunovProgress&
     }
     const LyapunovRange<double> range = LyapunovValueRange<double>(x);
     if (!range.finite) {
-        result.refusal = "The time series holds values that are not finite numbers.";
+        result.refusal =
+            "The time series holds values that are not finite or too large to compute with.";
         return result;
     }
     BlockPtr block = AllocateBlock(static_cast<std::size_t>(N + 1) * d);

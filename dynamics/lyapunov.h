@@ -80,14 +80,14 @@ LyapunovCounts LyapunovNeighbourCounts(int N);
 
 // Initial radius search: the radius, in percent of the grid extent, at which the count of
 // values of x within it of the bottom or the top of the 13-bit grid first brackets
-// trunc(1.5 Count). Steps of 0.2 from 0.5; 0.1 when the search leaves 0.1 ... 100 or runs for
-// more than 1000 steps (it can alternate between two values).
+// trunc(1.5 Count). Steps of 0.2 from 0.5; 0.1 when the search leaves 0.1 ... 100. The search
+// can swing between two values; it ends after 1000 steps with the value it has reached.
 double Get_scalmx(std::span<const double> x, double amin, double amax, int Count);
 
 // Lyapunov spectrum of the first component, delay-embedded with delay and dim_E, by local
 // linear fits chained through QR re-orthonormalisation. Progress after every reference point;
 // stops early (stopped = true, no result) when stop is requested. Refuses a dimension or delay
-// below 1 and series with values that are not finite numbers.
+// below 1 and series with values that are not finite or whose range overflows.
 LyapunovResult Lyapunov_main(const LyapunovInput& input, const LyapunovProgress& progress,
                              std::stop_token stop, NeighbourScan scan = NeighbourScan::Indexed);
 

@@ -131,7 +131,8 @@ LyaBifResult LyapunovBif_main(const LyapunovInput& input, const LyapunovProgress
         x[i] = input.TSMatrix[static_cast<std::size_t>(i) * input.ndim];
     }
     if (!LyapunovValueRange<float>(x).finite) {
-        result.refusal = "The time series holds values that are not finite numbers.";
+        result.refusal =
+            "The time series holds values that are not finite or too large to compute with.";
         return result;
     }
     const LyaBifWindowFigures fig = LyaBifWindows(N);
