@@ -2,6 +2,7 @@
 #include "CommandTable.h"
 #include "PredictionJob.h"
 #include "RecurJob.h"
+#include "LyaJob.h"
 
 namespace kov {
 
@@ -11,6 +12,7 @@ void RegisterAnalyses(Registry& registry) {
     RegisterAcf(registry);
     RegisterPrediction(registry);
     RegisterRecurrence(registry);
+    RegisterLyapunov(registry);
 }
 
 }  // namespace kov

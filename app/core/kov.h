@@ -16,6 +16,8 @@
 #include "flow.h"
 #include "kovrexx.h"  // REXXSTRUCT, the record shared with the macro host
 #include "recur.h"
+#include "lyapunov.h"
+#include "lyapunov_bifurcation.h"
 
 namespace kov {
 
@@ -184,6 +186,8 @@ struct KOVRECORDS {
     CALCMODE WaveletMode;
     FNBSTRUCT Fnb;
     RECUR Recur;
+    LYASTRUCT Lyapunov;
+    LYABIFSTRUCT Lya_Bif;
 };
 
 }  // namespace kov
