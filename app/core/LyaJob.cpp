@@ -245,7 +245,13 @@ CompletionRule completion(int code, int command, std::function<bool(const Workbe
     done.finished = std::move(finished);
     done.availabilityEvents = {command};
     done.checkItems = {command};
-    done.ownSteps = [](Workbench& wb) { wb.store().Saving.Lja = 1; };
+    // The flag is shared by both jobs, but only the exponents leave a table to export: after
+    // the convergence picture alone, offering "Lyaponov Exponents" would make the save fail.
+    done.ownSteps = [](Workbench& wb) {
+        if (wb.store().Pts.LYAMatrix) {
+            wb.store().Saving.Lja = 1;
+        }
+    };
     return done;
 }
 

@@ -130,7 +130,7 @@ TEST_F(LyaJob, ConvergenceRunsAndPlotsItsPicture) {
     EXPECT_EQ(r.Raster.size(), 640u * 60u);
     EXPECT_EQ(r.rgb2[64], (RGB2{0, 0, 0, 1}));
     EXPECT_LT(r.LMin, r.LMax);
-    EXPECT_EQ(wb->store().Saving.Lja, 1);
+    EXPECT_EQ(wb->store().Saving.Lja, 2);  // no exponent table to export yet
     EXPECT_TRUE(enabled(437));
     EXPECT_EQ(wb->command(437), R::AwaitPaint);
     EXPECT_EQ(rec().PlotData.PlotFkt_ID, 16);
