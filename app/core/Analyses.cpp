@@ -3,6 +3,7 @@
 #include "FlowCommands.h"
 #include "PredictionJob.h"
 #include "RecurJob.h"
+#include "LyaJob.h"
 
 namespace kov {
 
@@ -13,6 +14,7 @@ void RegisterAnalyses(Registry& registry) {
     RegisterFlow(registry);
     RegisterPrediction(registry);
     RegisterRecurrence(registry);
+    RegisterLyapunov(registry);
 }
 
 }  // namespace kov
