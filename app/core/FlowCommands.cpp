@@ -62,7 +62,7 @@ private:
     std::intptr_t m_run = 0;
     bool m_busy = false;
     bool m_started = false;
-    bool m_dismissed = false;
+    bool m_dismissed = true;  // the progress dialog is not up
     int m_dialogResult = 0;
     std::atomic<int> m_procent{0};
     FlowResult m_result;  // written by the thread, read once it has been joined
@@ -179,7 +179,7 @@ void FlowWindow::generate(const DEQ& deq, const WorkerLink& link, std::stop_toke
 }
 
 void FlowWindow::handle(Workbench& wb, const Message& m) {
-    if (m_dismissed || !m_busy) {
+    if (m_dismissed) {
         return;  // the dialog is closed; posts of an earlier run are late
     }
     if (m.msg == WM_COMMAND) {

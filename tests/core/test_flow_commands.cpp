@@ -3,12 +3,16 @@
 #include <any>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CoreFixture.h"
 #include "FlowCommands.h"
+#include "TempDir.h"
 
 namespace kov::test {
 namespace {
@@ -330,6 +334,26 @@ TEST_F(FlowCommands, RequestForAnotherRunWhileTheDialogIsUpIsRefused) {
                                  }});
     ASSERT_EQ(wb->command(205), R::Done);
     expectDefaultFlow(2048);
+}
+
+// Headless, the unscripted dialogs answer OK: command 205 writes the default flow, the same
+// file as the generator's own front end.
+TEST(FlowCommandsCli, Command205SavesWhatKovcliFlowWrites) {
+    const TempDir tmp("kov-flow");
+    const std::string a = (tmp / "a.nld").string();
+    const std::string b = (tmp / "b.nld").string();
+    const std::string ini = "KOV_INI='" + (tmp / "KOV.INI").string() + "' ";
+    ASSERT_EQ(
+        std::system((ini + KOVCLI_PATH " commands 205 --save 1 '" + a + "' >/dev/null").c_str()),
+        0);
+    ASSERT_EQ(std::system((KOVCLI_PATH " flow -o '" + b + "'").c_str()), 0);
+    auto slurp = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string written = slurp(a);
+    EXPECT_FALSE(written.empty());
+    EXPECT_EQ(written, slurp(b));
 }
 
 }  // namespace
