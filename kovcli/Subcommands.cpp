@@ -8,6 +8,7 @@ int runEval(std::span<char* const> args);
 int runFlow(std::span<char* const> args);
 int runCommands(std::span<char* const> args);
 int runMacro(std::span<char* const> args);
+int runLyaconv(std::span<char* const> args);
 
 // Each verb lives in its own <Name>Command.cpp; add its entry here.
 std::span<const Subcommand> subcommands() {
@@ -25,6 +26,7 @@ std::span<const Subcommand> subcommands() {
         {"commands", "commands [--load FILE] [--ini FILE] ID ... [--save MASK FILE [--ascii]]",
          runCommands},
         {"macro", "macro FILE [SERIES]", runMacro},
+        {"lyaconv", "lyaconv SERIES --delay M --dim D --values FILE --raster FILE.pgm", runLyaconv},
     };
     return kTable;
 }

@@ -2,8 +2,8 @@
 
 #include "kov.h"
 
-// Records of analyses not built yet (Lyapunov exponents) keep their pointer in REXXSTRUCT null;
-// their functions report "not available" until then.
+// A record whose pointer in REXXSTRUCT is null (no workbench behind the host) makes its
+// functions report "not available".
 
 namespace kov::rexx {
 
@@ -31,8 +31,19 @@ std::optional<double> EntropyValue(const REXXSTRUCT& rexx, int which) {
     }
 }
 
-std::optional<std::vector<double>> FinalLyapunovExponents(const REXXSTRUCT&) {
-    return std::nullopt;
+std::optional<std::vector<double>> FinalLyapunovExponents(const REXXSTRUCT& rexx) {
+    const LYASTRUCT* lya = rexx.pLyapunov;
+    if (lya == nullptr || lya->Crtl != 2) {
+        return std::nullopt;
+    }
+    const PTSSTR* pts = lya->pTs != nullptr ? lya->pTs : rexx.pTs;
+    if (pts == nullptr || !pts->LYAMatrix || lya->dim_E < 0 ||
+        static_cast<std::size_t>(lya->Size + 1) * lya->dim_E > pts->LYAMatrix->size()) {
+        return std::nullopt;
+    }
+    // The summary row follows the Size rows of running estimates.
+    const double* last = pts->LYAMatrix->data() + static_cast<std::size_t>(lya->Size) * lya->dim_E;
+    return std::vector<double>(last, last + lya->dim_E);
 }
 
 std::optional<std::pair<double, double>> CorrelationDimension(const REXXSTRUCT& rexx) {

@@ -2,6 +2,8 @@
 #include "CommandTable.h"
 #include "CorDimJob.h"
 #include "EntropyJob.h"
+#include "FlowCommands.h"
+#include "LyaJob.h"
 #include "PredictionJob.h"
 #include "RecurJob.h"
 
@@ -13,8 +15,10 @@ void RegisterAnalyses(Registry& registry) {
     RegisterAcf(registry);
     RegisterCorDim(registry);
     RegisterEntropy(registry);
+    RegisterFlow(registry);
     RegisterPrediction(registry);
     RegisterRecurrence(registry);
+    RegisterLyapunov(registry);
 }
 
 }  // namespace kov

@@ -18,6 +18,8 @@
 #include "flow.h"
 #include "kovrexx.h"  // REXXSTRUCT, the record shared with the macro host
 #include "recur.h"
+#include "lyapunov.h"
+#include "lyapunov_bifurcation.h"
 
 namespace kov {
 
@@ -188,6 +190,10 @@ struct KOVRECORDS {
     RECUR Recur;
     CORDIMSTRUCT CorDim;
     KESTRUCT Entropy;
+    LYASTRUCT Lyapunov;
+    LYABIFSTRUCT Lya_Bif;
+    CALCPARAM cpdgl;   // progress of the flow generation
+    CALCMODE DglMode;  // 0 running, 1 Stop pressed, 2 progress dialog closed
 };
 
 }  // namespace kov
