@@ -1,5 +1,6 @@
 #include "AcfJob.h"
 #include "CommandTable.h"
+#include "FlowCommands.h"
 #include "PredictionJob.h"
 #include "RecurJob.h"
 #include "LyaJob.h"
@@ -10,6 +11,7 @@ namespace kov {
 // commands, job window, completion rule, reset hooks, plots and status texts.
 void RegisterAnalyses(Registry& registry) {
     RegisterAcf(registry);
+    RegisterFlow(registry);
     RegisterPrediction(registry);
     RegisterRecurrence(registry);
     RegisterLyapunov(registry);
