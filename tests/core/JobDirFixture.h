@@ -49,7 +49,7 @@ protected:
 
     // A stopped worker returns at its next check; true once every worker has been joined.
     bool stoppedWorkersEnd() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + kJobWait;
         while (wb->jobs().threads() != 0 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             wb->jobs().reap();
