@@ -31,19 +31,25 @@ bool RexxHost::prepare(const std::string& runFile, Shell& macroShell, EventSemap
 }
 
 void RexxHost::handleMessage(const Message& m) {
+    // RexxPaint as the macro set it before posting this message. Only the repaint of the
+    // macro's own plot or repaint request answers it: once an earlier request has been answered,
+    // the macro may set RexxPaint for its next request before this message's repaint is done.
+    const bool macroAwaitsPaint = m_wb.records().KovRexx.RexxPaint.load() != 0;
+    bool answersMacro = false;
     if (m.target == kMainWindow && m.msg == kRexxWmCommand) {
-        command(static_cast<int>(m.mp1), m.mp2);
+        answersMacro = command(static_cast<int>(m.mp1), m.mp2, macroAwaitsPaint);
     } else if (m.target == kMainWindow && m.msg == kRexxWmPaint) {
         m_wb.invalidate();
+        answersMacro = true;
     } else {
         m_wb.handleMessage(m);
     }
     if (m_wb.paintPending()) {
-        m_wb.paintEnded();
+        m_wb.paintEnded(answersMacro);
     }
 }
 
-void RexxHost::command(int id, std::intptr_t mp2) {
+bool RexxHost::command(int id, std::intptr_t mp2, bool macroAwaitsPaint) {
     REXXSTRUCT& rexx = m_wb.records().KovRexx;
     switch (id) {
         case kRexxCmdOutputWindow:
@@ -51,10 +57,10 @@ void RexxHost::command(int id, std::intptr_t mp2) {
             if (rexx.hevMle != nullptr) {
                 rexx.hevMle->post();
             }
-            return;
+            return false;
         case kRexxCmdInputDialog:
             inputDialog();
-            return;
+            return false;
         case kRexxCmdTsOffset:
             if (!m_wb.jobsRunning()) {
                 moveSeriesStart(rexx.ipar_1);
@@ -63,11 +69,14 @@ void RexxHost::command(int id, std::intptr_t mp2) {
         default:
             break;
     }
-    const CommandResult result = m_wb.command(id, mp2);
+    if (m_wb.command(id, mp2) != CommandResult::AwaitPaint || !macroAwaitsPaint) {
+        return false;
+    }
     // A plot request waits for the end of a repaint; make sure one follows.
-    if (result == CommandResult::AwaitPaint && rexx.RexxPaint.load() != 0 && !m_wb.paintPending()) {
+    if (!m_wb.paintPending()) {
         m_wb.invalidate();
     }
+    return true;
 }
 
 void RexxHost::inputDialog() {

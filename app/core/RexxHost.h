@@ -31,7 +31,8 @@ public:
     void handleMessage(const Message& m);
 
 private:
-    void command(int id, std::intptr_t mp2);
+    // Carries out a request; true when the repaint that follows answers it.
+    bool command(int id, std::intptr_t mp2, bool macroAwaitsPaint);
     void inputDialog();
     void moveSeriesStart(int offset);
 

@@ -140,14 +140,14 @@ bool Workbench::runUntilIdle(std::chrono::milliseconds timeout) {
     }
 }
 
-void Workbench::paintEnded() {
+void Workbench::paintEnded(bool releaseMacro) {
     m_paintPending = false;
     m_rec.KovMouse.RunningFlag = false;
     m_rec.KovMouse.MovingFlag = false;
     if (m_rec.PaintFlag == 0) {
         m_rec.Present_Logo = 0;
     }
-    if (m_rec.KovRexx.RexxPaint) {
+    if (releaseMacro && m_rec.KovRexx.RexxPaint) {
         m_rec.hevKovRexx.post();
     }
 }

@@ -69,9 +69,9 @@ public:
 
     // A repaint was requested and has not been drawn yet.
     bool paintPending() const { return m_paintPending; }
-    // The window layer has drawn the client area: ends read-outs and releases a macro waiting
-    // for the repaint.
-    void paintEnded();
+    // The window layer has drawn the client area: ends read-outs and, with releaseMacro,
+    // releases a macro waiting for the repaint.
+    void paintEnded(bool releaseMacro = true);
 
     // The start-up arguments (without the program name): exactly one loads that file.
     void startupArguments(const std::vector<std::string>& arguments);
