@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -42,7 +43,9 @@ std::pair<int, int> tableShape(const fs::path& p) {
 }
 
 TEST(KovcliCorDimMacro, ExampleMacroPrintsTheDimensionOfTheLorenzSeries) {
-    const fs::path dir = fs::temp_directory_path() / "kovcli-cordim-macro";
+    // One folder per process: other build trees may run this test at the same time.
+    const fs::path dir =
+        fs::temp_directory_path() / ("kovcli-cordim-macro-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "examples");
     const std::string generate =

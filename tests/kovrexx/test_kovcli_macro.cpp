@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -32,9 +33,11 @@ std::string slurp(const fs::path& p) {
 class KovcliMacro : public ::testing::Test {
 protected:
     KovcliMacro() {
+        // One folder per test and process: other build trees may run these tests meanwhile.
         dir = fs::temp_directory_path() /
               ("kovcli-macro-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
