@@ -1,7 +1,11 @@
 #include "AcfJob.h"
 #include "CommandTable.h"
+#include "MutInfJob.h"
 #include "PredictionJob.h"
 #include "RecurJob.h"
+#include "SqacfJob.h"
+#include "SvdJob.h"
+#include "WaveletCommand.h"
 
 namespace kov {
 
@@ -11,6 +15,10 @@ void RegisterAnalyses(Registry& registry) {
     RegisterAcf(registry);
     RegisterPrediction(registry);
     RegisterRecurrence(registry);
+    RegisterSqAcf(registry);
+    RegisterMutInf(registry);
+    RegisterSvd(registry);
+    RegisterWavelet(registry);
 }
 
 }  // namespace kov

@@ -10,11 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "Acf_2.h"
 #include "EventSemaphore.h"
 #include "Kov_memory.h"
 #include "Prediction.h"
 #include "flow.h"
+#include "mut_inf.h"
 #include "recur.h"
+#include "svd.h"
 
 namespace kov {
 
@@ -216,6 +219,9 @@ struct KOVRECORDS {
     CALCMODE WaveletMode;
     FNBSTRUCT Fnb;
     RECUR Recur;
+    SQACF SqAcf;
+    MUT_INF_STR Mutinf;
+    SVDSTRUCT SvdStruct;
 };
 
 }  // namespace kov
