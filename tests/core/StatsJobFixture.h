@@ -12,14 +12,13 @@ namespace kov::test {
 // calls of one kind and the first index of a call.
 class StatsJobFixture : public CoreFixture {
 protected:
-    // Posts command `id` as a macro does and handles that one message.
+    // Carries out command `id` as a macro request: ReturnFlag set, the semaphore reset.
     void macroRequest(int id) {
         REXXSTRUCT& rexx = rec().KovRexx;
         rexx.IsRunning = true;
         rexx.ReturnFlag = true;
         rec().hevKovRexx.reset();
-        wb->queue().post({kMainWindow, WM_COMMAND, id, 0});
-        wb->handleMessage(*wb->queue().tryTake());
+        wb->handleMessage({kMainWindow, WM_COMMAND, id, 0});
     }
     unsigned long macroPosts() { return rec().hevKovRexx.postCount(); }
 
