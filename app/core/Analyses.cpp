@@ -1,5 +1,6 @@
 #include "AcfJob.h"
 #include "CommandTable.h"
+#include "LyaJob.h"
 #include "MutInfJob.h"
 #include "PredictionJob.h"
 #include "RecurJob.h"
@@ -15,6 +16,7 @@ void RegisterAnalyses(Registry& registry) {
     RegisterAcf(registry);
     RegisterPrediction(registry);
     RegisterRecurrence(registry);
+    RegisterLyapunov(registry);
     RegisterSqAcf(registry);
     RegisterMutInf(registry);
     RegisterSvd(registry);
