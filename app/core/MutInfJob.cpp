@@ -45,7 +45,7 @@ CommandResult MutInfWindow::start(Workbench& wb, bool withDialog) {
     }
     if (rec.Crtl == 3) {
         toFront(wb);
-        return workerRunning(wb) ? CommandResult::Started : CommandResult::Refused;
+        return runOpen() ? CommandResult::Started : CommandResult::Refused;
     }
     rec.Ts = &r.Store.Pts;
     rec.hwndParent = kMainWindow;
@@ -130,7 +130,13 @@ void MutInfWindow::handle(Workbench& wb, const Message& m) {
             }
             break;
         case WM_COMMAND:
-            if (m.mp1 == DID_CANCEL) {
+            if (m.mp1 == DID_CANCEL && !runOpen()) {
+                // The run has closed, or its thread was never created: only the window goes.
+                if (wb.records().Mutinf.Crtl == 3) {
+                    wb.records().Mutinf.Crtl = 0;
+                }
+                dismiss(wb);
+            } else if (m.mp1 == DID_CANCEL) {
                 endWorker(wb);
                 wb.records().Mutinf.Crtl = 0;
                 m_outcome.reset();

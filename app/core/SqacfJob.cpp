@@ -43,7 +43,7 @@ CommandResult SqAcfWindow::start(Workbench& wb) {
     }
     if (job.Crtl == 3) {
         toFront(wb);
-        return workerRunning(wb) ? CommandResult::Started : CommandResult::Refused;
+        return runOpen() ? CommandResult::Started : CommandResult::Refused;
     }
     if (job.Crtl == 2) {
         return CommandResult::Done;
@@ -120,7 +120,13 @@ void SqAcfWindow::handle(Workbench& wb, const Message& m) {
             }
             break;
         case WM_COMMAND:
-            if (m.mp1 == DID_CANCEL) {
+            if (m.mp1 == DID_CANCEL && !runOpen()) {
+                // The run has closed, or its thread was never created: only the window goes.
+                if (r.SqAcf.Crtl == 3) {
+                    r.SqAcf.Crtl = 0;
+                }
+                dismiss(wb);
+            } else if (m.mp1 == DID_CANCEL) {
                 endWorker(wb);
                 r.Store.Pts.SQACFMatrix.reset();
                 r.SqAcf.Crtl = 0;

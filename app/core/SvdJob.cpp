@@ -33,7 +33,6 @@ private:
     void finish(Workbench& wb, bool withResult);
 
     std::shared_ptr<SvdOutcome> m_outcome;
-    bool m_pending = false;  // a started run has not closed yet
 };
 
 CommandResult SvdWindow::start(Workbench& wb, bool withDialog) {
@@ -52,7 +51,7 @@ CommandResult SvdWindow::start(Workbench& wb, bool withDialog) {
     }
     // Running, or left running by "Stop": that run reports (its worker may have returned with
     // its close still queued); a second worker never starts beside it.
-    if (m_pending) {
+    if (runOpen()) {
         rec.Crtl = 3;
         toFront(wb);
         return CommandResult::Started;
@@ -110,7 +109,6 @@ CommandResult SvdWindow::run(Workbench& wb) {
     if (!open(wb, std::move(body), r.Store.Threads.tidSvd)) {
         return CommandResult::Refused;
     }
-    m_pending = true;
     return CommandResult::Started;
 }
 
@@ -118,7 +116,6 @@ void SvdWindow::finish(Workbench& wb, bool withResult) {
     KOVRECORDS& r = wb.records();
     SVDSTRUCT& rec = r.SvdStruct;
     rec.Ts.reset();
-    m_pending = false;
     if (!withResult) {
         // No result: the job ends and may be started again.
         const std::string why = m_outcome ? m_outcome->result.refusal : std::string();

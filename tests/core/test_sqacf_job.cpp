@@ -3,6 +3,7 @@
 #include "Acf_2.h"
 #include "SqacfJob.h"
 #include "StatsJobFixture.h"
+#include "SvdJob.h"
 
 namespace kov::test {
 namespace {
@@ -102,6 +103,32 @@ TEST_F(SqAcfJob, StopDiscardsTheRun) {
     EXPECT_EQ(rec().SqAcf.Crtl, 2);
     EXPECT_EQ(macroPosts(), 1u);
     EXPECT_TRUE(rec().KovRexx.ReturnFlag);
+}
+
+TEST_F(SqAcfJob, StopAfterTheRunClosedKeepsTheCountOfOtherJobs) {
+    loadSeries(1 << 15, 1);
+    computeAcf();
+    // A long singular value run keeps counting meanwhile.
+    rec().KovRexx.ipar_1 = 1;
+    rec().KovRexx.ipar_2 = 200;
+    rec().KovRexx.ipar_3 = 30000;
+    ASSERT_EQ(wb->command(1002), R::Started);
+    ASSERT_EQ(wb->command(302), R::Started);
+    EXPECT_EQ(running(), 2u);
+    // Handle messages up to the quadratic autocorrelation's close; its completion is queued.
+    while (std::optional<Message> m = wb->queue().take(std::chrono::seconds(60))) {
+        wb->handleMessage(*m);
+        if (m->target == DLG_SQACF && m->msg == WM_CLOSE) {
+            break;
+        }
+    }
+    ASSERT_EQ(rec().SqAcf.Crtl, 2);
+    wb->windowButton(DLG_SQACF, DID_CANCEL);
+    EXPECT_EQ(running(), 2u);
+    wb->processMessages();
+    EXPECT_TRUE(rec().SvdStruct.Crtl == 3 || wb->completionsHandled() == 3u);
+    EXPECT_EQ(running(), rec().SvdStruct.Crtl == 3 ? 1u : 0u);
+    wb->windowButton(DLG_SVD_THREAD, DID_CANCEL);
 }
 
 }  // namespace
