@@ -1,5 +1,6 @@
 #include "AcfJob.h"
 #include "CommandTable.h"
+#include "FlowCommands.h"
 #include "LyaJob.h"
 #include "MutInfJob.h"
 #include "PredictionJob.h"
@@ -14,6 +15,7 @@ namespace kov {
 // commands, job window, completion rule, reset hooks, plots and status texts.
 void RegisterAnalyses(Registry& registry) {
     RegisterAcf(registry);
+    RegisterFlow(registry);
     RegisterPrediction(registry);
     RegisterRecurrence(registry);
     RegisterLyapunov(registry);

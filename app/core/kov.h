@@ -191,6 +191,8 @@ struct KOVRECORDS {
     RECUR Recur;
     LYASTRUCT Lyapunov;
     LYABIFSTRUCT Lya_Bif;
+    CALCPARAM cpdgl;   // progress of the flow generation
+    CALCMODE DglMode;  // 0 running, 1 Stop pressed, 2 progress dialog closed
     SQACF SqAcf;
     MUT_INF_STR Mutinf;
     SVDSTRUCT SvdStruct;
