@@ -4,8 +4,12 @@
 #include "EntropyJob.h"
 #include "FlowCommands.h"
 #include "LyaJob.h"
+#include "MutInfJob.h"
 #include "PredictionJob.h"
 #include "RecurJob.h"
+#include "SqacfJob.h"
+#include "SvdJob.h"
+#include "WaveletCommand.h"
 
 namespace kov {
 
@@ -19,6 +23,10 @@ void RegisterAnalyses(Registry& registry) {
     RegisterPrediction(registry);
     RegisterRecurrence(registry);
     RegisterLyapunov(registry);
+    RegisterSqAcf(registry);
+    RegisterMutInf(registry);
+    RegisterSvd(registry);
+    RegisterWavelet(registry);
 }
 
 }  // namespace kov

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Acf_2.h"
 #include "EventSemaphore.h"
 #include "Kov_memory.h"
 #include "Prediction.h"
@@ -17,9 +18,11 @@
 #include "entropy.h"
 #include "flow.h"
 #include "kovrexx.h"  // REXXSTRUCT, the record shared with the macro host
-#include "recur.h"
 #include "lyapunov.h"
 #include "lyapunov_bifurcation.h"
+#include "mut_inf.h"
+#include "recur.h"
+#include "svd.h"
 
 namespace kov {
 
@@ -194,6 +197,9 @@ struct KOVRECORDS {
     LYABIFSTRUCT Lya_Bif;
     CALCPARAM cpdgl;   // progress of the flow generation
     CALCMODE DglMode;  // 0 running, 1 Stop pressed, 2 progress dialog closed
+    SQACF SqAcf;
+    MUT_INF_STR Mutinf;
+    SVDSTRUCT SvdStruct;
 };
 
 }  // namespace kov
