@@ -1,6 +1,9 @@
 #include "AcfJob.h"
 #include "CommandTable.h"
+#include "EmbeddingDialog.h"
+#include "FillFactorJob.h"
 #include "PredictionJob.h"
+#include "RankCommands.h"
 #include "RecurJob.h"
 
 namespace kov {
@@ -10,6 +13,9 @@ namespace kov {
 void RegisterAnalyses(Registry& registry) {
     RegisterAcf(registry);
     RegisterPrediction(registry);
+    RegisterFillFactor(registry);
+    RegisterEmbeddingDialog(registry);
+    RegisterRankCommands(registry);
     RegisterRecurrence(registry);
 }
 

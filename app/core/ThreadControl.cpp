@@ -41,10 +41,14 @@ void ThreadControl::closeFailed(Workbench& wb) {
 }
 
 void ThreadControl::endWorker(Workbench& wb) {
+    // A window whose thread could not be created has no run and was never counted.
+    const bool counted = m_run != 0;
     m_run = 0;
     wb.jobs().stop(m_dialogId);
     wb.shell().hideWindow(m_dialogId);
-    uncount(wb);
+    if (counted) {
+        uncount(wb);
+    }
     wb.macroFailed();
 }
 

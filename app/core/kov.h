@@ -10,10 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "Embedding.h"
 #include "EventSemaphore.h"
 #include "Kov_memory.h"
 #include "Prediction.h"
 #include "flow.h"
+#include "ranking.h"
 #include "recur.h"
 
 namespace kov {
@@ -214,7 +216,9 @@ struct KOVRECORDS {
     CALCPARAM cpacf;
     CALCMODE AcfMode;
     CALCMODE WaveletMode;
+    EMBEDDING Embedding;
     FNBSTRUCT Fnb;
+    RANKSTRUCT Rank;
     RECUR Recur;
 };
 
