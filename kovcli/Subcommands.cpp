@@ -7,6 +7,8 @@ int runRecur(std::span<char* const> args);
 int runEval(std::span<char* const> args);
 int runFlow(std::span<char* const> args);
 int runCommands(std::span<char* const> args);
+int runMacro(std::span<char* const> args);
+int runLyaconv(std::span<char* const> args);
 
 // Each verb lives in its own <Name>Command.cpp; add its entry here.
 std::span<const Subcommand> subcommands() {
@@ -23,6 +25,8 @@ std::span<const Subcommand> subcommands() {
          runFlow},
         {"commands", "commands [--load FILE] [--ini FILE] ID ... [--save MASK FILE [--ascii]]",
          runCommands},
+        {"macro", "macro FILE [SERIES]", runMacro},
+        {"lyaconv", "lyaconv SERIES --delay M --dim D --values FILE --raster FILE.pgm", runLyaconv},
     };
     return kTable;
 }

@@ -1,30 +1,86 @@
 #include "RexxRecords.h"
 
-// The records named here are defined by the workbench parts that own them; until a part is
-// built its pointer in REXXSTRUCT stays null and its functions report "not available".
+#include "kov.h"
+
+// Records of analyses not built yet (entropy, Lyapunov exponents, correlation dimension) keep
+// their pointer in REXXSTRUCT null; their functions report "not available" until then.
 
 namespace kov::rexx {
 
+namespace {
+
+// The plot texts hold at most 63 characters.
+constexpr std::size_t kPlotTextMax = 63;
+
+}  // namespace
+
 std::optional<double> EntropyValue(const REXXSTRUCT&, int) { return std::nullopt; }
 
-std::optional<std::vector<double>> FinalLyapunovExponents(const REXXSTRUCT&) {
-    return std::nullopt;
+std::optional<std::vector<double>> FinalLyapunovExponents(const REXXSTRUCT& rexx) {
+    const LYASTRUCT* lya = rexx.pLyapunov;
+    if (lya == nullptr || lya->Crtl != 2) {
+        return std::nullopt;
+    }
+    const PTSSTR* pts = lya->pTs != nullptr ? lya->pTs : rexx.pTs;
+    if (pts == nullptr || !pts->LYAMatrix || lya->dim_E < 0 ||
+        static_cast<std::size_t>(lya->Size + 1) * lya->dim_E > pts->LYAMatrix->size()) {
+        return std::nullopt;
+    }
+    // The summary row follows the Size rows of running estimates.
+    const double* last = pts->LYAMatrix->data() + static_cast<std::size_t>(lya->Size) * lya->dim_E;
+    return std::vector<double>(last, last + lya->dim_E);
 }
 
 std::optional<std::pair<double, double>> CorrelationDimension(const REXXSTRUCT&) {
     return std::nullopt;
 }
 
-std::optional<int> MaxDimension(const REXXSTRUCT&) { return std::nullopt; }
+std::optional<int> MaxDimension(const REXXSTRUCT& rexx) {
+    if (rexx.pPref == nullptr) {
+        return std::nullopt;
+    }
+    return rexx.pPref->Max_Dim_E;
+}
 
-bool SetMaxDimension(REXXSTRUCT&, int) { return false; }
+bool SetMaxDimension(REXXSTRUCT& rexx, int value) {
+    if (rexx.pPref == nullptr) {
+        return false;
+    }
+    rexx.pPref->Max_Dim_E = value;
+    return true;
+}
 
-bool SetPlotTitle(REXXSTRUCT&, std::string_view) { return false; }
+bool SetPlotTitle(REXXSTRUCT& rexx, std::string_view text) {
+    if (rexx.pPlotData == nullptr) {
+        return false;
+    }
+    rexx.pPlotData->PlotTitle.assign(text.substr(0, kPlotTextMax));
+    return true;
+}
 
-bool SetPlotLabel(REXXSTRUCT&, int, std::string_view) { return false; }
+bool SetPlotLabel(REXXSTRUCT& rexx, int axis, std::string_view text) {
+    if (rexx.pPlotData == nullptr) {
+        return false;
+    }
+    std::string& label = axis == 0 ? rexx.pPlotData->PlotxLabel : rexx.pPlotData->PlotyLabel;
+    label.assign(text.substr(0, kPlotTextMax));
+    return true;
+}
 
-bool SetViewAngles(REXXSTRUCT&, double, double) { return false; }
+bool SetViewAngles(REXXSTRUCT& rexx, double phi, double theta) {
+    if (rexx.pPlotData == nullptr || rexx.pPlotData->Rgb == nullptr) {
+        return false;
+    }
+    rexx.pPlotData->Rgb->phi = phi;
+    rexx.pPlotData->Rgb->theta = theta;
+    return true;
+}
 
-std::optional<std::pair<double, double>> ViewAngles(const REXXSTRUCT&) { return std::nullopt; }
+std::optional<std::pair<double, double>> ViewAngles(const REXXSTRUCT& rexx) {
+    if (rexx.pPlotData == nullptr || rexx.pPlotData->Rgb == nullptr) {
+        return std::nullopt;
+    }
+    return std::pair(rexx.pPlotData->Rgb->phi, rexx.pPlotData->Rgb->theta);
+}
 
 }  // namespace kov::rexx

@@ -118,6 +118,17 @@ struct MacroResult {
 // registration. Refuses (with the 100 Hz beep) while another macro runs.
 MacroResult InstallHandler(REXXSTRUCT* pKovRexx);
 
+// The "Open a REXX File" dialog through pShell, starting on MacroPath's "*.cmd" files. Copies the
+// chosen path into RunFile and returns 0; 1 when cancelled (RunFile unchanged) or when the path
+// does not fit RunFile.
+int GetRexxFile(REXXSTRUCT* pKovRexx, const std::string& MacroPath);
+// Clears RunFile, lets the user choose a macro and starts the editor on it as a program of its
+// own (an argument list, never a command interpreter). 1000 Hz / 1000 ms beep when the editor
+// cannot be started. Returns 0.
+int EditRexxFile(REXXSTRUCT* pKovRexx, const std::string& MacroPath, const std::string& Editor);
+// Clears RunFile and starts the editor on "NewFile". Returns 0.
+int NewRexxFile(REXXSTRUCT* pKovRexx, const std::string& Editor);
+
 // The shared event semaphore "\SEM32\REXXMLE" of the output-window handshakes. Created posted on
 // first use and kept for the life of the process, as the named semaphore was.
 EventSemaphore& RexxMleSemaphore();

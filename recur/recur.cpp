@@ -54,18 +54,26 @@ float RecurrenceDistance(const double* x, int ndim, int delay, int dim, int i, i
 
 namespace {
 
+// Columns are dealt out in runs this wide, so two workers never write into the same cache
+// line of a picture row.
+constexpr int kColumnsPerRun = 64;
+
 unsigned workerCount(unsigned requested, int columns) {
-    unsigned n = requested ? requested : std::max(1u, std::thread::hardware_concurrency());
-    return std::min<unsigned>(n, static_cast<unsigned>(std::max(columns, 1)));
+    const unsigned n = requested ? requested : std::max(1u, std::thread::hardware_concurrency());
+    const int runs = (columns + kColumnsPerRun - 1) / kColumnsPerRun;
+    return std::min<unsigned>(n, static_cast<unsigned>(std::max(runs, 1)));
 }
 
-// Runs body(i) for every column i, the columns dealt out one at a time to the workers.
+// Runs body(i) for every column i, the columns dealt out in runs to the workers.
 template <typename Body>
 void forEachColumn(int columns, unsigned workers, const std::stop_token& stop, Body body) {
-    std::atomic<int> nextColumn{0};
+    std::atomic<int> nextRun{0};
     const auto work = [&] {
-        for (int i = nextColumn++; i < columns && !stop.stop_requested(); i = nextColumn++) {
-            body(i);
+        for (int first = kColumnsPerRun * nextRun++; first < columns && !stop.stop_requested();
+             first = kColumnsPerRun * nextRun++) {
+            for (int i = first; i < std::min(first + kColumnsPerRun, columns); ++i) {
+                body(i);
+            }
         }
     };
     std::vector<std::jthread> pool;

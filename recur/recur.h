@@ -9,19 +9,12 @@
 #include <vector>
 
 #include "Kov_memory.h"
+#include "RGB2.h"
 
 namespace kov {
 
 inline constexpr int kRecurPaletteSize = 64;
 inline constexpr int kRecurMaxIndex = kRecurPaletteSize - 1;
-
-// One palette entry in the stored order: blue, green, red, options.
-struct RGB2 {
-    std::uint8_t bBlue = 0;
-    std::uint8_t bGreen = 0;
-    std::uint8_t bRed = 0;
-    std::uint8_t fcOptions = 0;
-};
 
 // The recurrence job's record. The picture is a grid of palette indexes, y_size rows (lags, row
 // 0 = lag 0) of x_size pels (times), with its 64-entry grey palette; the window layer paints it.

@@ -5,6 +5,7 @@
 #include "PredictionJob.h"
 #include "RankCommands.h"
 #include "RecurJob.h"
+#include "LyaJob.h"
 
 namespace kov {
 
@@ -17,6 +18,7 @@ void RegisterAnalyses(Registry& registry) {
     RegisterEmbeddingDialog(registry);
     RegisterRankCommands(registry);
     RegisterRecurrence(registry);
+    RegisterLyapunov(registry);
 }
 
 }  // namespace kov

@@ -26,6 +26,7 @@ KOVRECORDS::KOVRECORDS() {
     Recur.pTs = &Store.Pts;
     Recur.pMain_Emb = &Store.Emb;
     Recur.pHeader = &Store.Header;
+    KovRexx.pLyapunov = &Lyapunov;
 }
 
 Workbench::Workbench(Shell& shell, std::filesystem::path iniFile)

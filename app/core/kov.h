@@ -15,8 +15,11 @@
 #include "Kov_memory.h"
 #include "Prediction.h"
 #include "flow.h"
+#include "kovrexx.h"  // REXXSTRUCT, the record shared with the macro host
 #include "ranking.h"
 #include "recur.h"
+#include "lyapunov.h"
+#include "lyapunov_bifurcation.h"
 
 namespace kov {
 
@@ -135,39 +138,6 @@ struct PREFERENCES {
     int Max_Dim_E = 0;
 };
 
-struct KESTRUCT;
-struct LYASTRUCT;
-struct CORDIMSTRUCT;
-
-// The record shared with the macro host. The host posts WM_COMMAND (id, mp2) to kMainWindow
-// after storing the request's parameters here; the main window posts `hev` once when the
-// request has been carried out, with ReturnFlag set to 0 first when it failed
-// (Workbench::finishRequest, and the completion handler for job commands).
-struct REXXSTRUCT {
-    std::string RunFile;
-    int hwnd = 0;
-    EventSemaphore* hev = nullptr;     // "\SEM32\KOVREXX"
-    EventSemaphore* hevMle = nullptr;  // "\SEM32\REXXMLE"
-    bool IsRunning = false;
-    bool Sound = false;
-    int ipar_1 = 0, ipar_2 = 0, ipar_3 = 0, ipar_4 = 0;
-    bool ReturnFlag = false;
-    int hwndRexx = 0;
-    std::string MleText;
-    std::string RxText;
-    bool VisualMode = false;
-    bool RexxPaint = false;
-    PTSSTR* pTs = nullptr;
-    HEADER* pHeader = nullptr;
-    MAIN_EMB_PARAMETERS* pEmbPar = nullptr;
-    SAVESTRUCT* pSaving = nullptr;
-    KESTRUCT* pEntropy = nullptr;
-    LYASTRUCT* pLyapunov = nullptr;
-    CORDIMSTRUCT* pCorDim = nullptr;
-    PLOTDATA* pPlotData = nullptr;
-    PREFERENCES* pPref = nullptr;
-};
-
 // Values of the "Calculation Statistics" dialog: field id and its text.
 struct STATDIALOG {
     std::vector<std::pair<int, std::string>> fields;
@@ -220,6 +190,8 @@ struct KOVRECORDS {
     FNBSTRUCT Fnb;
     RANKSTRUCT Rank;
     RECUR Recur;
+    LYASTRUCT Lyapunov;
+    LYABIFSTRUCT Lya_Bif;
 };
 
 }  // namespace kov

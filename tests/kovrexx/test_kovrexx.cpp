@@ -515,3 +515,50 @@ TEST(KovRexx, NumbersAreReadAsLeadingDecimalIntegers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RexxFiles, ChoosingAndEditingMacros) {
+    kov::HeadlessShell shell;
+    kov::REXXSTRUCT rexx;
+    rexx.pShell = &shell;
+    std::strcpy(rexx.RunFile, "/old/run.cmd");
+
+    shell.scriptFiles({std::nullopt, "/m/a.cmd", std::string(300, 'p'), std::nullopt, "/m/b.cmd"});
+    EXPECT_EQ(kov::GetRexxFile(&rexx, "/home/u/macros"), 1);
+    EXPECT_STREQ(rexx.RunFile, "/old/run.cmd");
+    EXPECT_EQ(kov::GetRexxFile(&rexx, "/home/u/macros/"), 0);
+    EXPECT_STREQ(rexx.RunFile, "/m/a.cmd");
+    // A path longer than RunFile holds is not cut into another file's name.
+    EXPECT_EQ(kov::GetRexxFile(&rexx, ""), 1);
+    EXPECT_STREQ(rexx.RunFile, "/m/a.cmd");
+    const auto dialogs = shell.callsOf("fileDialog");
+    ASSERT_EQ(dialogs.size(), 3u);
+    EXPECT_EQ(dialogs[0].caption, "Open a REXX File");
+    EXPECT_EQ(dialogs[0].text, "/home/u/macros/*.cmd");
+    EXPECT_EQ(dialogs[1].text, "/home/u/macros/*.cmd");
+    EXPECT_EQ(dialogs[2].text, "/*.cmd");
+
+    // Edit with a cancelled dialog starts nothing; then the editor gets the chosen file.
+    EXPECT_EQ(kov::EditRexxFile(&rexx, "/m", "my editor"), 0);
+    EXPECT_STREQ(rexx.RunFile, "");
+    EXPECT_TRUE(shell.callsOf("startProgram").empty());
+    EXPECT_EQ(kov::EditRexxFile(&rexx, "/m", "my editor"), 0);
+    EXPECT_EQ(kov::NewRexxFile(&rexx, "my editor"), 0);
+    EXPECT_STREQ(rexx.RunFile, "");
+    const auto starts = shell.callsOf("startProgram");
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0].caption, "my editor");
+    EXPECT_EQ(starts[0].text, "/m/b.cmd");
+    EXPECT_EQ(starts[1].text, "NewFile");
+    EXPECT_TRUE(shell.callsOf("beep").empty());
+
+    shell.setProgramsStart(false);
+    kov::NewRexxFile(&rexx, "missing-editor");
+    const auto beeps = shell.callsOf("beep");
+    ASSERT_EQ(beeps.size(), 1u);
+    EXPECT_EQ(beeps[0].a, 1000);
+    EXPECT_EQ(beeps[0].b, 1000);
+}
+
+}  // namespace

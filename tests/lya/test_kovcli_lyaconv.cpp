@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LyaSeries.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int RunKovcli(const std::string& arguments) {
+    const std::string command = std::string(KOVCLI_PATH) + " " + arguments + " 2>/dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> Tokens(const fs::path& file) {
+    std::ifstream in(file);
+    return {std::istream_iterator<std::string>(in), {}};
+}
+
+class KovcliLyaconv : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("lyaconv_" + std::to_string(::getpid()));
+        fs::create_directories(m_dir);
+        std::ofstream series(m_dir / "henon.txt");
+        for (double v : kov::lyatest::HenonX(2048)) {
+            series << v << '\n';
+        }
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    std::string path(const char* name) const { return (m_dir / name).string(); }
+
+    fs::path m_dir;
+};
+
+TEST_F(KovcliLyaconv, WritesValueTableAndPlainPgm) {
+    ASSERT_EQ(RunKovcli("lyaconv " + path("henon.txt") + " --delay 1 --dim 2 --values " +
+                        path("v.txt") + " --raster " + path("r.pgm")),
+              0);
+    std::ifstream values(path("v.txt"));
+    std::string line;
+    int lines = 0;
+    while (std::getline(values, line)) {
+        std::istringstream row(line);
+        EXPECT_EQ(std::distance(std::istream_iterator<std::string>(row),
+                                std::istream_iterator<std::string>()),
+                  640);
+        ++lines;
+    }
+    EXPECT_EQ(lines, 50);
+    const std::vector<std::string> pgm = Tokens(path("r.pgm"));
+    ASSERT_EQ(pgm.size(), 4u + 640u * 60u);
+    EXPECT_EQ(pgm[0], "P2");
+    EXPECT_EQ(pgm[1], "640");
+    EXPECT_EQ(pgm[2], "60");
+    EXPECT_EQ(pgm[3], "64");
+    EXPECT_EQ(pgm[4 + 59 * 640], "64");      // row 59 is background
+    EXPECT_EQ(pgm[4 + 57 * 640 + 10], "1");  // legend box 1
+}
+
+TEST_F(KovcliLyaconv, UsageAndInputErrors) {
+    EXPECT_EQ(RunKovcli("lyaconv " + path("henon.txt") + " --delay 1 --dim 2"), 2);
+    EXPECT_EQ(RunKovcli("lyaconv " + path("henon.txt") + " --delay x --dim 2 --values " +
+                        path("v.txt") + " --raster " + path("r.pgm")),
+              2);
+    EXPECT_EQ(RunKovcli("lyaconv " + path("missing.txt") + " --delay 1 --dim 2 --values " +
+                        path("v.txt") + " --raster " + path("r.pgm")),
+              1);
+    EXPECT_EQ(RunKovcli("lyaconv " + path("henon.txt") + " --delay 1 --dim 0 --values " +
+                        path("v.txt") + " --raster " + path("r.pgm")),
+              1);
+    EXPECT_FALSE(fs::exists(path("v.txt")));
+}
+
+}  // namespace
