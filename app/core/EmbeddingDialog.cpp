@@ -12,8 +12,13 @@ namespace {
 CommandResult embeddingParameters(Workbench& wb) {
     if (wb.TestRunningThreads() != 0) return CommandResult::Refused;
     STORE& s = wb.store();
+    // The window works on a copy of the record (EditEmbDialog shows it, "N/A" for a missing
+    // recommendation); its two spin-button values come back through the same rules.
+    MAIN_EMB_PARAMETERS shown = s.Emb;
+    if (!RunDialog(wb.shell(), DLG_EMBEDDING, shown)) return CommandResult::Refused;
     EditEmbDialog dialog(s.Emb);
-    if (!RunDialog(wb.shell(), DLG_EMBEDDING, dialog)) return CommandResult::Refused;
+    dialog.spinChanged(EditEmbDialog::kDelaySpin, shown.Used_delay);
+    dialog.spinChanged(EditEmbDialog::kDimSpin, shown.Used_dim_E);
     dialog.ok(s.Emb);
     s.Rec.delay = s.Emb.Used_delay;
     s.Rec.dim_E_old = s.Rec.dim_E;

@@ -53,7 +53,7 @@ inline constexpr int DLG_PLOTSETTINGS = 1161;    // PLOTDATA
 inline constexpr int DLG_PERSPECTIVE = 1400;     // RGBSETTINGS
 inline constexpr int DLG_CHARACTERISTIC = 1500;  // HEADER
 inline constexpr int DLG_SAVE = 2400;            // SAVESTRUCT
-inline constexpr int DLG_EMBEDDING = 2700;       // EditEmbDialog
+inline constexpr int DLG_EMBEDDING = 2700;       // MAIN_EMB_PARAMETERS
 inline constexpr int DLG_SURFACE = 3201;         // RGBSETTINGS
 inline constexpr int DLG_STATISTICS = 3400;      // STATDIALOG
 

@@ -208,9 +208,9 @@ TEST_F(Commands, EmbeddingDialogBuildsTheEmbeddedSeries) {
     EXPECT_FALSE(wb->store().Pts.RECMatrix);
 
     shell.scriptDialog(DLG_EMBEDDING, {true, [](std::any& r) {
-                                           auto& e = std::any_cast<EditEmbDialog&>(r);
-                                           e.spinChanged(EditEmbDialog::kDelaySpin, 2);
-                                           e.spinChanged(EditEmbDialog::kDimSpin, 3);
+                                           auto& e = std::any_cast<MAIN_EMB_PARAMETERS&>(r);
+                                           e.Used_delay = 2;
+                                           e.Used_dim_E = 3;
                                        }});
     EXPECT_EQ(wb->command(204), R::Done);
     const STORE& s = wb->store();

@@ -18,15 +18,18 @@ double henonValue(int i, int) {
 
 class EmbeddingParameters : public CoreFixture {
 protected:
-    // The next "Reconstruction Parameters" window: records what it shows, then answers.
+    // The next "Reconstruction Parameters" window: records what it shows, then answers with
+    // the two spin-button values.
     void answerEmbedding(bool ok, int delay, int dim) {
-        shell.scriptDialog(DLG_EMBEDDING,
-                           {ok, [this, delay, dim](std::any& r) {
-                                auto& d = std::any_cast<EditEmbDialog&>(r);
-                                shown = {d.recommendedDelayText(), d.recommendedDimText()};
-                                d.spinChanged(EditEmbDialog::kDelaySpin, delay);
-                                d.spinChanged(EditEmbDialog::kDimSpin, dim);
-                            }});
+        shell.scriptDialog(
+            DLG_EMBEDDING,
+            {ok, [this, delay, dim](std::any& r) {
+                 auto& e = std::any_cast<MAIN_EMB_PARAMETERS&>(r);
+                 const EditEmbDialog window(e);
+                 shown = {window.recommendedDelayText(), window.recommendedDimText()};
+                 e.Used_delay = delay;
+                 e.Used_dim_E = dim;
+             }});
     }
 
     // The embedding-based commands that are enabled now.
