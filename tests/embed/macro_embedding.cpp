@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +133,46 @@ TEST_F(EmbeddingMacro, FunctionsReportAsTheirRequestsEnd) {
         std::sort(column.begin(), column.end());
         for (int i = 0; i < 4096; ++i) ASSERT_EQ(column[i], i) << c;
     }
+}
+
+TEST_F(EmbeddingMacro, AutocorrelationLagsByTheThreeMethods) {
+    macro("a.rex",
+          "if LOADTS('examples/lorenz.txt') <> 0 then exit 10\n"
+          "say CALCPREDICTIONERROR()\n"
+          "say GETACFMIN(1, 1) GETACFMIN(2, 1) GETACFMIN(3, 1) GETACFMIN(2, 0)\n"
+          "say GETDELAY(1)\n"
+          "say SAVETS(2, 0, 'lorenz.ts.nld')\n");
+    const CliRun r = run("a.rex");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+    // The lags GETACFMIN finds, from the autocorrelation the prediction error computed.
+    BlockPtr acf;
+    const HEADER acfHeader = load("lorenz.acf.nld", acf);
+    ASSERT_TRUE(acf);
+    const auto a = [&](int i) { return (*acf)[static_cast<std::size_t>(i) * acfHeader.ndim]; };
+    const auto firstLag = [&](auto criterion) {
+        for (int i = 1; i < acfHeader.Size - 2; ++i) {
+            if (criterion(i)) return i;
+        }
+        return 0;
+    };
+    const int minimum = firstLag([&](int i) { return a(i - 1) > a(i) && a(i + 1) > a(i); });
+    const int belowInvE = firstLag([&](int i) { return a(i) < 1.0 / std::exp(1.0); });
+    const int crossing = firstLag([&](int i) { return a(i) == 0.0 || a(i) * a(i + 1) < 0.0; });
+    char acfLine[128];
+    std::snprintf(acfLine, sizeof acfLine, "0\n%d %d %d %f\n", minimum, belowInvE, crossing,
+                  a(belowInvE));
+
+    // The Lorenz x component decays slowly: the three criteria meet at three different lags.
+    EXPECT_NE(belowInvE, crossing);
+    EXPECT_NE(crossing, minimum);
+    EXPECT_NE(minimum, belowInvE);
+    ASSERT_EQ(r.out.rfind(acfLine, 0), 0u) << r.out;
+    // The prediction error's delay is at most the first lag any criterion meets.
+    const int delay = std::atoi(r.out.c_str() + std::string(acfLine).size());
+    EXPECT_GE(delay, 1);
+    EXPECT_LE(delay, std::min({minimum, belowInvE, crossing}));
+    EXPECT_EQ(r.out.substr(r.out.size() - 2), "0\n");
 }
 
 TEST_F(EmbeddingMacro, FillFactorPercentOutsideItsRangeIsAnIncorrectCall) {
