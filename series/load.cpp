@@ -1,8 +1,10 @@
 // The series readers: NLD with its fall-back to WAV and text tables.
 #include "load.h"
 
+#include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -38,12 +40,21 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens a regular file for binary reading; devices and pipes are refused because a reader could
-// wait on them for ever.
+// wait on them for ever. The open itself does not wait: a pipe without a writer would block it.
 FilePtr OpenRegular(const std::string& name) {
-    FilePtr f(std::fopen(name.c_str(), "rb"));
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
     struct stat st {};
-    if (f && (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode))) {
-        f.reset();
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FilePtr f(fdopen(fd, "rb"));
+    if (!f) {
+        close(fd);
     }
     return f;
 }

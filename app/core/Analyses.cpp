@@ -2,6 +2,7 @@
 #include "CommandTable.h"
 #include "EmbeddingDialog.h"
 #include "FillFactorJob.h"
+#include "FlowCommands.h"
 #include "PredictionJob.h"
 #include "RankCommands.h"
 #include "RecurJob.h"
@@ -13,6 +14,7 @@ namespace kov {
 // commands, job window, completion rule, reset hooks, plots and status texts.
 void RegisterAnalyses(Registry& registry) {
     RegisterAcf(registry);
+    RegisterFlow(registry);
     RegisterPrediction(registry);
     RegisterFillFactor(registry);
     RegisterEmbeddingDialog(registry);

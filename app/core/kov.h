@@ -192,6 +192,8 @@ struct KOVRECORDS {
     RECUR Recur;
     LYASTRUCT Lyapunov;
     LYABIFSTRUCT Lya_Bif;
+    CALCPARAM cpdgl;   // progress of the flow generation
+    CALCMODE DglMode;  // 0 running, 1 Stop pressed, 2 progress dialog closed
 };
 
 }  // namespace kov

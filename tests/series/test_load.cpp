@@ -1,9 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <limits>
 
 #include "LoadTestFiles.h"
@@ -173,6 +178,23 @@ TEST(LoadNLD, DamagedFilesFailCleanly) {
     HEADER directory;
     directory.FileName = dir.path().string();
     EXPECT_FALSE(LoadNLD(directory));
+}
+
+TEST(LoadNLD, RefusesAPipeWithoutWaitingForAWriter) {
+    TempDir dir;
+    const std::string pipe = dir.file("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::future<bool> loaded = std::async(std::launch::async, [&] {
+        HEADER h;
+        h.FileName = pipe;
+        return LoadNLD(h) != nullptr;
+    });
+    if (loaded.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+        // Let the blocked reader go so the test can end.
+        close(open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
+        ADD_FAILURE() << "the reader waits for a writer on a pipe";
+    }
+    EXPECT_FALSE(loaded.get());
 }
 
 TEST(LoadNLD, ConverterReportsStorageAndLeavesBlockWritable) {
