@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Acf_2.h"
+#include "Embedding.h"
 #include "EventSemaphore.h"
 #include "Kov_memory.h"
 #include "Prediction.h"
@@ -21,6 +22,7 @@
 #include "lyapunov.h"
 #include "lyapunov_bifurcation.h"
 #include "mut_inf.h"
+#include "ranking.h"
 #include "recur.h"
 #include "svd.h"
 
@@ -189,7 +191,9 @@ struct KOVRECORDS {
     CALCPARAM cpacf;
     CALCMODE AcfMode;
     CALCMODE WaveletMode;
+    EMBEDDING Embedding;
     FNBSTRUCT Fnb;
+    RANKSTRUCT Rank;
     RECUR Recur;
     CORDIMSTRUCT CorDim;
     KESTRUCT Entropy;
