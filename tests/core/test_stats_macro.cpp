@@ -44,7 +44,7 @@ std::pair<std::size_t, std::size_t> tableShape(const fs::path& file) {
 }
 
 // A macro runs the statistical analyses through their macro functions, plots them with
-// PLOTFUNCTION and saves them as text with SAVETS.
+// PLOTFUNCTION, saves them as text with SAVETS, then ranks the series and saves it.
 TEST(StatsMacro, RunsPlotsAndSavesTheAnalyses) {
     TempDir tmp("stats-macro");
     const fs::path dir = tmp.path();
@@ -66,7 +66,8 @@ TEST(StatsMacro, RunsPlotsAndSavesTheAnalyses) {
            "say CALCSINGULARVALUES(1, 10, 200) CALCSINGULARVALUES()\n"
            "say CALCWAVELET() CALCWAVELET()\n"
            "say PLOTFUNCTION(32) PLOTFUNCTION(64) PLOTFUNCTION(256) PLOTFUNCTION(1024)\n"
-           "say SAVETS(32 + 64 + 256 + 1024, 1, 'res.ts.ascii')\n";
+           "say SAVETS(32 + 64 + 256 + 1024, 1, 'res.ts.ascii')\n"
+           "say RANKTS(7, -1) SAVETS(1, 1, 'rank.ts.ascii')\n";
     const std::string cmd = "cd '" + dir.string() + "' && KOV_INI='" + (dir / "KOV.INI").string() +
                             "' " KOVCLI_PATH " macro stats.cmd </dev/null >out.txt 2>err.txt";
     const int rc = std::system(cmd.c_str());
@@ -79,7 +80,7 @@ TEST(StatsMacro, RunsPlotsAndSavesTheAnalyses) {
     // Mutual information: refused for a series too short for 200 delays, then computed with
     // the dialog's defaults, then already there. The quadratic autocorrelation has no macro
     // function, so its plot is refused.
-    EXPECT_EQ(slurp(dir / "out.txt"), "1 0 1\n0 1\n0 1\n0 0 0 1\n0\n");
+    EXPECT_EQ(slurp(dir / "out.txt"), "1 0 1\n0 1\n0 1\n0 0 0 1\n0\n0 0\n");
     EXPECT_NE(err.find("Mutual Information:: The series is too short"), std::string::npos) << err;
     EXPECT_EQ(err.find("already calculated"), std::string::npos) << err;
 
@@ -88,6 +89,8 @@ TEST(StatsMacro, RunsPlotsAndSavesTheAnalyses) {
     EXPECT_EQ(tableShape(dir / "res.wave.ascii"), (std::pair<std::size_t, std::size_t>{2048, 2}));
     EXPECT_FALSE(fs::exists(dir / "res.sqacf.ascii"));
     EXPECT_FALSE(fs::exists(dir / "res.ts.ascii"));
+    // The rank transform replaces the series, which then saves as the series.
+    EXPECT_EQ(tableShape(dir / "rank.ts.ascii"), (std::pair<std::size_t, std::size_t>{2048, 1}));
 }
 
 }  // namespace
