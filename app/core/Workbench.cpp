@@ -48,7 +48,6 @@ Workbench::Workbench(Shell& shell, std::filesystem::path iniFile)
     };
     m_saver = [this](HEADER& h, const KOVRECORDS& r, Shell& shell) {
         RESULTSHAPES shapes;
-        shapes.Fnb_Size = r.Fnb.Size;
         for (const ShapesHook& hook : m_registry.resultShapes()) {
             hook(r, shapes);
         }
