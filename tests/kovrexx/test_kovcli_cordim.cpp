@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "TempDir.h"
 #include "load.h"
 
 namespace {
@@ -42,8 +43,8 @@ std::pair<int, int> tableShape(const fs::path& p) {
 }
 
 TEST(KovcliCorDimMacro, ExampleMacroPrintsTheDimensionOfTheLorenzSeries) {
-    const fs::path dir = fs::temp_directory_path() / "kovcli-cordim-macro";
-    fs::remove_all(dir);
+    const kov::test::TempDir tmp("kovcli-cordim-macro");
+    const fs::path dir = tmp.path();
     fs::create_directories(dir / "examples");
     const std::string generate =
         std::string(MAKEEXAMPLES_PATH " '") + (dir / "examples").string() + "' >/dev/null";
