@@ -106,7 +106,11 @@ void SetEmbeddingDefaults(EMBEDDING& emb) {
     emb.Procent = kFillDefaultProcent;
 }
 
-int getnext(int size) { return static_cast<int>(size * (ProgramRandom::next() / 32767.0)); }
+int getnext(int size) { return getnext(size, ProgramRandom::next()); }
+
+int getnext(int size, int r) {
+    return static_cast<int>(static_cast<double>(size) * r / Rand15::kMax);
+}
 
 int LU(std::span<double> a, int n, std::span<int> indx, double& d) {
     const std::size_t w = static_cast<std::size_t>(n);
@@ -177,7 +181,7 @@ FillFactorResult EmbeddingTS(std::span<const double> ts, int N, int D, int TsCol
     FillFactorResult result;
     result.refusal = validateFill(N, D, TsColomn, MaxEmbDim, Procent);
     if (!result.refusal.empty()) return result;
-    const int usedRows = static_cast<int>(N * Procent / 100.0);
+    const int usedRows = static_cast<int>(static_cast<double>(N) * Procent / 100.0);
     const std::vector<FillCell> cells = fillCells(usedRows, MaxEmbDim);
     if (cells.empty()) {
         result.refusal = "The time series is too short for the fill factor.";

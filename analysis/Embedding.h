@@ -41,6 +41,9 @@ void SetEmbeddingDefaults(EMBEDDING& emb);
 // trunc(size * r / 32767.0) for the next value r (0 ... 32767) of the program's generator: an
 // integer in 0 ... size.
 int getnext(int size);
+// trunc(size * r / 32767.0) for a given r: the product is formed first, exactly, and divided
+// once, so a product that is a multiple of 32767 gives its exact quotient.
+int getnext(int size, int r);
 
 // In-place LU decomposition (Crout, implicit row scaling, partial pivoting) of the n x n
 // row-major matrix a. indx[0 .. n-1] receives the pivot rows, d the parity (+1 or -1) of the
@@ -88,6 +91,7 @@ std::string FillPairText(int tau, int d);
 
 // Logic of the parameter window "Initialize the fill-factor calculation" (dialog 1214).
 struct InitEmbDialog {
+    static constexpr const char* kTitle = "Initialize the fill-factor calculation";
     // Item ids.
     static constexpr int kSizeText = 1213;
     static constexpr int kDimText = 1212;
@@ -114,6 +118,7 @@ struct InitEmbDialog {
 
 // Logic of the window "Reconstruction Parameters" (dialog 2700).
 struct EditEmbDialog {
+    static constexpr const char* kTitle = "Reconstruction Parameters";
     static constexpr int kRecommendedDelayText = 2701;
     static constexpr int kRecommendedDimText = 2702;
     static constexpr int kDelaySpin = 2703;

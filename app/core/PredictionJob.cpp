@@ -50,8 +50,8 @@ CommandResult FnbWindow::start(Workbench& wb) {
         toFront(wb);
         return CommandResult::Started;
     }
-    // A finished result is not recomputed; a waiting macro is released at once.
-    if (r.Fnb.Crtl == 2) return CommandResult::Done;
+    // A finished result is not recomputed; a waiting macro is told so.
+    if (r.Fnb.Crtl == 2) return CommandResult::Refused;
     r.Fnb.Crtl = 3;
     r.Fnb.Size = r.Pref.Max_Dim_E;
     r.Fnb.hwndParent = kMainWindow;
@@ -86,9 +86,10 @@ CommandResult FnbWindow::start(Workbench& wb) {
         outcome->seconds = ProcessClockSeconds() - t1;
         link.post(WM_CLOSE, outcome->result.FNBMatrix ? 1 : 0);
     };
+    const bool started = open(wb, std::move(body), r.Store.Threads.tidPredictionError);
+    // The worker's posts wait in the queue, so the delay found still comes after this text.
     wb.shell().setItemText(DLG_FNB, kFnbText, kFnbDelayWaitText);
-    return open(wb, std::move(body), r.Store.Threads.tidPredictionError) ? CommandResult::Started
-                                                                         : CommandResult::Refused;
+    return started ? CommandResult::Started : CommandResult::Refused;
 }
 
 void FnbWindow::deliver(Workbench& wb) {
@@ -187,6 +188,8 @@ void RegisterPrediction(Registry& registry) {
     registry.addCompletion(std::move(done));
 
     registry.addReset([](KOVRECORDS& r) { r.Fnb.Crtl = 0; });
+    registry.addResultShapes(
+        [](const KOVRECORDS& r, RESULTSHAPES& shapes) { shapes.Fnb_Size = r.Fnb.Size; });
 }
 
 }  // namespace kov

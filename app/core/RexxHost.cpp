@@ -31,25 +31,20 @@ bool RexxHost::prepare(const std::string& runFile, Shell& macroShell, EventSemap
 }
 
 void RexxHost::handleMessage(const Message& m) {
-    // RexxPaint as the macro set it before posting this message. Only the repaint of the
-    // macro's own plot or repaint request answers it: once an earlier request has been answered,
-    // the macro may set RexxPaint for its next request before this message's repaint is done.
-    const bool macroAwaitsPaint = m_wb.records().KovRexx.RexxPaint.load() != 0;
-    bool answersMacro = false;
     if (m.target == kMainWindow && m.msg == kRexxWmCommand) {
-        answersMacro = command(static_cast<int>(m.mp1), m.mp2, macroAwaitsPaint);
+        command(static_cast<int>(m.mp1), m.mp2);
     } else if (m.target == kMainWindow && m.msg == kRexxWmPaint) {
         m_wb.invalidate();
-        answersMacro = true;
+        m_wb.macroAwaitsPaint();
     } else {
         m_wb.handleMessage(m);
     }
     if (m_wb.paintPending()) {
-        m_wb.paintEnded(answersMacro);
+        m_wb.paintEnded();
     }
 }
 
-bool RexxHost::command(int id, std::intptr_t mp2, bool macroAwaitsPaint) {
+void RexxHost::command(int id, std::intptr_t mp2) {
     REXXSTRUCT& rexx = m_wb.records().KovRexx;
     switch (id) {
         case kRexxCmdOutputWindow:
@@ -57,10 +52,10 @@ bool RexxHost::command(int id, std::intptr_t mp2, bool macroAwaitsPaint) {
             if (rexx.hevMle != nullptr) {
                 rexx.hevMle->post();
             }
-            return false;
+            return;
         case kRexxCmdInputDialog:
             inputDialog();
-            return false;
+            return;
         case kRexxCmdTsOffset:
             if (!m_wb.jobsRunning()) {
                 moveSeriesStart(rexx.ipar_1);
@@ -69,14 +64,11 @@ bool RexxHost::command(int id, std::intptr_t mp2, bool macroAwaitsPaint) {
         default:
             break;
     }
-    if (m_wb.command(id, mp2) != CommandResult::AwaitPaint || !macroAwaitsPaint) {
-        return false;
-    }
+    const CommandResult result = m_wb.command(id, mp2);
     // A plot request waits for the end of a repaint; make sure one follows.
-    if (!m_wb.paintPending()) {
+    if (result == CommandResult::AwaitPaint && rexx.RexxPaint.load() != 0 && !m_wb.paintPending()) {
         m_wb.invalidate();
     }
-    return true;
 }
 
 void RexxHost::inputDialog() {

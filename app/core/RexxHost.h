@@ -31,8 +31,7 @@ public:
     void handleMessage(const Message& m);
 
 private:
-    // Carries out a request; true when the repaint that follows answers it.
-    bool command(int id, std::intptr_t mp2, bool macroAwaitsPaint);
+    void command(int id, std::intptr_t mp2);
     void inputDialog();
     void moveSeriesStart(int offset);
 

@@ -48,7 +48,6 @@ Workbench::Workbench(Shell& shell, std::filesystem::path iniFile)
     };
     m_saver = [this](HEADER& h, const KOVRECORDS& r, Shell& shell) {
         RESULTSHAPES shapes;
-        shapes.Fnb_Size = r.Fnb.Size;
         for (const ShapesHook& hook : m_registry.resultShapes()) {
             hook(r, shapes);
         }
@@ -140,14 +139,15 @@ bool Workbench::runUntilIdle(std::chrono::milliseconds timeout) {
     }
 }
 
-void Workbench::paintEnded(bool releaseMacro) {
+void Workbench::paintEnded() {
     m_paintPending = false;
     m_rec.KovMouse.RunningFlag = false;
     m_rec.KovMouse.MovingFlag = false;
     if (m_rec.PaintFlag == 0) {
         m_rec.Present_Logo = 0;
     }
-    if (releaseMacro && m_rec.KovRexx.RexxPaint) {
+    if (m_macroAwaitsPaint) {
+        m_macroAwaitsPaint = false;
         m_rec.hevKovRexx.post();
     }
 }
@@ -389,7 +389,9 @@ void Workbench::finishRequest(CommandResult result) {
         case CommandResult::Started:
             break;
         case CommandResult::AwaitPaint:
-            if (!m_rec.KovRexx.RexxPaint) {
+            if (m_rec.KovRexx.RexxPaint) {
+                macroAwaitsPaint();
+            } else {
                 macroPost();
             }
             break;

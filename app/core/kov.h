@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "Acf_2.h"
+#include "Embedding.h"
 #include "EventSemaphore.h"
 #include "Kov_memory.h"
 #include "Prediction.h"
@@ -17,9 +19,12 @@
 #include "entropy.h"
 #include "flow.h"
 #include "kovrexx.h"  // REXXSTRUCT, the record shared with the macro host
-#include "recur.h"
 #include "lyapunov.h"
 #include "lyapunov_bifurcation.h"
+#include "mut_inf.h"
+#include "ranking.h"
+#include "recur.h"
+#include "svd.h"
 
 namespace kov {
 
@@ -186,7 +191,9 @@ struct KOVRECORDS {
     CALCPARAM cpacf;
     CALCMODE AcfMode;
     CALCMODE WaveletMode;
+    EMBEDDING Embedding;
     FNBSTRUCT Fnb;
+    RANKSTRUCT Rank;
     RECUR Recur;
     CORDIMSTRUCT CorDim;
     KESTRUCT Entropy;
@@ -194,6 +201,9 @@ struct KOVRECORDS {
     LYABIFSTRUCT Lya_Bif;
     CALCPARAM cpdgl;   // progress of the flow generation
     CALCMODE DglMode;  // 0 running, 1 Stop pressed, 2 progress dialog closed
+    SQACF SqAcf;
+    MUT_INF_STR Mutinf;
+    SVDSTRUCT SvdStruct;
 };
 
 }  // namespace kov

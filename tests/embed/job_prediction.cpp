@@ -26,6 +26,14 @@ TEST_F(PredictionJob, RecommendationBecomesTheEmbeddingInUse) {
     EXPECT_EQ(running(), 1u);
     EXPECT_EQ(shell.callsOf("openWindow")[0].caption, "Prediction Error (Thread Control)");
     ASSERT_TRUE(idle());
+    // The window opens, then shows its waiting text and the delay once it is found.
+    std::vector<std::string> shown;
+    for (const auto& call : shell.calls()) {
+        if (call.kind == "openWindow" && call.a == 2000) shown.push_back("open");
+        if (call.kind == "itemText" && call.a == 2000 && call.b == 2002) shown.push_back(call.text);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"open", "Calculating time delay, please wait...",
+                                               "Used delay time = 1"}));
 
     EXPECT_EQ(rec().Fnb.Crtl, 2);
     EXPECT_EQ(running(), 0u);
@@ -46,9 +54,19 @@ TEST_F(PredictionJob, RecommendationBecomesTheEmbeddingInUse) {
     for (int item : {307, 301, 303}) EXPECT_EQ(shell.menuChecked(item), true) << item;
     for (int item : {429, 317, 431, 316, 305}) EXPECT_EQ(shell.menuEnabled(item), true) << item;
     EXPECT_EQ(shell.menuEnabled(435), false);  // dimension below 3
-    // Done: a second start does nothing.
-    EXPECT_EQ(wb->command(307), R::Done);
+    // Done: a second start does nothing and tells a macro so.
+    EXPECT_EQ(wb->command(307), R::Refused);
     EXPECT_EQ(running(), 0u);
+
+    ASSERT_EQ(wb->command(429), R::AwaitPaint);
+    const PLOTDATA& pd = rec().PlotData;
+    EXPECT_EQ(rec().PaintFlag, 1);
+    EXPECT_EQ(pd.PlotFkt_ID, 7);
+    EXPECT_EQ(pd.PlotTitle, "Prediction Error");
+    EXPECT_EQ(pd.PlotxLabel, "Dimension");
+    EXPECT_EQ(pd.PlotyLabel, "Error");
+    EXPECT_EQ(shell.statusTexts(),
+              (std::vector<std::string>{"Prediction Error", "Dimension = 2", "Used Delay = 1"}));
 }
 
 TEST_F(PredictionJob, StopLeavesTheStoreAsItWas) {

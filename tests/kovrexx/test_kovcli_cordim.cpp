@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "TempDir.h"
 #include "load.h"
 
 namespace {
@@ -43,10 +43,8 @@ std::pair<int, int> tableShape(const fs::path& p) {
 }
 
 TEST(KovcliCorDimMacro, ExampleMacroPrintsTheDimensionOfTheLorenzSeries) {
-    // One folder per process: other build trees may run this test at the same time.
-    const fs::path dir =
-        fs::temp_directory_path() / ("kovcli-cordim-macro-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const kov::test::TempDir tmp("kovcli-cordim-macro");
+    const fs::path dir = tmp.path();
     fs::create_directories(dir / "examples");
     const std::string generate =
         std::string(MAKEEXAMPLES_PATH " '") + (dir / "examples").string() + "' >/dev/null";
