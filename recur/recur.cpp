@@ -123,11 +123,12 @@ RecurrenceResult CalcRecurrence(const RecurrenceInput& in, const RecurrenceProgr
             const int k = std::min(static_cast<int>(D * scale), kRecurMaxIndex);
             r.image[static_cast<std::size_t>(j) * in.x_size + i] = static_cast<std::uint8_t>(k);
         }
+        // The n-th finished column reports as column n - 1 would: i * 100 / x_size.
         std::lock_guard lock(progressMutex);
-        ++finished;
         if (progress) {
             progress(static_cast<int>(static_cast<long long>(finished) * 100 / in.x_size));
         }
+        ++finished;
     });
     return r;
 }

@@ -60,7 +60,8 @@ struct RecurrenceResult {
     bool flat = false;  // every compared pair was equal (Dmax 0): every pel has index 0
 };
 
-// Called after every finished column with the percentage i * 100 / x_size.
+// Called after every finished column with the percentage i * 100 / x_size, i counting the
+// finished columns from 0 (the last call gives (x_size - 1) * 100 / x_size).
 using RecurrenceProgress = std::function<void(int percent)>;
 
 // Checks that every vector the picture compares lies inside the series; returns an empty text

@@ -35,6 +35,16 @@ TEST(RecurSettings, StartValuesAndCoupling) {
     EXPECT_LE(s.x() + s.y(), s.max());
 }
 
+TEST(RecurSettings, UnusableEmbeddingsAreRefused) {
+    // Products that do not fit an int must not wrap into a usable maximum.
+    const int cases[][2] = {{0, 3}, {-5, 3}, {2000000000, 3}, {2, 2147483647}};
+    for (const auto& c : cases) {
+        const RecurSettings s(4096, c[0], c[1]);
+        EXPECT_FALSE(s.usable()) << c[0] << " " << c[1];
+        EXPECT_FALSE(s.message().empty());
+    }
+}
+
 TEST(RecurSettings, ShortSeries) {
     // N/2 <= m(d + 1) but the series still holds a small picture.
     RecurSettings small(60, 10, 3);
@@ -79,7 +89,7 @@ TEST(CalcRecurrence, FlatSeriesGivesDefinedPicture) {
     }
 }
 
-TEST(CalcRecurrence, SameGridForAnyThreadCountAndProgressReachesHundred) {
+TEST(CalcRecurrence, SameGridForAnyThreadCountAndProgressPerColumn) {
     const std::vector<double> x = sineSeries(1024, 3);
     RecurrenceInput in{x, 1024, 3, 1, 10, 3, 300, 200};
     ASSERT_EQ(CheckRecurrenceInput(in), "");
@@ -89,8 +99,11 @@ TEST(CalcRecurrence, SameGridForAnyThreadCountAndProgressReachesHundred) {
     const RecurrenceResult many = CalcRecurrence(in, {}, 7);
     EXPECT_EQ(one.image, many.image);
     EXPECT_EQ(one.Dmax, many.Dmax);
+    // After column i the progress is i * 100 / x_size: 0 first, 299 * 100 / 300 = 99 last.
     ASSERT_EQ(seen.size(), 300u);
-    EXPECT_EQ(seen.back(), 100);
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_EQ(seen[150], 50);
+    EXPECT_EQ(seen.back(), 99);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 }
 
