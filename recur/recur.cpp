@@ -95,13 +95,19 @@ std::vector<double> contiguousColumn(const RecurrenceInput& in) {
 
 // D(i, j) of one lag j for the times i = first ... first + kColumnsPerRun - 1 into D. Every pel
 // takes its terms in the order of RecurrenceDistance, each sum rounded to float; the loop runs
-// across the independent pels, so it vectorises without changing any pel's arithmetic.
+// across the independent pels, so it vectorises without changing any pel's arithmetic. The
+// first term stands alone: 0 + s is exactly s, as a square is never -0.
 [[gnu::target_clones("avx2", "default")]] void runDistances(const double* col, int delay, int dim,
                                                             int first, int j, float* D) {
-    std::fill_n(D, kColumnsPerRun, 0.0f);
-    for (int k = 0; k < dim; ++k) {
-        const double* a = col + first + static_cast<std::size_t>(k) * delay;
-        const double* b = a + j;
+    const double* a = col + first;
+    const double* b = a + j;
+    for (int t = 0; t < kColumnsPerRun; ++t) {
+        const double diff = a[t] - b[t];
+        D[t] = static_cast<float>(diff * diff);
+    }
+    for (int k = 1; k < dim; ++k) {
+        a = col + first + static_cast<std::size_t>(k) * delay;
+        b = a + j;
         for (int t = 0; t < kColumnsPerRun; ++t) {
             const double diff = a[t] - b[t];
             D[t] = static_cast<float>(static_cast<double>(D[t]) + diff * diff);
