@@ -97,8 +97,8 @@ std::vector<double> contiguousColumn(const RecurrenceInput& in) {
 // takes its terms in the order of RecurrenceDistance, each sum rounded to float; the loop runs
 // across the independent pels, so it vectorises without changing any pel's arithmetic. The
 // first term stands alone: 0 + s is exactly s, as a square is never -0.
-[[gnu::target_clones("avx2", "default")]] void runDistances(const double* col, int delay, int dim,
-                                                            int first, int j, float* D) {
+[[gnu::always_inline]] inline void runDistancesBody(const double* col, int delay, int dim,
+                                                    int first, int j, float* D) {
     const double* a = col + first;
     const double* b = a + j;
     for (int t = 0; t < kColumnsPerRun; ++t) {
@@ -113,6 +113,26 @@ std::vector<double> contiguousColumn(const RecurrenceInput& in) {
             D[t] = static_cast<float>(static_cast<double>(D[t]) + diff * diff);
         }
     }
+}
+
+// The same loop on the baseline instruction set and on the wider vectors of AVX2: each
+// operation is the same IEEE operation either way (no fused multiply-add), only more pels
+// are done per instruction.
+void runDistancesBaseline(const double* col, int delay, int dim, int first, int j, float* D) {
+    runDistancesBody(col, delay, dim, first, j, D);
+}
+
+[[gnu::target("avx2")]] void runDistancesAvx2(const double* col, int delay, int dim, int first,
+                                              int j, float* D) {
+    runDistancesBody(col, delay, dim, first, j, D);
+}
+
+using RunDistances = void (*)(const double*, int, int, int, int, float*);
+
+// Chosen when a picture starts, not at load time: a load-time choice runs before the thread
+// sanitizer is ready.
+RunDistances runDistancesForThisCpu() {
+    return __builtin_cpu_supports("avx2") ? runDistancesAvx2 : runDistancesBaseline;
 }
 
 // The palette index k = trunc(D * scale) limited to 63 of every pel of a run.
@@ -176,7 +196,7 @@ private:
         alignas(64) float D[kColumnsPerRun];
         float local = 0.0f;
         for (int j = m_tiles.firstLag(t); j < m_tiles.endLag(t); ++j) {
-            runDistances(m_col.data(), m_in.delay, m_in.dim, m_tiles.firstTime(t), j, D);
+            m_runDistances(m_col.data(), m_in.delay, m_in.dim, m_tiles.firstTime(t), j, D);
             for (int c = 0; c < m_tiles.times(t); ++c) {
                 local = std::max(local, D[c]);
             }
@@ -190,7 +210,7 @@ private:
         const int first = m_tiles.firstTime(t);
         const int count = m_tiles.times(t);
         for (int j = m_tiles.firstLag(t); j < m_tiles.endLag(t); ++j) {
-            runDistances(m_col.data(), m_in.delay, m_in.dim, first, j, D);
+            m_runDistances(m_col.data(), m_in.delay, m_in.dim, first, j, D);
             std::fill(D + count, D + kColumnsPerRun, 0.0f);  // pels past the last time
             runIndexes(D, m_scale, k);
             std::copy_n(k, count,
@@ -216,6 +236,7 @@ private:
     const RecurrenceInput& m_in;
     const std::vector<double> m_col;
     const Tiling m_tiles;
+    const RunDistances m_runDistances = runDistancesForThisCpu();
     const RecurrenceProgress& m_progress;
     const RecurrencePhase& m_painting;
     RecurrenceResult& m_r;
