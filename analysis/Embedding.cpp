@@ -177,7 +177,7 @@ FillFactorResult EmbeddingTS(std::span<const double> ts, int N, int D, int TsCol
     FillFactorResult result;
     result.refusal = validateFill(N, D, TsColomn, MaxEmbDim, Procent);
     if (!result.refusal.empty()) return result;
-    const int usedRows = static_cast<int>(N * Procent / 100.0);
+    const int usedRows = static_cast<int>(static_cast<double>(N) * Procent / 100.0);
     const std::vector<FillCell> cells = fillCells(usedRows, MaxEmbDim);
     if (cells.empty()) {
         result.refusal = "The time series is too short for the fill factor.";

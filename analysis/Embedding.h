@@ -88,6 +88,7 @@ std::string FillPairText(int tau, int d);
 
 // Logic of the parameter window "Initialize the fill-factor calculation" (dialog 1214).
 struct InitEmbDialog {
+    static constexpr const char* kTitle = "Initialize the fill-factor calculation";
     // Item ids.
     static constexpr int kSizeText = 1213;
     static constexpr int kDimText = 1212;
@@ -114,6 +115,7 @@ struct InitEmbDialog {
 
 // Logic of the window "Reconstruction Parameters" (dialog 2700).
 struct EditEmbDialog {
+    static constexpr const char* kTitle = "Reconstruction Parameters";
     static constexpr int kRecommendedDelayText = 2701;
     static constexpr int kRecommendedDimText = 2702;
     static constexpr int kDelaySpin = 2703;

@@ -44,6 +44,7 @@ inline constexpr const char* kRankNoMemoryText = "Cannot allocate the memory";
 
 // Logic of the window "Ranking the Time Series" (dialog 3900).
 struct RankDialog {
+    static constexpr const char* kTitle = "Ranking the Time Series";
     static constexpr int kOperationList = 3901;
     static constexpr int kScalingList = 3902;
     static constexpr std::array<const char*, 5> kOperationItems = {"(+)", "(-)", "(*)", "(/)",

@@ -2,8 +2,8 @@
 
 #include "kov.h"
 
-// Records of analyses not built yet (entropy, Lyapunov exponents, correlation dimension) keep
-// their pointer in REXXSTRUCT null; their functions report "not available" until then.
+// A record whose pointer in REXXSTRUCT is null (no workbench behind the host) makes its
+// functions report "not available".
 
 namespace kov::rexx {
 
@@ -14,7 +14,22 @@ constexpr std::size_t kPlotTextMax = 63;
 
 }  // namespace
 
-std::optional<double> EntropyValue(const REXXSTRUCT&, int) { return std::nullopt; }
+std::optional<double> EntropyValue(const REXXSTRUCT& rexx, int which) {
+    const KESTRUCT* e = rexx.pEntropy;
+    if (!e) {
+        return std::nullopt;
+    }
+    switch (which) {
+        case 0:
+            return e->Entropy_exact;
+        case 1:
+            return e->plain_standard;
+        case 2:
+            return e->standard;
+        default:
+            return std::nullopt;
+    }
+}
 
 std::optional<std::vector<double>> FinalLyapunovExponents(const REXXSTRUCT& rexx) {
     const LYASTRUCT* lya = rexx.pLyapunov;
@@ -31,8 +46,12 @@ std::optional<std::vector<double>> FinalLyapunovExponents(const REXXSTRUCT& rexx
     return std::vector<double>(last, last + lya->dim_E);
 }
 
-std::optional<std::pair<double, double>> CorrelationDimension(const REXXSTRUCT&) {
-    return std::nullopt;
+std::optional<std::pair<double, double>> CorrelationDimension(const REXXSTRUCT& rexx) {
+    const CORDIMSTRUCT* c = rexx.pCorDim;
+    if (!c) {
+        return std::nullopt;
+    }
+    return std::pair{c->A_dim, c->A_sigma};
 }
 
 std::optional<int> MaxDimension(const REXXSTRUCT& rexx) {

@@ -122,7 +122,7 @@ void AcfWindow::handle(Workbench& wb, const Message& m) {
         case WM_CONTROL:
             wb.shell().setItemText(DLG_ACF, 1110, std::to_string(r.cpacf.Procent));
             break;
-        case WM_USER_PROGRESS_1:
+        case WM_USER_PROGRESS:
             wb.shell().setItemText(DLG_ACF, 1181, std::to_string(r.cpacf.Count));
             break;
         default:

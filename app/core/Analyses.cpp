@@ -1,9 +1,18 @@
 #include "AcfJob.h"
 #include "CommandTable.h"
+#include "CorDimJob.h"
+#include "EmbeddingDialog.h"
+#include "EntropyJob.h"
+#include "FillFactorJob.h"
 #include "FlowCommands.h"
-#include "PredictionJob.h"
-#include "RecurJob.h"
 #include "LyaJob.h"
+#include "MutInfJob.h"
+#include "PredictionJob.h"
+#include "RankCommands.h"
+#include "RecurJob.h"
+#include "SqacfJob.h"
+#include "SvdJob.h"
+#include "WaveletCommand.h"
 
 namespace kov {
 
@@ -11,10 +20,19 @@ namespace kov {
 // commands, job window, completion rule, reset hooks, plots and status texts.
 void RegisterAnalyses(Registry& registry) {
     RegisterAcf(registry);
+    RegisterCorDim(registry);
+    RegisterEntropy(registry);
     RegisterFlow(registry);
     RegisterPrediction(registry);
+    RegisterFillFactor(registry);
+    RegisterEmbeddingDialog(registry);
+    RegisterRankCommands(registry);
     RegisterRecurrence(registry);
     RegisterLyapunov(registry);
+    RegisterSqAcf(registry);
+    RegisterMutInf(registry);
+    RegisterSvd(registry);
+    RegisterWavelet(registry);
 }
 
 }  // namespace kov

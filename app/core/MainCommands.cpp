@@ -132,26 +132,6 @@ R seriesMoved(Workbench& wb) {
     return R::Done;
 }
 
-// 204: the embedding dialog, then the embedded series.
-R embedding(Workbench& wb) {
-    if (wb.TestRunningThreads() != 0) {
-        return R::Refused;
-    }
-    STORE& s = wb.store();
-    if (!RunDialog(wb.shell(), DLG_EMBEDDING, s.Emb)) {
-        return R::Refused;
-    }
-    s.Rec.delay = s.Emb.Used_delay;
-    s.Rec.dim_E_old = s.Rec.dim_E;
-    s.Rec.dim_E = s.Emb.Used_dim_E;
-    wb.EnableMenuItem(204);
-    ChangePointers(s.Pts, s.Rec, s.Header);
-    wb.EnableMenuItem(s.Emb.Used_dim_E < 3 ? 439 : 438);
-    wb.records().PaintFlag = 0;
-    wb.invalidate();
-    return R::Done;
-}
-
 // A dialog on a record that repaints on OK (always, or only in the 3-D mode).
 CommandResult dialogThenRepaint(Workbench& wb, int dialogId, auto& record, bool only3D) {
     if (!RunDialog(wb.shell(), dialogId, record)) {
@@ -272,7 +252,6 @@ void RegisterMainCommands(Registry& r) {
     add(1003, macroLoad);
     add(1005, saveResults);
     add(111, seriesMoved);
-    add(204, embedding);
     add(206, noAction);
     add(417, noAction);
     add(424, noAction);

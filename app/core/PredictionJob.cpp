@@ -50,8 +50,8 @@ CommandResult FnbWindow::start(Workbench& wb) {
         toFront(wb);
         return CommandResult::Started;
     }
-    // A finished result is not recomputed; a waiting macro is released at once.
-    if (r.Fnb.Crtl == 2) return CommandResult::Done;
+    // A finished result is not recomputed; a waiting macro is told so.
+    if (r.Fnb.Crtl == 2) return CommandResult::Refused;
     r.Fnb.Crtl = 3;
     r.Fnb.Size = r.Pref.Max_Dim_E;
     r.Fnb.hwndParent = kMainWindow;
@@ -187,6 +187,8 @@ void RegisterPrediction(Registry& registry) {
     registry.addCompletion(std::move(done));
 
     registry.addReset([](KOVRECORDS& r) { r.Fnb.Crtl = 0; });
+    registry.addResultShapes(
+        [](const KOVRECORDS& r, RESULTSHAPES& shapes) { shapes.Fnb_Size = r.Fnb.Size; });
 }
 
 }  // namespace kov

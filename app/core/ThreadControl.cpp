@@ -41,10 +41,15 @@ void ThreadControl::closeFailed(Workbench& wb) {
 }
 
 void ThreadControl::endWorker(Workbench& wb) {
+    // Only a run that was started and has not reported is counted (a thread that could not be
+    // created, or a run already closed, is not).
+    const bool counted = m_run != 0;
     m_run = 0;
     wb.jobs().stop(m_dialogId);
     wb.shell().hideWindow(m_dialogId);
-    uncount(wb);
+    if (counted) {
+        uncount(wb);
+    }
     wb.macroFailed();
 }
 

@@ -54,6 +54,8 @@ protected:
     // number in `tid` and counts it in ThreadRunning. When no thread can be created: beeps
     // 100 Hz 100 ms, the window stays open, nothing is counted, returns false.
     bool open(Workbench& wb, WorkerBody body, std::uint32_t& tid);
+    // A started run has not closed yet (its worker may have returned with its close queued).
+    bool runOpen() const { return m_run != 0; }
     // A post of the run this window is waiting for.
     bool fromCurrentRun(const Message& m) const { return m_run != 0 && m.mp2 == m_run; }
     // The worker has posted its result: joins it and hides the window. The caller stores the

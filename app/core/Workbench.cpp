@@ -23,6 +23,8 @@ KOVRECORDS::KOVRECORDS() {
     KovRexx.hev = &hevKovRexx;
     KovRexx.pPlotData = &PlotData;
     KovRexx.pPref = &Pref;
+    KovRexx.pCorDim = &CorDim;
+    KovRexx.pEntropy = &Entropy;
     Recur.pTs = &Store.Pts;
     Recur.pMain_Emb = &Store.Emb;
     Recur.pHeader = &Store.Header;
@@ -46,7 +48,6 @@ Workbench::Workbench(Shell& shell, std::filesystem::path iniFile)
     };
     m_saver = [this](HEADER& h, const KOVRECORDS& r, Shell& shell) {
         RESULTSHAPES shapes;
-        shapes.Fnb_Size = r.Fnb.Size;
         for (const ShapesHook& hook : m_registry.resultShapes()) {
             hook(r, shapes);
         }

@@ -10,14 +10,21 @@
 #include <utility>
 #include <vector>
 
+#include "Acf_2.h"
+#include "Embedding.h"
 #include "EventSemaphore.h"
 #include "Kov_memory.h"
 #include "Prediction.h"
+#include "dimension.h"
+#include "entropy.h"
 #include "flow.h"
 #include "kovrexx.h"  // REXXSTRUCT, the record shared with the macro host
-#include "recur.h"
 #include "lyapunov.h"
 #include "lyapunov_bifurcation.h"
+#include "mut_inf.h"
+#include "ranking.h"
+#include "recur.h"
+#include "svd.h"
 
 namespace kov {
 
@@ -184,12 +191,19 @@ struct KOVRECORDS {
     CALCPARAM cpacf;
     CALCMODE AcfMode;
     CALCMODE WaveletMode;
+    EMBEDDING Embedding;
     FNBSTRUCT Fnb;
+    RANKSTRUCT Rank;
     RECUR Recur;
+    CORDIMSTRUCT CorDim;
+    KESTRUCT Entropy;
     LYASTRUCT Lyapunov;
     LYABIFSTRUCT Lya_Bif;
     CALCPARAM cpdgl;   // progress of the flow generation
     CALCMODE DglMode;  // 0 running, 1 Stop pressed, 2 progress dialog closed
+    SQACF SqAcf;
+    MUT_INF_STR Mutinf;
+    SVDSTRUCT SvdStruct;
 };
 
 }  // namespace kov

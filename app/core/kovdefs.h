@@ -14,10 +14,10 @@ inline constexpr int kMainWindow = 1;
 inline constexpr int WM_CLOSE = 0x0029;
 inline constexpr int WM_COMMAND = 0x0020;
 inline constexpr int WM_CONTROL = 0x0030;
-inline constexpr int WM_USER_PROGRESS_1 = WM_USER + 1;  // mutual information value; acf count
+inline constexpr int WM_USER_PROGRESS_1 = WM_USER + 1;  // mutual information value
 inline constexpr int WM_USER_STARTUP = WM_USER + 3;     // start-up arguments
 inline constexpr int WM_USER_COMPLETION = WM_USER + 4;  // mp1 = completion code 900 ... 910
-inline constexpr int WM_USER_PROGRESS = WM_USER + 5;    // percent (or count)
+inline constexpr int WM_USER_PROGRESS = WM_USER + 5;    // percent (autocorrelation: count)
 inline constexpr int WM_USER_PAIR = WM_USER + 6;        // fill factor: current pair
 inline constexpr int WM_USER_FOUND = WM_USER + 7;       // delay found / phase
 inline constexpr int WM_USER_SQPROGRESS = WM_USER + 10;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "PlainPairs.h"
+#include "TempDir.h"
 #include "dimension.h"
 
 namespace kov {
@@ -17,14 +18,7 @@ namespace fs = std::filesystem;
 
 class CorrInt : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("cordim_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
-        m_options.traceDir = m_dir;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void SetUp() override { m_options.traceDir = m_dir; }
 
     CorrIntOutcome run(const std::vector<double>& x, int delay, int dims, int used,
                        CORDIMSTRUCT& rec, int cols = 1) {
@@ -41,7 +35,8 @@ protected:
         return text.str();
     }
 
-    fs::path m_dir;
+    test::TempDir m_tmp{"cordim"};
+    fs::path m_dir = m_tmp.path();
     CorrIntOptions m_options;
 };
 

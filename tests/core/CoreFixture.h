@@ -14,6 +14,10 @@
 
 namespace kov::test {
 
+// How long a test waits for jobs: generous, because sanitizer builds on a loaded machine run
+// the analyses many times slower; ctest's own timeout still ends a real hang.
+inline constexpr std::chrono::seconds kJobWait{300};
+
 // A series generator: value of column c at row i.
 using Generator = std::function<double(int i, int c)>;
 
@@ -71,7 +75,7 @@ protected:
         shell.clearCalls();
     }
 
-    bool idle() { return wb->runUntilIdle(std::chrono::seconds(60)); }
+    bool idle() { return wb->runUntilIdle(kJobWait); }
 
     KOVRECORDS& rec() { return wb->records(); }
     unsigned long running() { return wb->store().Threads.ThreadRunning; }

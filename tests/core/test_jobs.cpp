@@ -181,6 +181,29 @@ TEST_F(Jobs, BreakHidesTheWindowAndTheRunIsStillReported) {
     EXPECT_EQ(wb->jobs().threads(), 0u);
 }
 
+TEST_F(Jobs, AutocorrelationWindowShowsPercentAndCountOnRequest) {
+    rec().cpacf.Procent = 42;
+    rec().cpacf.Count = 7;
+    struct Case {
+        int msg;
+        int item;
+        const char* text;
+    };
+    const Case cases[] = {{WM_CONTROL, 1110, "42"}, {WM_USER + 5, 1181, "7"}};
+    for (const Case& c : cases) {
+        shell.clearCalls();
+        wb->handleMessage({DLG_ACF, c.msg, 0, 0});
+        const auto shown = shell.callsOf("itemText");
+        ASSERT_EQ(shown.size(), 1u) << c.msg;
+        EXPECT_EQ(shown[0].a, DLG_ACF);
+        EXPECT_EQ(shown[0].b, c.item);
+        EXPECT_EQ(shown[0].text, c.text);
+    }
+    shell.clearCalls();
+    wb->handleMessage({DLG_ACF, WM_USER + 1, 0, 0});
+    EXPECT_TRUE(shell.callsOf("itemText").empty());
+}
+
 TEST_F(Jobs, TwoJobsCountAndRefuseReleasingCommands) {
     loadSeries(1024, 2);
     ASSERT_EQ(wb->command(kGateCommand), R::Started);

@@ -46,9 +46,19 @@ TEST_F(PredictionJob, RecommendationBecomesTheEmbeddingInUse) {
     for (int item : {307, 301, 303}) EXPECT_EQ(shell.menuChecked(item), true) << item;
     for (int item : {429, 317, 431, 316, 305}) EXPECT_EQ(shell.menuEnabled(item), true) << item;
     EXPECT_EQ(shell.menuEnabled(435), false);  // dimension below 3
-    // Done: a second start does nothing.
-    EXPECT_EQ(wb->command(307), R::Done);
+    // Done: a second start does nothing and tells a macro so.
+    EXPECT_EQ(wb->command(307), R::Refused);
     EXPECT_EQ(running(), 0u);
+
+    ASSERT_EQ(wb->command(429), R::AwaitPaint);
+    const PLOTDATA& pd = rec().PlotData;
+    EXPECT_EQ(rec().PaintFlag, 1);
+    EXPECT_EQ(pd.PlotFkt_ID, 7);
+    EXPECT_EQ(pd.PlotTitle, "Prediction Error");
+    EXPECT_EQ(pd.PlotxLabel, "Dimension");
+    EXPECT_EQ(pd.PlotyLabel, "Error");
+    EXPECT_EQ(shell.statusTexts(),
+              (std::vector<std::string>{"Prediction Error", "Dimension = 2", "Used Delay = 1"}));
 }
 
 TEST_F(PredictionJob, StopLeavesTheStoreAsItWas) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "load.h"
 
 namespace {
@@ -31,14 +32,7 @@ std::string slurp(const fs::path& p) {
 
 class KovcliMacro : public ::testing::Test {
 protected:
-    KovcliMacro() {
-        dir = fs::temp_directory_path() /
-              ("kovcli-macro-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~KovcliMacro() override { fs::remove_all(dir); }
+    KovcliMacro() : tmp("kovcli-macro"), dir(tmp.path()) {}
 
     // An NLD series of rows x cols, a sine per column.
     std::string series(const std::string& name, int rows, int cols) {
@@ -72,6 +66,7 @@ protected:
                 slurp(dir / "err.txt")};
     }
 
+    kov::test::TempDir tmp;
     fs::path dir;
 };
 

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "RecurSettings.h"
+#include "TempDir.h"
 #include "recur.h"
 
 namespace kov {
@@ -185,15 +186,14 @@ TEST(CheckRecurrenceInput, RefusesVectorsOutsideTheSeries) {
 }
 
 TEST(WriteRecurrenceTime, WritesOneLine) {
-    const auto dir = std::filesystem::temp_directory_path() / "kov_recur_time";
-    std::filesystem::create_directories(dir);
+    const test::TempDir tmp("kov-recur-time");
+    const std::filesystem::path& dir = tmp.path();
     WriteRecurrenceTime(dir.string(), 2.0);
     std::ifstream f(dir / "recur.txt");
     std::string line;
     std::getline(f, line);
     EXPECT_EQ(line, "recurrence: 2.000000");
     WriteRecurrenceTime("/nonexistent/dir", 1.0);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

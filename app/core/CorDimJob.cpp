@@ -1,0 +1,246 @@
+#include "CorDimJob.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "ThreadControl.h"
+#include "Workbench.h"
+
+namespace kov {
+
+namespace {
+
+// What the worker hands back through its WM_CLOSE: its copy of the record with the results.
+struct CorDimRun {
+    CORDIMSTRUCT record;
+    CorrIntOutcome outcome;
+};
+
+// CorrDimDlgProc: "Correlation Dimension (Thread Control)". Its Stop ends the worker and
+// releases the results.
+class CorDimWindow : public ThreadControl {
+public:
+    CorDimWindow() : ThreadControl(DLG_CORDIM, "Correlation Dimension (Thread Control)") {}
+
+    CommandResult start(Workbench& wb);
+    void handle(Workbench& wb, const Message& m) override;
+
+private:
+    void stop(Workbench& wb);
+    void deliver(Workbench& wb);
+
+    std::shared_ptr<CorDimRun> m_run;
+    int m_vOld = 0;
+    bool m_counted = false;  // the worker was created and counts in ThreadRunning
+};
+
+bool embeddingSet(const STORE& s) { return s.Emb.Used_delay != 0 && s.Emb.Used_dim_E != 0; }
+
+CommandResult CorDimWindow::start(Workbench& wb) {
+    KOVRECORDS& r = wb.records();
+    const HEADER& h = r.Store.Header;
+    if (h.Size <= 0 || h.ndim <= 0 || !r.Store.Pts.TSMatrix || !embeddingSet(r.Store)) {
+        return CommandResult::Refused;
+    }
+    CORDIMSTRUCT& c = r.CorDim;
+    if (c.Crtl == 3) {
+        toFront(wb);
+        return workerRunning(wb) ? CommandResult::Started : CommandResult::Refused;
+    }
+    c.pTs = &r.Store.Pts;
+    c.pHeader = &r.Store.Header;
+    c.pStat = &r.Store.Stat;
+    c.hwndParent = kMainWindow;
+    c.hwnd = DLG_CORDIM;
+    c.delay = r.Store.Emb.Used_delay;
+    c.used_dim_E = r.Store.Emb.Used_dim_E;
+    c.dim_E = r.Pref.Max_Dim_E;
+    c.Crtl = 3;
+    m_vOld = 0;
+
+    // The worker reads only its own copies and writes only its run's record.
+    auto run = std::make_shared<CorDimRun>();
+    run->record = c;
+    run->record.pTs = nullptr;
+    run->record.pHeader = nullptr;
+    run->record.pStat = nullptr;
+    m_run = run;
+    BlockPtr ts = r.Store.Pts.TSMatrix;
+    const int rows = h.Size;
+    const int cols = h.ndim;
+    WorkerBody body = [run, ts, rows, cols](std::stop_token stop, const WorkerLink& link) {
+        const CorrIntProgress progress = [&link](int percent) {
+            link.post(WM_USER_PROGRESS, percent);
+        };
+        run->outcome =
+            corrint(std::as_const(*ts).values(), rows, cols, run->record, {}, progress, stop);
+        if (run->outcome.stopped || stop.stop_requested()) {
+            return;
+        }
+        link.post(WM_CLOSE, run->outcome.done() ? 1 : 0);
+    };
+    m_counted = open(wb, std::move(body), r.Store.Threads.tidcordim);
+    return m_counted ? CommandResult::Started : CommandResult::Refused;
+}
+
+// Stop: the worker ends at its next check; the results go and the state is 0.
+void CorDimWindow::stop(Workbench& wb) {
+    KOVRECORDS& r = wb.records();
+    if (m_counted) {
+        endWorker(wb);
+        m_counted = false;
+    } else {
+        dismiss(wb);
+    }
+    m_run.reset();
+    PTSSTR& p = r.Store.Pts;
+    p.CORMatrix.reset();
+    p.CORTMatrix.reset();
+    p.INTMatrix.reset();
+    p.INTTMatrix.reset();
+    r.Store.Saving.Cordim = 2;
+    r.CorDim.Crtl = 0;
+}
+
+void CorDimWindow::deliver(Workbench& wb) {
+    KOVRECORDS& r = wb.records();
+    const CORDIMSTRUCT& done = m_run->record;
+    const CorrIntBlocks& blocks = m_run->outcome.blocks;
+    PTSSTR& p = r.Store.Pts;
+    p.CORMatrix = blocks.CORMatrix;
+    p.CORTMatrix = blocks.CORTMatrix;
+    p.INTMatrix = blocks.INTMatrix;
+    p.INTTMatrix = blocks.INTTMatrix;
+    CORDIMSTRUCT& c = r.CorDim;
+    c.neps = done.neps;
+    c.epsmin = done.epsmin;
+    c.epsmax = done.epsmax;
+    c.offset = done.offset;
+    c.offset_T = done.offset_T;
+    c.int_Size = done.int_Size;
+    c.int_dim = done.int_dim;
+    c.A_dim = done.A_dim;
+    c.A_sigma = done.A_sigma;
+    c.A_index = done.A_index;
+    c.A_fitlen = done.A_fitlen;
+    r.Store.Stat.CorDim_time = m_run->outcome.runSeconds;
+    m_run.reset();
+}
+
+void CorDimWindow::handle(Workbench& wb, const Message& m) {
+    KOVRECORDS& r = wb.records();
+    switch (m.msg) {
+        case WM_COMMAND:
+            if (m.mp1 == DID_CANCEL && r.CorDim.Crtl == 3) {
+                stop(wb);
+            } else if (m.mp1 == DID_OK) {
+                dismiss(wb);
+            }
+            break;
+        case WM_USER_PROGRESS:
+            if (fromCurrentRun(m) && m.mp1 != m_vOld) {
+                m_vOld = static_cast<int>(m.mp1);
+                wb.shell().setProgress(DLG_CORDIM, m_vOld);
+            }
+            break;
+        case WM_CLOSE:
+            if (!fromCurrentRun(m)) {
+                break;
+            }
+            m_counted = false;
+            if (m.mp1 == 0) {
+                const std::string refusal = m_run->outcome.refusal;
+                m_run.reset();
+                r.CorDim.Crtl = 0;
+                closeFailed(wb);
+                wb.shell().messageBox("Correlation Dimension", refusal, MsgButtons::Ok,
+                                      MsgIcon::Error);
+                break;
+            }
+            deliver(wb);
+            r.CorDim.Crtl = 2;
+            postCompletion(wb, kDoneCorDim);
+            closeFinished(wb);
+            break;
+        default:
+            break;
+    }
+}
+
+bool corDimFinished(const Workbench& wb) {
+    return wb.records().CorDim.Crtl == 2 && wb.store().Pts.CORMatrix && wb.store().Pts.INTMatrix;
+}
+
+PlotCommand corDimPlot(int id, int function, int title) {
+    PlotCommand p;
+    p.id = id;
+    p.precondition = corDimFinished;
+    p.PaintFlag = 2;
+    p.Witch = 2;
+    p.PlotFkt_ID = function;
+    p.plot_id = 0;
+    p.titleId = title;
+    p.statusId = id;
+    return p;
+}
+
+CTRLTEXT dimensionText(const KOVRECORDS& r) {
+    char dim[64];
+    char sigma[64];
+    std::snprintf(dim, sizeof dim, "D(2) = %.3f", r.CorDim.A_dim);
+    std::snprintf(sigma, sizeof sigma, "s(r) = \u00b1 %.2f", r.CorDim.A_sigma);
+    CTRLTEXT t;
+    t.ControlText = "Correlation Dimension";
+    t.AddText_1 = dim;
+    t.AddText_2 = sigma;
+    return t;
+}
+
+// A pop-up switch of the correlation plots: toggled, then the plot is drawn again.
+CommandFn toggle(bool CORDIMSTRUCT::*flag) {
+    return [flag](Workbench& wb, std::intptr_t) {
+        CORDIMSTRUCT& c = wb.records().CorDim;
+        c.*flag = !(c.*flag);
+        wb.invalidate();
+        return CommandResult::Done;
+    };
+}
+
+}  // namespace
+
+void CheckCDPopup(Shell& shell, const CORDIMSTRUCT& corDim) {
+    shell.checkMenuItem(1151, corDim.A_Show);
+    shell.checkMenuItem(1152, corDim.Taylor_Show);
+}
+
+void RegisterCorDim(Registry& registry) {
+    auto window = std::make_shared<CorDimWindow>();
+    registry.addWindow(window);
+    registry.addCommand(305, [window](Workbench& wb, std::intptr_t) { return window->start(wb); });
+
+    CompletionRule done;
+    done.code = kDoneCorDim;
+    done.finished = [](const Workbench& wb) { return wb.records().CorDim.Crtl == 2; };
+    done.availabilityEvents = {305};
+    done.checkItems = {305};
+    done.ownSteps = [](Workbench& wb) { wb.store().Saving.Cordim = 1; };
+    registry.addCompletion(std::move(done));
+
+    registry.addReset([](KOVRECORDS& r) { r.CorDim.Crtl = 0; });
+    // The stored matrices have neps rows in use and int_dim + 1 columns; dim_E already holds the
+    // next run's dimension while that run is on its way.
+    registry.addResultShapes([](const KOVRECORDS& r, RESULTSHAPES& s) {
+        s.Cordim_neps = r.CorDim.neps;
+        s.Cordim_dim_E = r.CorDim.int_dim;
+    });
+
+    registry.addPlot(corDimPlot(433, 14, 9021));
+    registry.addPlot(corDimPlot(432, 13, 9020));
+    registry.addStatusText(432, dimensionText);
+    registry.addCommand(1151, toggle(&CORDIMSTRUCT::A_Show));
+    registry.addCommand(1152, toggle(&CORDIMSTRUCT::Taylor_Show));
+}
+
+}  // namespace kov

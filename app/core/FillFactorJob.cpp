@@ -1,0 +1,269 @@
+#include "FillFactorJob.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Embedding.h"
+#include "ThreadControl.h"
+#include "Workbench.h"
+
+namespace kov {
+
+namespace {
+
+inline constexpr int DLG_FILL_INIT = 1214;
+inline constexpr int DLG_FILL = 1207;
+inline constexpr int kFillPercentItem = 1208;
+inline constexpr int kFillPairItem = 1216;
+
+// (tau, d) of a cell in one word: d never exceeds 21.
+std::int64_t packPair(int tau, int d) { return (static_cast<std::int64_t>(tau) << 8) | d; }
+
+// What the worker hands back through its WM_CLOSE. The cell just done travels through `pair`:
+// a WM_USER_PAIR is posted only while none is on its way, so a fast run does not flood the queue
+// and the window always shows the latest cell.
+struct FillOutcome {
+    FillFactorResult result;
+    float seconds = 0.0f;
+    std::atomic<std::int64_t> pair{0};
+    std::atomic<bool> pairPosted{false};
+};
+
+bool seriesLoaded(const Workbench& wb) {
+    return wb.store().Header.ndim > 0 && wb.store().Header.Size > 0 && wb.store().Pts.TSMatrix;
+}
+
+// EmbeddingProc: "Fill-factor (Thread Control)". "Break" asks first, then ends the worker; a
+// stopped run leaves nothing in the store.
+class FillWindow : public ThreadControl {
+public:
+    FillWindow() : ThreadControl(DLG_FILL, "Fill-factor (Thread Control)") {}
+
+    // 310: the parameter window 1214, then the job.
+    CommandResult menuCommand(Workbench& wb);
+    // 1000: the job with the macro's ipar_1 .. ipar_3 as column, highest dimension, percent.
+    CommandResult macroCommand(Workbench& wb);
+    void handle(Workbench& wb, const Message& m) override;
+
+private:
+    CommandResult toFrontOnly(Workbench& wb);
+    CommandResult start(Workbench& wb);
+    void breakPressed(Workbench& wb);
+    void showPair(Workbench& wb);
+    void deliver(Workbench& wb);
+
+    std::shared_ptr<FillOutcome> m_outcome;
+};
+
+CommandResult FillWindow::toFrontOnly(Workbench& wb) {
+    toFront(wb);
+    // The window of a start whose thread could not be created has no run to report.
+    return workerRunning(wb) ? CommandResult::Started : CommandResult::Refused;
+}
+
+CommandResult FillWindow::menuCommand(Workbench& wb) {
+    KOVRECORDS& r = wb.records();
+    if (!seriesLoaded(wb)) return CommandResult::Refused;
+    EMBEDDING& emb = r.Embedding;
+    if (emb.Status == 2) {
+        wb.shell().messageBox(kFillAlreadyCaption, kFillAlreadyText, MsgButtons::Ok,
+                              MsgIcon::Information);
+        wb.shell().hideWindow(DLG_FILL);
+        return CommandResult::Done;
+    }
+    if (emb.Status == 3) return toFrontOnly(wb);
+    InitEmbDialog dialog(emb, r.Store.Header);
+    if (!RunDialog(wb.shell(), DLG_FILL_INIT, dialog)) return CommandResult::Refused;
+    dialog.ok(emb);
+    return start(wb);
+}
+
+CommandResult FillWindow::macroCommand(Workbench& wb) {
+    KOVRECORDS& r = wb.records();
+    if (!seriesLoaded(wb)) return CommandResult::Refused;
+    EMBEDDING& emb = r.Embedding;
+    if (emb.Status == 2) return CommandResult::Done;
+    if (emb.Status == 3) return toFrontOnly(wb);
+    // Status 0 and 1 both mean "not calculated"; every load leaves 1.
+    emb.TsColomn = r.KovRexx.ipar_1;
+    emb.MaxEmbDim = r.KovRexx.ipar_2;
+    emb.Procent = r.KovRexx.ipar_3;
+    return start(wb);
+}
+
+CommandResult FillWindow::start(Workbench& wb) {
+    KOVRECORDS& r = wb.records();
+    EMBEDDING& emb = r.Embedding;
+    const HEADER& h = r.Store.Header;
+    emb.Status = 3;
+    emb.Parenthwnd = kMainWindow;
+    emb.hwnd = DLG_FILL;
+    emb.pHeader = &r.Store.Header;
+    emb.Ts = &r.Store.Pts;
+    auto outcome = std::make_shared<FillOutcome>();
+    m_outcome = outcome;
+    const BlockPtr ts = r.Store.Pts.TSMatrix;
+    const int N = h.Size;
+    const int D = h.ndim;
+    const int column = emb.TsColomn;
+    const int maxEmbDim = emb.MaxEmbDim;
+    const int procent = emb.Procent;
+    WorkerBody body = [outcome, ts, N, D, column, maxEmbDim, procent](std::stop_token stop,
+                                                                      const WorkerLink& link) {
+        const float t1 = ProcessClockSeconds();
+        // Parameters out of range draw no list; EmbeddingTS then refuses them with its message.
+        const bool drawable =
+            maxEmbDim >= 1 && maxEmbDim <= kFillMaxEmbDimLimit && procent >= 1 && procent <= 100;
+        const int usedRows = static_cast<int>(static_cast<double>(N) * procent / 100.0);
+        const std::vector<int> randomList =
+            drawable ? FillFactorRandomList(usedRows, maxEmbDim) : std::vector<int>();
+        int lastPercent = -1;  // EmbeddingTS reports one cell at a time
+        const FillProgress progress = [&](int tau, int d, int percent) {
+            outcome->pair.store(packPair(tau, d), std::memory_order_relaxed);
+            if (!outcome->pairPosted.exchange(true, std::memory_order_acq_rel)) {
+                link.post(WM_USER_PAIR);
+            }
+            if (percent != lastPercent) {
+                lastPercent = percent;
+                link.post(WM_CONTROL, percent);
+            }
+        };
+        FillFactorResult result = EmbeddingTS(ts->values(), N, D, column, maxEmbDim, procent,
+                                              randomList, 0, progress, stop);
+        if (stop.stop_requested()) return;
+        outcome->seconds = ProcessClockSeconds() - t1;
+        const bool computed = result.DIMMatrix != nullptr;
+        outcome->result = std::move(result);
+        link.post(WM_CLOSE, computed ? 1 : 0);
+    };
+    // A thread that cannot be created leaves Status at 3: the window stays open until "Break".
+    return open(wb, std::move(body), r.Store.Threads.tidFillFactor) ? CommandResult::Started
+                                                                    : CommandResult::Refused;
+}
+
+void FillWindow::breakPressed(Workbench& wb) {
+    EMBEDDING& emb = wb.records().Embedding;
+    if (emb.Status != 3) {
+        dismiss(wb);
+        return;
+    }
+    const MsgAnswer answer = wb.shell().messageBox(kFillBreakCaption, kFillBreakQuestion,
+                                                   MsgButtons::OkCancel, MsgIcon::Question);
+    if (answer != MsgAnswer::Ok) return;
+    endWorker(wb);
+    emb.Status = 0;
+    m_outcome.reset();
+}
+
+void FillWindow::showPair(Workbench& wb) {
+    EMBEDDING& emb = wb.records().Embedding;
+    // Cleared before reading, so a cell done meanwhile posts again.
+    m_outcome->pairPosted.store(false, std::memory_order_release);
+    const std::int64_t pair = m_outcome->pair.load(std::memory_order_relaxed);
+    emb.tau = static_cast<int>(pair >> 8);
+    emb.dim = static_cast<int>(pair & 0xFF);
+    wb.shell().setItemText(DLG_FILL, kFillPairItem, FillPairText(emb.tau, emb.dim));
+}
+
+void FillWindow::deliver(Workbench& wb) {
+    KOVRECORDS& r = wb.records();
+    EMBEDDING& emb = r.Embedding;
+    FillFactorResult& res = m_outcome->result;
+    r.Store.Pts.DIMMatrix = std::move(res.DIMMatrix);
+    emb.dim_E = res.dim_E;
+    emb.Lenght = res.Lenght;
+    emb.Calculation = 0;
+    emb.CalcTime = m_outcome->seconds;
+    m_outcome.reset();
+}
+
+void FillWindow::handle(Workbench& wb, const Message& m) {
+    EMBEDDING& emb = wb.records().Embedding;
+    switch (m.msg) {
+        case WM_COMMAND:
+            if (m.mp1 == DID_CANCEL) breakPressed(wb);
+            break;
+        case WM_CONTROL:
+            if (fromCurrentRun(m)) {
+                emb.Procent = static_cast<int>(m.mp1);
+                wb.shell().setItemText(DLG_FILL, kFillPercentItem, std::to_string(emb.Procent));
+            }
+            break;
+        case WM_USER_PAIR:
+            if (fromCurrentRun(m) && m_outcome) showPair(wb);
+            break;
+        case WM_CLOSE:
+            if (!fromCurrentRun(m)) break;
+            if (m.mp1 == 0) {
+                const std::string why = m_outcome ? m_outcome->result.refusal : std::string();
+                emb.Status = 0;
+                m_outcome.reset();
+                closeFailed(wb);
+                if (!why.empty()) {
+                    wb.shell().messageBox("Kovalin", why, MsgButtons::Ok, MsgIcon::Error);
+                }
+                break;
+            }
+            deliver(wb);
+            emb.Status = 2;
+            postCompletion(wb, kDoneFillFactor);
+            closeFinished(wb);
+            break;
+        default:
+            break;
+    }
+}
+
+bool fillFactorFinished(const Workbench& wb) {
+    return wb.records().Embedding.Status == 2 && wb.store().Pts.DIMMatrix;
+}
+
+}  // namespace
+
+void RegisterFillFactor(Registry& registry) {
+    auto window = std::make_shared<FillWindow>();
+    registry.addWindow(window);
+    registry.addCommand(310,
+                        [window](Workbench& wb, std::intptr_t) { return window->menuCommand(wb); });
+    registry.addCommand(
+        1000, [window](Workbench& wb, std::intptr_t) { return window->macroCommand(wb); });
+
+    CompletionRule done;
+    done.code = kDoneFillFactor;
+    done.finished = [](const Workbench& wb) { return wb.records().Embedding.Status == 2; };
+    done.availabilityEvents = {310};
+    done.checkItems = {310};
+    done.ownSteps = [](Workbench& wb) {
+        KOVRECORDS& r = wb.records();
+        r.Store.Stat.Fill_time = r.Embedding.CalcTime;
+        r.Store.Saving.FillFactor = 1;
+    };
+    registry.addCompletion(std::move(done));
+
+    registry.addReset([](KOVRECORDS& r) { r.Embedding.Status = 0; });
+    registry.addSeriesReady([](KOVRECORDS& r) {
+        r.Embedding.Status = 1;
+        SetEmbeddingDefaults(r.Embedding);
+    });
+    registry.addResultShapes([](const KOVRECORDS& r, RESULTSHAPES& shapes) {
+        shapes.Emb_Lenght = r.Embedding.Lenght;
+        shapes.Emb_dim_E = r.Embedding.dim_E;
+    });
+
+    PlotCommand plot;
+    plot.id = 418;
+    plot.precondition = [](const Workbench& wb) {
+        return wb.store().Header.ndim >= 1 && fillFactorFinished(wb);
+    };
+    plot.PaintFlag = 1;
+    plot.Witch = 1;
+    plot.PlotFkt_ID = 3;
+    plot.titleId = 9014;
+    plot.statusId = 418;
+    registry.addPlot(std::move(plot));
+}
+
+}  // namespace kov

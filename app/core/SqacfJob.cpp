@@ -1,0 +1,180 @@
+#include "SqacfJob.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "Acf_2.h"
+#include "ThreadControl.h"
+#include "Workbench.h"
+
+namespace kov {
+
+namespace {
+
+// What the worker hands back through its WM_CLOSE.
+struct SqAcfOutcome {
+    SqAcfResult result;
+    float seconds = 0.0f;
+};
+
+// SqAcfDlgProc: "Quadratic Autocorrelation (Thread Control)". "Stop" ends the worker and
+// discards its table; the state returns to 0.
+class SqAcfWindow : public ThreadControl {
+public:
+    SqAcfWindow() : ThreadControl(DLG_SQACF, "Quadratic Autocorrelation (Thread Control)") {}
+
+    CommandResult start(Workbench& wb);
+    void handle(Workbench& wb, const Message& m) override;
+
+private:
+    void finish(Workbench& wb, bool withResult);
+
+    std::shared_ptr<SqAcfOutcome> m_outcome;
+    int m_shown = 0;  // v_old: the last progress value shown
+};
+
+CommandResult SqAcfWindow::start(Workbench& wb) {
+    KOVRECORDS& r = wb.records();
+    SQACF& job = r.SqAcf;
+    const HEADER& h = r.Store.Header;
+    if (h.ndim <= 0 || !r.Store.Pts.TSMatrix) {
+        return CommandResult::Refused;
+    }
+    if (job.Crtl == 3) {
+        toFront(wb);
+        return runOpen() ? CommandResult::Started : CommandResult::Refused;
+    }
+    if (job.Crtl == 2) {
+        return CommandResult::Done;
+    }
+    const BlockPtr acf = r.Store.Pts.ACFMatrix;
+    if (r.AcfMode.Status != 2 || !acf) {
+        return CommandResult::Refused;
+    }
+    job.pTs = &r.Store.Pts;
+    job.pStat = &r.Store.Stat;
+    job.pHeader = &r.Store.Header;
+    job.hwndParent = kMainWindow;
+    job.hwnd = DLG_SQACF;
+    job.Crtl = 3;
+    m_shown = 0;
+    auto outcome = std::make_shared<SqAcfOutcome>();
+    m_outcome = outcome;
+    const int N = h.Size;
+    const int D = h.ndim;
+    WorkerBody body = [outcome, acf, N, D](std::stop_token stop, const WorkerLink& link) {
+        const float t1 = ProcessClockSeconds();
+        // Only changes of the percentage can move the slider, so repeats are not posted.
+        int posted = -1;
+        auto progress = [&link, &posted](int percent) {
+            if (percent != posted) {
+                posted = percent;
+                link.post(WM_USER_SQPROGRESS, percent);
+            }
+        };
+        SqAcfResult result = Calc_ACF_2(acf->values(), N, D, progress, stop);
+        if (stop.stop_requested()) {
+            return;
+        }
+        outcome->seconds = ProcessClockSeconds() - t1;
+        const bool ok = static_cast<bool>(result.SQACFMatrix);
+        outcome->result = std::move(result);
+        link.post(WM_CLOSE, ok ? 1 : 0);
+    };
+    if (!open(wb, std::move(body), r.Store.Threads.tidsqacf)) {
+        return CommandResult::Refused;
+    }
+    return CommandResult::Started;
+}
+
+void SqAcfWindow::finish(Workbench& wb, bool withResult) {
+    KOVRECORDS& r = wb.records();
+    if (!withResult) {
+        const std::string why = m_outcome ? m_outcome->result.refusal : std::string();
+        r.SqAcf.Crtl = 0;
+        m_outcome.reset();
+        closeFailed(wb);
+        if (!why.empty()) {
+            wb.shell().messageBox("Quadratic Autocorrelation:", why, MsgButtons::Ok,
+                                  MsgIcon::Information);
+        }
+        return;
+    }
+    r.Store.Pts.SQACFMatrix = std::move(m_outcome->result.SQACFMatrix);
+    r.Store.Stat.Sqacf_time = m_outcome->seconds;
+    m_outcome.reset();
+    r.SqAcf.Crtl = 2;
+    postCompletion(wb, kDoneSqAcf);
+    closeFinished(wb);
+}
+
+void SqAcfWindow::handle(Workbench& wb, const Message& m) {
+    KOVRECORDS& r = wb.records();
+    switch (m.msg) {
+        case WM_USER_SQPROGRESS:
+            if (fromCurrentRun(m) && m.mp1 != m_shown) {
+                m_shown = static_cast<int>(m.mp1);
+                // The last values pass 100; the slider stops at its end.
+                wb.shell().setProgress(DLG_SQACF, std::min(m_shown, 100));
+            }
+            break;
+        case WM_COMMAND:
+            if (m.mp1 == DID_CANCEL && !runOpen()) {
+                // The run has closed, or its thread was never created: only the window goes.
+                if (r.SqAcf.Crtl == 3) {
+                    r.SqAcf.Crtl = 0;
+                }
+                dismiss(wb);
+            } else if (m.mp1 == DID_CANCEL) {
+                endWorker(wb);
+                r.Store.Pts.SQACFMatrix.reset();
+                r.SqAcf.Crtl = 0;
+                m_outcome.reset();
+            } else if (m.mp1 == DID_OK) {
+                dismiss(wb);
+            }
+            break;
+        case WM_CLOSE:
+            if (fromCurrentRun(m)) {
+                finish(wb, m.mp1 != 0);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+bool sqAcfFinished(const Workbench& wb) {
+    return wb.records().SqAcf.Crtl == 2 && wb.store().Pts.SQACFMatrix;
+}
+
+}  // namespace
+
+void RegisterSqAcf(Registry& registry) {
+    auto window = std::make_shared<SqAcfWindow>();
+    registry.addWindow(window);
+    registry.addCommand(302, [window](Workbench& wb, std::intptr_t) { return window->start(wb); });
+
+    CompletionRule done;
+    done.code = kDoneSqAcf;
+    done.finished = [](const Workbench& wb) { return wb.records().SqAcf.Crtl == 2; };
+    done.availabilityEvents = {302};
+    done.checkItems = {302};
+    done.ownSteps = [](Workbench& wb) { wb.store().Saving.Sqacf = 1; };
+    registry.addCompletion(std::move(done));
+
+    registry.addReset([](KOVRECORDS& r) { r.SqAcf.Crtl = 0; });
+
+    PlotCommand plot;
+    plot.id = 434;
+    plot.precondition = [](const Workbench& wb) {
+        return wb.store().Header.ndim >= 1 && sqAcfFinished(wb);
+    };
+    plot.PlotFkt_ID = 15;
+    plot.titleId = 9022;
+    plot.statusId = 434;
+    registry.addPlot(std::move(plot));
+}
+
+}  // namespace kov

@@ -1,0 +1,187 @@
+#include "SvdJob.h"
+
+#include <memory>
+#include <string>
+
+#include "ParameterDialog.h"
+#include "ThreadControl.h"
+#include "Workbench.h"
+#include "svd.h"
+
+namespace kov {
+
+namespace {
+
+// What the worker hands back through its WM_CLOSE.
+struct SvdOutcome {
+    SvdResult result;
+    float seconds = 0.0f;
+};
+
+// SvdThreadDlgProc: "Singular Value Decomposition (Thread Control)". "Stop" only hides the
+// window (Crtl 1); the worker finishes and its result is reported as usual.
+class SvdWindow : public ThreadControl {
+public:
+    SvdWindow() : ThreadControl(DLG_SVD_THREAD, "Singular Value Decomposition (Thread Control)") {}
+
+    // Commands 309 (withDialog) and 1002.
+    CommandResult start(Workbench& wb, bool withDialog);
+    void handle(Workbench& wb, const Message& m) override;
+
+private:
+    CommandResult run(Workbench& wb);
+    void finish(Workbench& wb, bool withResult);
+
+    std::shared_ptr<SvdOutcome> m_outcome;
+};
+
+CommandResult SvdWindow::start(Workbench& wb, bool withDialog) {
+    KOVRECORDS& r = wb.records();
+    SVDSTRUCT& rec = r.SvdStruct;
+    const HEADER& h = r.Store.Header;
+    if (h.ndim <= 0 || !r.Store.Pts.TSMatrix) {
+        return CommandResult::Refused;
+    }
+    if (rec.Crtl == 2) {
+        if (withDialog && !r.KovRexx.IsRunning) {
+            wb.shell().messageBox("Kovalin:", "The singular values is already calculated!",
+                                  MsgButtons::Ok, MsgIcon::Information);
+        }
+        return CommandResult::Refused;
+    }
+    // Running, or left running by "Stop": that run reports (its worker may have returned with
+    // its close still queued); a second worker never starts beside it.
+    if (runOpen()) {
+        rec.Crtl = 3;
+        toFront(wb);
+        return CommandResult::Started;
+    }
+    if (rec.Crtl == 3) {
+        toFront(wb);  // the window of a start whose thread could not be created
+        return CommandResult::Refused;
+    }
+    rec.hwndParent = kMainWindow;
+    rec.pHeader = &r.Store.Header;
+    rec.pTs = &r.Store.Pts;
+    rec.Ts = r.Store.Pts.TSMatrix;
+    if (withDialog) {
+        SVDSTRUCT edited = rec;
+        const bool ok =
+            RunParameterDialog(wb.shell(), DLG_SVD, SvdDlgInit(h.Size),
+                               [&edited](const SvdFields& f) { return SvdDlgAccept(f, edited); });
+        if (!ok) {
+            rec.Ts.reset();
+            return CommandResult::Refused;
+        }
+        rec = edited;
+    } else {
+        const REXXSTRUCT& rexx = r.KovRexx;
+        rec.delay = rexx.ipar_1;
+        rec.dim_E = rexx.ipar_2;
+        rec.no_process = rexx.ipar_3;
+    }
+    rec.Crtl = 3;
+    return run(wb);
+}
+
+CommandResult SvdWindow::run(Workbench& wb) {
+    KOVRECORDS& r = wb.records();
+    auto outcome = std::make_shared<SvdOutcome>();
+    m_outcome = outcome;
+    const BlockPtr ts = r.SvdStruct.Ts;
+    const int N = r.Store.Header.Size;
+    const int D = r.Store.Header.ndim;
+    SVDSTRUCT params;
+    params.delay = r.SvdStruct.delay;
+    params.dim_E = r.SvdStruct.dim_E;
+    params.no_process = r.SvdStruct.no_process;
+    WorkerBody body = [outcome, ts, N, D, params](std::stop_token stop, const WorkerLink& link) {
+        const float t1 = ProcessClockSeconds();
+        SvdResult result = svd(ts->values(), N, D, params, {}, stop);
+        if (stop.stop_requested()) {
+            return;
+        }
+        outcome->seconds = ProcessClockSeconds() - t1;
+        const bool ok = static_cast<bool>(result.SVDMatrix);
+        outcome->result = std::move(result);
+        link.post(WM_CLOSE, ok ? 1 : 0);
+    };
+    if (!open(wb, std::move(body), r.Store.Threads.tidSvd)) {
+        return CommandResult::Refused;
+    }
+    return CommandResult::Started;
+}
+
+void SvdWindow::finish(Workbench& wb, bool withResult) {
+    KOVRECORDS& r = wb.records();
+    SVDSTRUCT& rec = r.SvdStruct;
+    rec.Ts.reset();
+    if (!withResult) {
+        // No result: the job ends and may be started again.
+        const std::string why = m_outcome ? m_outcome->result.refusal : std::string();
+        rec.Crtl = 0;
+        m_outcome.reset();
+        closeFailed(wb);
+        if (!why.empty()) {
+            wb.shell().messageBox("Singular Value Decomposition:", why, MsgButtons::Ok,
+                                  MsgIcon::Information);
+        }
+        return;
+    }
+    if (!m_outcome->result.converged) {
+        wb.shell().beep(1000, 1000);
+    }
+    r.Store.Pts.SVDMatrix = std::move(m_outcome->result.SVDMatrix);
+    r.Store.Stat.Svd_time = m_outcome->seconds;
+    m_outcome.reset();
+    rec.size = rec.dim_E;
+    rec.Crtl = 2;
+    postCompletion(wb, kDoneSvd);
+    closeFinished(wb);
+}
+
+void SvdWindow::handle(Workbench& wb, const Message& m) {
+    switch (m.msg) {
+        case WM_COMMAND:
+            if (m.mp1 == DID_CANCEL) {
+                wb.records().SvdStruct.Crtl = 1;
+                dismiss(wb);
+            }
+            break;
+        case WM_CLOSE:
+            if (fromCurrentRun(m)) {
+                finish(wb, m.mp1 != 0);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void RegisterSvd(Registry& registry) {
+    auto window = std::make_shared<SvdWindow>();
+    registry.addWindow(window);
+    registry.addCommand(309,
+                        [window](Workbench& wb, std::intptr_t) { return window->start(wb, true); });
+    registry.addCommand(
+        1002, [window](Workbench& wb, std::intptr_t) { return window->start(wb, false); });
+
+    CompletionRule done;
+    done.code = kDoneSvd;
+    done.finished = [](const Workbench& wb) { return wb.records().SvdStruct.Crtl == 2; };
+    done.availabilityEvents = {309};
+    done.checkItems = {309};
+    done.ownSteps = [](Workbench& wb) { wb.store().Saving.Svd = 1; };
+    registry.addCompletion(std::move(done));
+
+    registry.addReset([](KOVRECORDS& r) {
+        r.SvdStruct.Crtl = 0;
+        r.SvdStruct.Ts.reset();
+    });
+    registry.addResultShapes(
+        [](const KOVRECORDS& r, RESULTSHAPES& shapes) { shapes.Svd_size = r.SvdStruct.size; });
+}
+
+}  // namespace kov

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CoreFixture.h"
+
+namespace kov::test {
+
+// A workbench whose current directory is a fresh folder of the test's own, so the trace files
+// the jobs write ("cordim.txt", "time.log") and exported files land there.
+class JobDirFixture : public CoreFixture {
+protected:
+    JobDirFixture() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = std::filesystem::temp_directory_path() /
+              ("kov-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
+               std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+    }
+    ~JobDirFixture() override {
+        std::filesystem::current_path(previous);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    // A series from precomputed column-0 values, loaded through command 102.
+    void loadValues(const std::vector<double>& x) {
+        values = x;
+        loadSeries(static_cast<int>(x.size()), 1, [this](int i, int) { return values[i]; });
+    }
+
+    // Simulates a macro request: ReturnFlag 1, semaphore reset, the command posted.
+    void macroRequest(int id) {
+        REXXSTRUCT& rexx = rec().KovRexx;
+        rexx.IsRunning = true;
+        rexx.ReturnFlag = true;
+        rec().hevKovRexx.reset();
+        wb->queue().post({kMainWindow, WM_COMMAND, id, 0});
+    }
+
+    // A stopped worker returns at its next check; true once every worker has been joined.
+    bool stoppedWorkersEnd() {
+        const auto deadline = std::chrono::steady_clock::now() + kJobWait;
+        while (wb->jobs().threads() != 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            wb->jobs().reap();
+        }
+        return wb->jobs().threads() == 0;
+    }
+
+    std::filesystem::path dir;
+    std::filesystem::path previous;
+    std::vector<double> values;
+};
+
+// x of the Hénon map a = 1.4, b = 0.3 from (0.1, 0.1) after 1000 iterations.
+inline std::vector<double> HenonX(int rows) {
+    std::vector<double> x;
+    double a = 0.1;
+    double b = 0.1;
+    for (int i = 0; i < 1000 + rows; ++i) {
+        const double next = 1.0 - 1.4 * a * a + b;
+        b = 0.3 * a;
+        a = next;
+        if (i >= 1000) {
+            x.push_back(a);
+        }
+    }
+    return x;
+}
+
+}  // namespace kov::test
