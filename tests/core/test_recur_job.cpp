@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <any>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "CoreFixture.h"
+#include "TempDir.h"
 
 namespace kov::test {
 namespace {
@@ -54,10 +54,8 @@ TEST_F(RecurJob, WindowTextsProgressStepsAndTimingLine) {
     // recur.txt goes to the current directory; other test processes write theirs elsewhere.
     namespace fs = std::filesystem;
     const fs::path before = fs::current_path();
-    const fs::path dir =
-        fs::temp_directory_path() / ("kov_recur_job_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    fs::current_path(dir);
+    const TempDir dir("kov-recur-job");
+    fs::current_path(dir.path());
     ASSERT_EQ(wb->command(431), R::Started);
     const bool finished = idle();
     fs::current_path(before);
@@ -80,7 +78,6 @@ TEST_F(RecurJob, WindowTextsProgressStepsAndTimingLine) {
     std::ifstream f(dir / "recur.txt");
     std::string line;
     ASSERT_TRUE(std::getline(f, line));
-    fs::remove_all(dir);
     float seconds = -1.0f;
     EXPECT_EQ(std::sscanf(line.c_str(), "recurrence: %f", &seconds), 1);
     EXPECT_GE(seconds, 0.0f);
