@@ -57,7 +57,7 @@ namespace {
 // The picture is computed in tiles of kColumnsPerRun times by kLagsPerBand lags. A run of
 // times is also the width the distance loop works on at once.
 constexpr int kColumnsPerRun = 64;
-constexpr int kLagsPerBand = 32;
+constexpr int kLagsPerBand = 64;
 
 // The tiles of a picture, numbered run by run and within a run band by band. Workers take
 // them in this order, so workers busy at the same time are on different lags and do not
@@ -143,9 +143,9 @@ void runIndexes(const float* D, float scale, std::uint8_t* k) {
 }
 
 // The two passes over the tiles, shared by the workers: first the largest distance, then,
-// once every tile of the first pass is done, the palette indexes. The passes meet at the
-// last tile rather than at every worker, so a worker the system has not yet run holds up
-// nobody.
+// once every tile of the first pass is done, the palette indexes. The passes meet when the
+// tiles are all counted rather than when every worker has arrived, so a worker the system
+// has not yet run holds up nobody. The workers touch shared state once a tile at most.
 class RecurrencePasses {
 public:
     RecurrencePasses(const RecurrenceInput& in, const RecurrenceProgress& progress,
@@ -156,14 +156,18 @@ public:
           m_progress(progress),
           m_painting(painting),
           m_r(r),
-          m_bandsDone(static_cast<std::size_t>(m_tiles.runs), 0) {}
+          m_bandsDone(static_cast<std::size_t>(m_tiles.runs)) {}
 
     // The body of every worker. Once `stop` is set the remaining tiles are passed over.
     void work(const std::stop_token& stop) {
-        for (int t = m_nextForMax++; t < m_tiles.count(); t = m_nextForMax++) {
-            const float local = stop.stop_requested() ? 0.0f : tileMax(t);
-            maxDone(local);
+        float local = 0.0f;
+        int done = 0;
+        for (int t = m_nextForMax++; t < m_tiles.count(); t = m_nextForMax++, ++done) {
+            if (!stop.stop_requested()) {
+                local = std::max(local, tileMax(t));
+            }
         }
+        maxDone(local, done);
         m_paintingReady.wait(false);
         for (int t = m_nextForPaint++; t < m_tiles.count() && !stop.stop_requested();
              t = m_nextForPaint++) {
@@ -173,16 +177,21 @@ public:
     }
 
 private:
-    // The worker that finishes the last tile of the first pass sets the scale and lets the
-    // second pass begin.
-    void maxDone(float local) {
+    // A worker out of first-pass tiles adds its largest distance and its count of tiles; the
+    // one that completes the count sets the scale and lets the second pass begin.
+    void maxDone(float local, int tiles) {
+        float Dmax = 0.0f;
         {
             std::lock_guard lock(m_maxMutex);
-            m_r.Dmax = std::max(m_r.Dmax, local);
-            if (++m_maxTilesDone < m_tiles.count()) {
+            m_Dmax = std::max(m_Dmax, local);
+            m_maxTilesDone += tiles;
+            // A worker that came too late for any tile cannot be the one completing the count.
+            if (tiles == 0 || m_maxTilesDone < m_tiles.count()) {
                 return;
             }
+            Dmax = m_Dmax;
         }
+        m_r.Dmax = Dmax;
         m_r.flat = m_r.Dmax == 0.0f;
         m_scale = m_r.flat ? 0.0f : 64.0f / m_r.Dmax;
         if (m_painting) {
@@ -192,39 +201,55 @@ private:
         m_paintingReady.notify_all();
     }
 
+    // The loops below work on local copies of the fixed inputs, so they do not read the
+    // cache lines the workers' shared counters live in.
     float tileMax(int t) const {
+        const RunDistances distances = m_runDistances;
+        const double* col = m_col.data();
+        const int delay = m_in.delay;
+        const int dim = m_in.dim;
+        const int first = m_tiles.firstTime(t);
+        const int count = m_tiles.times(t);
+        const int endLag = m_tiles.endLag(t);
         alignas(64) float D[kColumnsPerRun];
         float local = 0.0f;
-        for (int j = m_tiles.firstLag(t); j < m_tiles.endLag(t); ++j) {
-            m_runDistances(m_col.data(), m_in.delay, m_in.dim, m_tiles.firstTime(t), j, D);
-            for (int c = 0; c < m_tiles.times(t); ++c) {
+        for (int j = m_tiles.firstLag(t); j < endLag; ++j) {
+            distances(col, delay, dim, first, j, D);
+            for (int c = 0; c < count; ++c) {
                 local = std::max(local, D[c]);
             }
         }
         return local;
     }
 
-    void paintTile(int t) {
-        alignas(64) float D[kColumnsPerRun];
-        std::uint8_t k[kColumnsPerRun];
+    void paintTile(int t) const {
+        const RunDistances distances = m_runDistances;
+        const double* col = m_col.data();
+        const int delay = m_in.delay;
+        const int dim = m_in.dim;
+        const float scale = m_scale;
         const int first = m_tiles.firstTime(t);
         const int count = m_tiles.times(t);
-        for (int j = m_tiles.firstLag(t); j < m_tiles.endLag(t); ++j) {
-            m_runDistances(m_col.data(), m_in.delay, m_in.dim, first, j, D);
+        const int endLag = m_tiles.endLag(t);
+        std::uint8_t* const image = m_r.image.data() + first;
+        const std::size_t width = static_cast<std::size_t>(m_in.x_size);
+        alignas(64) float D[kColumnsPerRun];
+        std::uint8_t k[kColumnsPerRun];
+        for (int j = m_tiles.firstLag(t); j < endLag; ++j) {
+            distances(col, delay, dim, first, j, D);
             std::fill(D + count, D + kColumnsPerRun, 0.0f);  // pels past the last time
-            runIndexes(D, m_scale, k);
-            std::copy_n(k, count,
-                        m_r.image.begin() + static_cast<std::ptrdiff_t>(j) * m_in.x_size + first);
+            runIndexes(D, scale, k);
+            std::copy_n(k, count, image + static_cast<std::size_t>(j) * width);
         }
     }
 
     // A run whose last band is painted reports its columns; the n-th finished column reports
     // as column n - 1 would: i * 100 / x_size.
     void tileDone(int t) {
-        std::lock_guard lock(m_progressMutex);
-        if (++m_bandsDone[m_tiles.run(t)] < m_tiles.bands) {
+        if (m_bandsDone[m_tiles.run(t)].fetch_add(1) + 1 < m_tiles.bands) {
             return;
         }
+        std::lock_guard lock(m_progressMutex);
         for (int c = 0; c < m_tiles.times(t); ++c, ++m_finished) {
             if (m_progress) {
                 m_progress(
@@ -240,14 +265,16 @@ private:
     const RecurrenceProgress& m_progress;
     const RecurrencePhase& m_painting;
     RecurrenceResult& m_r;
-    std::atomic<int> m_nextForMax{0};
-    std::mutex m_maxMutex;
+    // What the workers change, each group on cache lines of its own.
+    alignas(64) std::atomic<int> m_nextForMax{0};
+    alignas(64) std::mutex m_maxMutex;
+    float m_Dmax = 0.0f;
     int m_maxTilesDone = 0;
-    float m_scale = 0.0f;
+    alignas(64) float m_scale = 0.0f;
     std::atomic<bool> m_paintingReady{false};
-    std::atomic<int> m_nextForPaint{0};
-    std::mutex m_progressMutex;
-    std::vector<int> m_bandsDone;
+    alignas(64) std::atomic<int> m_nextForPaint{0};
+    alignas(64) std::vector<std::atomic<int>> m_bandsDone;
+    alignas(64) std::mutex m_progressMutex;
     int m_finished = 0;
 };
 
