@@ -106,7 +106,11 @@ void SetEmbeddingDefaults(EMBEDDING& emb) {
     emb.Procent = kFillDefaultProcent;
 }
 
-int getnext(int size) { return static_cast<int>(size * (ProgramRandom::next() / 32767.0)); }
+int getnext(int size) { return getnext(size, ProgramRandom::next()); }
+
+int getnext(int size, int r) {
+    return static_cast<int>(static_cast<double>(size) * r / Rand15::kMax);
+}
 
 int LU(std::span<double> a, int n, std::span<int> indx, double& d) {
     const std::size_t w = static_cast<std::size_t>(n);

@@ -41,6 +41,9 @@ void SetEmbeddingDefaults(EMBEDDING& emb);
 // trunc(size * r / 32767.0) for the next value r (0 ... 32767) of the program's generator: an
 // integer in 0 ... size.
 int getnext(int size);
+// trunc(size * r / 32767.0) for a given r: the product is formed first, exactly, and divided
+// once, so a product that is a multiple of 32767 gives its exact quotient.
+int getnext(int size, int r);
 
 // In-place LU decomposition (Crout, implicit row scaling, partial pivoting) of the n x n
 // row-major matrix a. indx[0 .. n-1] receives the pivot rows, d the parity (+1 or -1) of the

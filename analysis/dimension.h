@@ -31,8 +31,8 @@ struct CORDIMSTRUCT {
     int int_dim = 0;              // dimensions of the tables
     int dim_Size = 0;
     int dim_dim = 0;
-    double A_dim = 1.0;    // fitted attractor dimension
-    double A_sigma = 1.0;  // rms residual of that fit
+    double A_dim = 0.0;    // fitted attractor dimension; 0 until a run has set it
+    double A_sigma = 0.0;  // rms residual of that fit
     int A_index = 0;       // first bin of the fit window
     int A_fitlen = 0;      // bins of the fit window
     bool A_Show = false;

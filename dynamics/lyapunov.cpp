@@ -466,6 +466,12 @@ LyapunovRange<T> LyapunovValueRange(std::span<const double> x) {
     range.amin = amin;
     range.amax = amax;
     range.afac = amax > amin ? T(2) / (amax - amin) : T(0);
+    // A range so narrow that 2 / (amax - amin) overflows has no grid in this precision: such a
+    // series is refused, and a window of it is painted as a constant one.
+    if (!std::isfinite(range.afac)) {
+        range.afac = T(0);
+        range.finite = false;
+    }
     return range;
 }
 
@@ -495,7 +501,8 @@ T LyapunovRadiusPercent(std::span<const double> x, const LyapunovRange<T>& range
     for (std::size_t i = 0; i < x.size(); ++i) {
         const T v = static_cast<T>(x[i]);
         T y = T(-kLyaGridHalf);
-        if (range.afac != T(0)) {
+        // As on the grid, a range without a finite afac puts every value at the bottom.
+        if (range.afac != T(0) && std::isfinite(range.afac)) {
             const T scaled = afacFormula ? (v - range.amin) * range.afac
                                          : (v - range.amin) * T(2) / (range.amax - range.amin);
             y = std::floor((scaled - T(1)) * T(kLyaGridHalf));
@@ -601,7 +608,8 @@ LyapunovResult Lyapunov_main(const LyapunovInput& input, const LyapunovProgress&
     const LyapunovRange<double> range = LyapunovValueRange<double>(x);
     if (!range.finite) {
         result.refusal =
-            "The time series holds values that are not finite or too large to compute with.";
+            "The time series holds values that are not finite, or its range is too wide or too "
+            "narrow to compute with.";
         return result;
     }
     BlockPtr block = AllocateBlock(static_cast<std::size_t>(N + 1) * d);

@@ -101,7 +101,8 @@ inline constexpr int kLyaSilentFits = 257;   // fits of dimension d that produce
 inline constexpr int kLyaMaxWidenings = 16;  // per reference point
 
 // Value range of a series in precision T, and afac = 2 / (amax - amin). A constant series has
-// afac = 0, which puts every value at the bottom of the grid.
+// afac = 0, which puts every value at the bottom of the grid; so does a range too narrow for
+// afac to be finite in T, which also clears `finite`.
 template <class T>
 struct LyapunovRange {
     T amin = 0;

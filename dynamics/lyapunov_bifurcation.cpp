@@ -132,7 +132,8 @@ LyaBifResult LyapunovBif_main(const LyapunovInput& input, const LyapunovProgress
     }
     if (!LyapunovValueRange<float>(x).finite) {
         result.refusal =
-            "The time series holds values that are not finite or too large to compute with.";
+            "The time series holds values that are not finite, or its range is too wide or too "
+            "narrow to compute with.";
         return result;
     }
     const LyaBifWindowFigures fig = LyaBifWindows(N);

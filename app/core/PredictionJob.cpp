@@ -86,9 +86,10 @@ CommandResult FnbWindow::start(Workbench& wb) {
         outcome->seconds = ProcessClockSeconds() - t1;
         link.post(WM_CLOSE, outcome->result.FNBMatrix ? 1 : 0);
     };
+    const bool started = open(wb, std::move(body), r.Store.Threads.tidPredictionError);
+    // The worker's posts wait in the queue, so the delay found still comes after this text.
     wb.shell().setItemText(DLG_FNB, kFnbText, kFnbDelayWaitText);
-    return open(wb, std::move(body), r.Store.Threads.tidPredictionError) ? CommandResult::Started
-                                                                         : CommandResult::Refused;
+    return started ? CommandResult::Started : CommandResult::Refused;
 }
 
 void FnbWindow::deliver(Workbench& wb) {

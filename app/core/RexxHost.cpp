@@ -35,6 +35,7 @@ void RexxHost::handleMessage(const Message& m) {
         command(static_cast<int>(m.mp1), m.mp2);
     } else if (m.target == kMainWindow && m.msg == kRexxWmPaint) {
         m_wb.invalidate();
+        m_wb.macroAwaitsPaint();
     } else {
         m_wb.handleMessage(m);
     }

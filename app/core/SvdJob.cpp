@@ -143,8 +143,12 @@ void SvdWindow::finish(Workbench& wb, bool withResult) {
 void SvdWindow::handle(Workbench& wb, const Message& m) {
     switch (m.msg) {
         case WM_COMMAND:
+            // Only a run still going is abandoned; a late "Stop" after the close keeps the
+            // finished state, or its queued completion would be ignored.
             if (m.mp1 == DID_CANCEL) {
-                wb.records().SvdStruct.Crtl = 1;
+                if (wb.records().SvdStruct.Crtl == 3) {
+                    wb.records().SvdStruct.Crtl = 1;
+                }
                 dismiss(wb);
             }
             break;

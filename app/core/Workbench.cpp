@@ -146,7 +146,8 @@ void Workbench::paintEnded() {
     if (m_rec.PaintFlag == 0) {
         m_rec.Present_Logo = 0;
     }
-    if (m_rec.KovRexx.RexxPaint) {
+    if (m_macroAwaitsPaint) {
+        m_macroAwaitsPaint = false;
         m_rec.hevKovRexx.post();
     }
 }
@@ -388,7 +389,9 @@ void Workbench::finishRequest(CommandResult result) {
         case CommandResult::Started:
             break;
         case CommandResult::AwaitPaint:
-            if (!m_rec.KovRexx.RexxPaint) {
+            if (m_rec.KovRexx.RexxPaint) {
+                macroAwaitsPaint();
+            } else {
                 macroPost();
             }
             break;

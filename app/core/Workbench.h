@@ -72,6 +72,8 @@ public:
     // The window layer has drawn the client area: ends read-outs and releases a macro waiting
     // for the repaint.
     void paintEnded();
+    // A macro request ends with the next repaint (a plot request, UPDATESCREEN).
+    void macroAwaitsPaint() { m_macroAwaitsPaint = true; }
 
     // The start-up arguments (without the program name): exactly one loads that file.
     void startupArguments(const std::vector<std::string>& arguments);
@@ -131,6 +133,9 @@ private:
     Loader m_loader;
     Saver m_saver;
     bool m_paintPending = false;
+    // Set only by the request that waits for the paint, so a paint that ends after another
+    // request was answered can never release the macro's next request early.
+    bool m_macroAwaitsPaint = false;
     unsigned long m_completions = 0;
     // Last: its destructor stops and joins the workers before the records go.
     JobRunner m_jobs;

@@ -320,3 +320,34 @@ TEST_F(Commands, UserDefinedPlotTakesTheDialogsColumnsAndTexts) {
 
 }  // namespace
 }  // namespace kov::test
+
+namespace kov::test {
+namespace {
+
+// A plot request of a macro ends with the next paint; a paint that ends after a request was
+// already answered must not release the macro's next request, even when that next request has
+// already raised RexxPaint.
+TEST_F(Commands, OnlyTheRequestWaitingForThePaintIsReleasedByIt) {
+    REXXSTRUCT& rexx = rec().KovRexx;
+    rexx.IsRunning = 1;
+    addFile("/data/s", 64, 1);
+
+    rec().hevKovRexx.reset();
+    EXPECT_EQ(open("/data/s"), CommandResult::Done);  // answered at once, repaint pending
+    EXPECT_TRUE(wb->paintPending());
+    EXPECT_EQ(rec().hevKovRexx.postCount(), 1u);
+    rec().hevKovRexx.reset();
+    rexx.RexxPaint = 1;  // the macro thread's next (plot) request is on its way
+    wb->paintEnded();
+    EXPECT_EQ(rec().hevKovRexx.postCount(), 0u);
+
+    EXPECT_EQ(wb->command(402), CommandResult::AwaitPaint);
+    EXPECT_EQ(rec().hevKovRexx.postCount(), 0u);
+    wb->paintEnded();
+    EXPECT_EQ(rec().hevKovRexx.postCount(), 1u);
+    wb->paintEnded();
+    EXPECT_EQ(rec().hevKovRexx.postCount(), 1u);
+}
+
+}  // namespace
+}  // namespace kov::test

@@ -130,6 +130,33 @@ TEST_F(SvdJob, StopLeavesTheWorkerRunningAndItStillReports) {
     EXPECT_EQ(wb->command(428), R::AwaitPaint);
 }
 
+// A "Stop" that reaches the window after the run closed (its completion still queued, or
+// already handled) leaves the finished state alone, so the completion is handled.
+TEST_F(SvdJob, StopAfterTheRunClosedKeepsTheResult) {
+    loadSeries(4096, 1);
+    REXXSTRUCT& rexx = rec().KovRexx;
+    rexx.ipar_1 = 1;
+    rexx.ipar_2 = 10;
+    rexx.ipar_3 = 400;
+    macroRequest(1002);
+    while (std::optional<Message> m = wb->queue().take(kJobWait)) {
+        wb->handleMessage(*m);
+        if (m->target == DLG_SVD_THREAD && m->msg == WM_CLOSE) {
+            break;
+        }
+    }
+    ASSERT_EQ(rec().SvdStruct.Crtl, 2);
+    wb->windowButton(DLG_SVD_THREAD, DID_CANCEL);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(rec().SvdStruct.Crtl, 2);
+    EXPECT_EQ(wb->completionsHandled(), 1u);
+    EXPECT_EQ(running(), 0u);
+    EXPECT_EQ(macroPosts(), 1u);
+    EXPECT_TRUE(rexx.ReturnFlag);
+    wb->windowButton(DLG_SVD_THREAD, DID_CANCEL);
+    EXPECT_EQ(rec().SvdStruct.Crtl, 2);
+}
+
 TEST_F(SvdJob, MacroFormRefusesVectorsBeyondTheSeries) {
     loadSeries(1024, 1);
     REXXSTRUCT& rexx = rec().KovRexx;

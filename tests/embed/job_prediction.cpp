@@ -26,6 +26,14 @@ TEST_F(PredictionJob, RecommendationBecomesTheEmbeddingInUse) {
     EXPECT_EQ(running(), 1u);
     EXPECT_EQ(shell.callsOf("openWindow")[0].caption, "Prediction Error (Thread Control)");
     ASSERT_TRUE(idle());
+    // The window opens, then shows its waiting text and the delay once it is found.
+    std::vector<std::string> shown;
+    for (const auto& call : shell.calls()) {
+        if (call.kind == "openWindow" && call.a == 2000) shown.push_back("open");
+        if (call.kind == "itemText" && call.a == 2000 && call.b == 2002) shown.push_back(call.text);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"open", "Calculating time delay, please wait...",
+                                               "Used delay time = 1"}));
 
     EXPECT_EQ(rec().Fnb.Crtl, 2);
     EXPECT_EQ(running(), 0u);

@@ -60,6 +60,15 @@ TEST(LU, ZeroRowIsReportedAndSingularMatrixCompletes) {
     EXPECT_NEAR(Det(singular, 2, d), 0.0, 1e-19);
 }
 
+TEST(Getnext, DividesTheExactProduct) {
+    // 93 * 17969 = 51 * 32767: dividing r first would round just below 51.
+    EXPECT_EQ(getnext(93, 17969), 51);
+    EXPECT_EQ(getnext(7, 32767), 7);
+    EXPECT_EQ(getnext(7, 32766), 6);
+    EXPECT_EQ(getnext(100000, 32767), 100000);  // no int overflow of the product
+    EXPECT_EQ(getnext(0, 12345), 0);
+}
+
 TEST(Getnext, StaysWithinZeroToSize) {
     bool sawTop = false;
     for (int i = 0; i < 200000; ++i) {

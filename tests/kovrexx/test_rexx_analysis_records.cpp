@@ -39,6 +39,11 @@ TEST(KovRexxAnalysisRecords, CorrelationDimensionAndEntropyValues) {
     corDim.A_dim = 0.0;
     const kov::MacroResult zero = main.run("say GETCORRELATIONDIM()\n");
     EXPECT_EQ(zero.StartRc, -40);
+
+    // A record no run has filled yet holds no dimension: the call is incorrect, too.
+    const kov::CORDIMSTRUCT fresh;
+    corDim = fresh;
+    EXPECT_EQ(main.run("say GETCORRELATIONDIM()\n").StartRc, -40);
 }
 
 }  // namespace

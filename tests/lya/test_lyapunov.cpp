@@ -312,6 +312,12 @@ TEST(Lyapunov, RefusesWhatItCannotCompute) {
     EXPECT_FALSE(RunLya(x, 1, 0, 1.0).refusal.empty());
     EXPECT_FALSE(RunLya(withNan, 1, 2, 1.0).refusal.empty());
     EXPECT_FALSE(RunLya(withInf, 1, 2, 1.0).refusal.empty());
+    // A range of about 1e-310: 2 / (amax - amin) overflows, so the grid cannot be formed.
+    std::vector<double> tiny(x);
+    for (double& v : tiny) {
+        v *= 1e-310;
+    }
+    EXPECT_FALSE(RunLya(tiny, 1, 2, 1.0).refusal.empty());
     EXPECT_FALSE(Lyapunov_main(LyapunovInput{}, {}, {}).refusal.empty());
 }
 

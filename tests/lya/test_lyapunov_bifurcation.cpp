@@ -153,6 +153,12 @@ TEST(LyapunovBif, RefusesAndStops) {
         source.get_token());
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(seen, (std::vector<int>{0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20}));
+    // A range of about 1e-40 is fine in double but overflows 2 / (amax - amin) in float.
+    std::vector<double> tiny(x);
+    for (double& v : tiny) {
+        v *= 1e-40;
+    }
+    EXPECT_FALSE(RunBif(tiny, 1, 2, 1.0).refusal.empty());
     x[5] = std::nan("");
     EXPECT_FALSE(RunBif(x, 1, 2, 1.0).refusal.empty());
 }
