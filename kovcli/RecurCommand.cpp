@@ -119,7 +119,7 @@ int runRecur(std::span<char* const> args) {
                                   *o->dim,
                                   o->xSize.value_or(settings.x()),
                                   o->ySize.value_or(settings.y())};
-    if (in.x_size + in.y_size > settings.max()) {
+    if (static_cast<long long>(in.x_size) + in.y_size > settings.max()) {
         std::fprintf(stderr, "kovcli recur: x-size + y-size must not exceed %d\n", settings.max());
         return 1;
     }
