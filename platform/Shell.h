@@ -24,7 +24,7 @@ public:
     // A movable message box owned by the desktop; returns the button pressed.
     virtual MsgAnswer messageBox(const std::string& caption, const std::string& text,
                                  MsgButtons buttons, MsgIcon icon) = 0;
-    // Plays the pitch (Hz) for the duration (ms), as the original DosBeep did.
+    // Plays the pitch (Hz) for the duration (ms).
     virtual void beep(int frequencyHz, int durationMs) = 0;
     virtual void alarm(AlarmKind kind) = 0;
 
