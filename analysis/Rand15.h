@@ -5,8 +5,8 @@
 
 namespace kov {
 
-// The pseudo-random source of the entropy and fill-factor jobs: values 0 ... 32767, as the
-// original runtime's rand() gave them, from the linear congruential rule of the C standard's
+// The pseudo-random source of the entropy and fill-factor jobs: values 0 ... 32767 (the range
+// the jobs' formulas are written for), from the linear congruential rule of the C standard's
 // example (next = next * 1103515245 + 12345; value = (next / 65536) mod 32768).
 class Rand15 {
 public:

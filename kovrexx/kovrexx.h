@@ -67,8 +67,8 @@ inline constexpr int kRexxMsgAppend = WM_USER + 10;
 inline constexpr int kRexxMsgEnded = WM_USER + 11;
 
 // The record shared by the workbench and the macro host; one static instance, KovRexx, lives in
-// the workbench. Fields in the order of the original record, then the platform services the
-// original reached through the system (the window queue, the shell, the spooler).
+// the workbench. The record's own fields in their order, then the platform services the host
+// reaches through the workbench (the window queue, the shell, the spooler).
 struct REXXSTRUCT {
     char RunFile[kRexxTextSize] = {};
     int hwnd = 0;                      // main client window: target of every request

@@ -7,7 +7,7 @@
 
 namespace kov {
 
-// An event semaphore with the original reset / post / wait semantics: post sets it (and counts
+// An event semaphore with reset / post / wait semantics: post sets it (and counts
 // the posts since the last reset), wait blocks until it is set.
 class EventSemaphore {
 public:

@@ -10,7 +10,7 @@
 
 namespace kov {
 
-// Longest file name the records hold (the original field was char[256]).
+// Longest file name the records hold (a 256-byte field with its terminator).
 inline constexpr std::size_t kFileNameMax = 255;
 
 // Per-result availability and save selection: 2 = not available, 1 = selected, 0 = not selected.

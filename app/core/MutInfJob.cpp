@@ -19,7 +19,7 @@ struct MutInfOutcome {
 };
 
 // MutThreadDlgProc: "Mutual Information (Thread Control)". The worker reads its own copy of
-// the record (Mutinf of the original); "Break" ends it and discards the run.
+// the record (Mutinf); "Break" ends it and discards the run.
 class MutInfWindow : public ThreadControl {
 public:
     MutInfWindow() : ThreadControl(DLG_MUTINF_THREAD, "Mutual Information (Thread Control)") {}
