@@ -195,9 +195,7 @@ void FillWindow::handle(Workbench& wb, const Message& m) {
         case WM_CLOSE:
             if (!fromCurrentRun(m)) break;
             if (m.mp1 == 0) {
-                const std::string why = m_outcome ? m_outcome->result.refusal : std::string();
-                m_outcome.reset();
-                closeRefused(wb, emb.Status, why, "Kovalin", MsgIcon::Error);
+                closeRefused(wb, emb.Status, TakeRefusal(m_outcome), "Kovalin", MsgIcon::Error);
                 break;
             }
             deliver(wb);

@@ -3,6 +3,8 @@
 // Pieces the job files share: their completion rules, result plots and the timed worker body.
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "CommandTable.h"
@@ -31,6 +33,14 @@ CompletionRule JobCompletion(int code, int command, WorkbenchTest finished,
 // The plot selection `id` of a job's result: plot function `function`, titles `titleId`, the
 // status texts of `id`, PaintFlag and Witch 1, enabled once `ready` holds.
 PlotCommand JobPlot(int id, int function, int titleId, WorkbenchTest ready);
+
+// The refusal a worker left in its run's outcome (empty without one); the outcome is dropped.
+template <class Outcome>
+std::string TakeRefusal(std::shared_ptr<Outcome>& outcome) {
+    std::string refusal = outcome ? outcome->result.refusal : std::string();
+    outcome.reset();
+    return refusal;
+}
 
 // Stop test of a worker: its stop token is set.
 inline auto TokenStopped(std::stop_token stop) {

@@ -96,9 +96,8 @@ CommandResult MutInfWindow::run(Workbench& wb) {
 void MutInfWindow::finish(Workbench& wb, bool withResult) {
     KOVRECORDS& r = wb.records();
     if (!withResult) {
-        const std::string why = m_outcome ? m_outcome->result.refusal : std::string();
-        m_outcome.reset();
-        closeRefused(wb, r.Mutinf.Crtl, why, "Mutual Information:", MsgIcon::Information);
+        closeRefused(wb, r.Mutinf.Crtl, TakeRefusal(m_outcome),
+                     "Mutual Information:", MsgIcon::Information);
         return;
     }
     r.Store.Pts.MUTMatrix = std::move(m_outcome->result.MUTMatrix);

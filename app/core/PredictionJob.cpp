@@ -135,9 +135,7 @@ void FnbWindow::handle(Workbench& wb, const Message& m) {
         case WM_CLOSE:
             if (!fromCurrentRun(m)) break;
             if (m.mp1 == 0) {
-                const std::string why = m_outcome ? m_outcome->result.refusal : std::string();
-                m_outcome.reset();
-                closeRefused(wb, r.Fnb.Crtl, why, "Kovalin", MsgIcon::Error);
+                closeRefused(wb, r.Fnb.Crtl, TakeRefusal(m_outcome), "Kovalin", MsgIcon::Error);
                 break;
             }
             deliver(wb);

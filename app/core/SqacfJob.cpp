@@ -85,9 +85,8 @@ CommandResult SqAcfWindow::start(Workbench& wb) {
 void SqAcfWindow::finish(Workbench& wb, bool withResult) {
     KOVRECORDS& r = wb.records();
     if (!withResult) {
-        const std::string why = m_outcome ? m_outcome->result.refusal : std::string();
-        m_outcome.reset();
-        closeRefused(wb, r.SqAcf.Crtl, why, "Quadratic Autocorrelation:", MsgIcon::Information);
+        closeRefused(wb, r.SqAcf.Crtl, TakeRefusal(m_outcome),
+                     "Quadratic Autocorrelation:", MsgIcon::Information);
         return;
     }
     r.Store.Pts.SQACFMatrix = std::move(m_outcome->result.SQACFMatrix);

@@ -112,9 +112,8 @@ void SvdWindow::finish(Workbench& wb, bool withResult) {
     rec.Ts.reset();
     if (!withResult) {
         // No result: the job ends and may be started again.
-        const std::string why = m_outcome ? m_outcome->result.refusal : std::string();
-        m_outcome.reset();
-        closeRefused(wb, rec.Crtl, why, "Singular Value Decomposition:", MsgIcon::Information);
+        closeRefused(wb, rec.Crtl, TakeRefusal(m_outcome),
+                     "Singular Value Decomposition:", MsgIcon::Information);
         return;
     }
     if (!m_outcome->result.converged) {
