@@ -108,7 +108,10 @@ int runMacro(std::span<char* const> args) {
                      -result.StartRc);
         return result.StartRc < 0 ? static_cast<int>(-result.StartRc) : 2;
     }
-    return result.ReturnCode;
+    // A process status holds 0 … 255; a return code outside that range must not wrap round to
+    // 0 and report a failed macro as a success.
+    return result.ReturnCode >= 0 && result.ReturnCode <= 255 ? static_cast<int>(result.ReturnCode)
+                                                              : 255;
 #endif
 }
 

@@ -1,5 +1,6 @@
 // kovcli recur SERIES --delay M --dim D [--column C] [--x-size X] [--y-size Y] -o FILE.pgm
 // Computes the recurrence picture of one column and writes its palette indexes as a plain PGM.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -111,15 +112,13 @@ int runRecur(std::span<char* const> args) {
         std::fprintf(stderr, "kovcli recur: %s\n", settings.message().c_str());
         return 1;
     }
-    const kov::RecurrenceInput in{series->values(),
-                                  header.Size,
-                                  header.ndim,
-                                  o->column,
-                                  *o->delay,
-                                  *o->dim,
-                                  o->xSize.value_or(settings.x()),
-                                  o->ySize.value_or(settings.y())};
-    if (in.x_size + in.y_size > settings.max()) {
+    // Without --y-size the height follows the settings dialog: its start value, lowered so that
+    // x + y still fits the series.
+    const int x = o->xSize.value_or(settings.x());
+    const int y = o->ySize.value_or(std::min<long long>(settings.y(), settings.max() - x));
+    const kov::RecurrenceInput in{series->values(), header.Size, header.ndim, o->column,
+                                  *o->delay,        *o->dim,     x,           y};
+    if (static_cast<long long>(in.x_size) + in.y_size > settings.max()) {
         std::fprintf(stderr, "kovcli recur: x-size + y-size must not exceed %d\n", settings.max());
         return 1;
     }

@@ -4,23 +4,40 @@
 
 namespace kov {
 
+namespace {
+
+// m(d + 1) in a width that cannot overflow for any int delay and dimension.
+long long embeddingReach(int delay, int dim) {
+    return static_cast<long long>(delay) * (static_cast<long long>(dim) + 1);
+}
+
+}  // namespace
+
 RecurSettings::RecurSettings(int rows, int delay, int dim)
-    : m_max(rows - delay * (dim + 1)), m_x(0), m_y(0), m_yLimit(0) {
-    m_yLimit = std::max(m_max, 1);
+    : m_embedding(delay >= 1 && dim >= 1), m_max(0), m_x(0), m_y(0), m_yLimit(1) {
+    const long long max = rows - embeddingReach(delay, dim);
+    if (!m_embedding || max < 2) {
+        return;
+    }
+    m_max = static_cast<int>(max);
+    m_yLimit = m_max;
     // The suggested start is N/2 - m(d + 1); for short series that falls below 1, and the
     // picture then starts from the largest sizes that still fit.
-    const int start = rows / 2 - delay * (dim + 1);
+    const long long start = rows / 2 - embeddingReach(delay, dim);
     if (start >= 1) {
-        m_x = m_y = start;
-    } else if (usable()) {
+        m_x = m_y = static_cast<int>(start);
+    } else {
         m_x = m_max / 2;
         m_y = m_max - m_x;
     }
 }
 
 std::string RecurSettings::message() const {
-    return usable() ? std::string{}
-                    : "The time series is too short for a recurrence plot with this embedding";
+    if (usable()) {
+        return {};
+    }
+    return m_embedding ? "The time series is too short for a recurrence plot with this embedding"
+                       : "Delay and embedding dimension must be at least 1";
 }
 
 void RecurSettings::spinChanged(int x, int y) {

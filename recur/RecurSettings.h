@@ -12,7 +12,8 @@ public:
     // N rows, delay m, dimension d.
     RecurSettings(int rows, int delay, int dim);
 
-    // False when the series is too short for any picture with this embedding; message() says why.
+    // False when the delay or dimension is below 1 or the series is too short for any picture
+    // with this embedding; message() says why.
     bool usable() const { return m_max >= 2; }
     std::string message() const;
 
@@ -25,6 +26,7 @@ public:
     void spinChanged(int x, int y);
 
 private:
+    bool m_embedding;  // delay and dimension are at least 1
     int m_max;
     int m_x;
     int m_y;

@@ -60,7 +60,9 @@ struct RecurrenceResult {
     bool flat = false;  // every compared pair was equal (Dmax 0): every pel has index 0
 };
 
-// Called after every finished column with the percentage i * 100 / x_size.
+// Called after every finished column with the percentage i * 100 / x_size, i counting the
+// finished columns from 0 (the last call gives (x_size - 1) * 100 / x_size). Calls come from
+// the worker threads, one at a time.
 using RecurrenceProgress = std::function<void(int percent)>;
 
 // Checks that every vector the picture compares lies inside the series; returns an empty text
@@ -71,12 +73,14 @@ std::string CheckRecurrenceInput(const RecurrenceInput& in);
 // the way a float accumulator takes double terms: each sum is rounded to float.
 float RecurrenceDistance(const double* x, int ndim, int delay, int dim, int i, int j);
 
-// Called once when the largest distance is known and painting begins.
+// Called once, from one of the worker threads, when the largest distance is known and
+// painting begins.
 using RecurrencePhase = std::function<void()>;
 
 // Computes the picture in two passes (the largest distance, then the indexes
 // k = trunc(D * (64 / Dmax)) limited to 63) over `threads` worker threads (0 = every core).
-// The result does not depend on the thread count. The input must pass CheckRecurrenceInput.
+// The result does not depend on the thread count. An input that fails CheckRecurrenceInput
+// gives an empty picture.
 // The user cannot stop a picture; `stop` only ends it early when the program closes (the
 // result is then incomplete).
 RecurrenceResult CalcRecurrence(const RecurrenceInput& in, const RecurrenceProgress& progress,

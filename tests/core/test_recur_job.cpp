@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "CoreFixture.h"
+#include "TempDir.h"
 
 namespace kov::test {
 namespace {
@@ -40,6 +46,46 @@ TEST_F(RecurJob, SettingsStartValuesThenPictureBecomesThePlot) {
     EXPECT_EQ(wb->command(431), R::AwaitPaint);
     EXPECT_EQ(rec().PaintFlag, 2);
     EXPECT_EQ(running(), 0u);
+}
+
+TEST_F(RecurJob, WindowTextsProgressStepsAndTimingLine) {
+    loadSeries(1024, 1);
+    embed(10, 3);
+    // recur.txt goes to the current directory; other test processes write theirs elsewhere.
+    namespace fs = std::filesystem;
+    const fs::path before = fs::current_path();
+    const TempDir dir("kov-recur-job");
+    fs::current_path(dir.path());
+    ASSERT_EQ(wb->command(431), R::Started);
+    const bool finished = idle();
+    fs::current_path(before);
+    ASSERT_TRUE(finished);
+    std::vector<std::string> texts;
+    for (const auto& c : shell.callsOf("itemText")) {
+        if (c.a == 2200 && c.b == 2202) {
+            texts.push_back(c.text);
+        }
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Initialize the plot, please wait...",
+                                               "Calculating the recurrence plot."}));
+    // A value is shown once it is 3 above the last one; the last column reports 471 * 100 / 472.
+    int last = 0;
+    for (const auto& c : shell.callsOf("progress")) {
+        EXPECT_GE(c.b, last + 3);
+        last = c.b;
+    }
+    EXPECT_EQ(last, 99);
+    std::ifstream f(dir / "recur.txt");
+    std::string line;
+    ASSERT_TRUE(std::getline(f, line));
+    float seconds = -1.0f;
+    EXPECT_EQ(std::sscanf(line.c_str(), "recurrence: %f", &seconds), 1);
+    EXPECT_GE(seconds, 0.0f);
+    // Completion 906 enables the plot items (event 402); showing the picture again does not.
+    EXPECT_EQ(shell.callsOf("enable").size(), 2u);
+    shell.clearCalls();
+    EXPECT_EQ(wb->command(431), R::AwaitPaint);
+    EXPECT_TRUE(shell.callsOf("enable").empty());
 }
 
 TEST_F(RecurJob, DialogAnswersAreKeptInsideTheSeries) {

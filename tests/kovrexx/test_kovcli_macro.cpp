@@ -165,6 +165,11 @@ TEST_F(KovcliMacro, ReturnCodeIsTheExitStatus) {
     EXPECT_EQ(run("r.cmd").status, 3);
     macro("none.cmd", "say 'done'\n");
     EXPECT_EQ(run("none.cmd").status, 0);
+    // Codes a process status cannot hold are reported as 255, never wrapped round to 0.
+    macro("big.cmd", "exit 256\n");
+    EXPECT_EQ(run("big.cmd").status, 255);
+    macro("neg.cmd", "exit -1\n");
+    EXPECT_EQ(run("neg.cmd").status, 255);
 }
 
 TEST_F(KovcliMacro, ExampleMacroWritesItsResults) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "FakeMainSide.h"
+#include "RexxHost.h"
+#include "Workbench.h"
 
 namespace {
 
@@ -559,6 +561,68 @@ TEST(RexxFiles, ChoosingAndEditingMacros) {
     ASSERT_EQ(beeps.size(), 1u);
     EXPECT_EQ(beeps[0].a, 1000);
     EXPECT_EQ(beeps[0].b, 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// The main side of kovcli macro, driven here as the macro thread would drive it.
+class RexxHostRequests : public ::testing::Test {
+protected:
+    RexxHostRequests() : host(wb, {}) {
+        EXPECT_TRUE(host.prepare("/m/run.cmd", macroShell, mle));
+        wb.setLoader([this](kov::HEADER& h) {
+            h.Size = 64;
+            h.ndim = 1;
+            // Once the load is answered, the macro's next request may be a plot: the macro
+            // thread can set RexxPaint before the main thread has repainted after the load.
+            rexx().RexxPaint = nextRequestPaints ? 1 : 0;
+            return kov::AllocateBlock(64);
+        });
+    }
+
+    kov::REXXSTRUCT& rexx() { return wb.records().KovRexx; }
+
+    // Handles one request as the macro sends it and returns how often "\SEM32\KOVREXX" was
+    // posted for it.
+    unsigned long posts(const kov::Message& request, int rexxPaint) {
+        rexx().ReturnFlag = 1;
+        rexx().RexxPaint = rexxPaint;
+        rexx().hev->reset();
+        host.handleMessage(request);
+        return rexx().hev->postCount();
+    }
+
+    kov::HeadlessShell shell;
+    kov::HeadlessShell macroShell;
+    kov::EventSemaphore mle;
+    kov::Workbench wb{shell};
+    kov::RexxHost host;
+    bool nextRequestPaints = false;
+};
+
+TEST_F(RexxHostRequests, EveryRequestIsAnsweredByOnePost) {
+    using kov::kMainWindow;
+    using kov::kRexxWmCommand;
+    const kov::Message load{kMainWindow, kRexxWmCommand, kov::kRexxCmdLoadFile, 0};
+    EXPECT_EQ(posts(load, 0), 1u);
+    nextRequestPaints = true;
+    EXPECT_EQ(posts(load, 0), 1u) << "the repaint after the load answered the next request";
+
+    // Plot requests and UPDATESCREEN are answered by their repaint, refused plots at once.
+    const struct {
+        kov::Message request;
+        int ReturnFlag;
+    } paints[] = {
+        {{kMainWindow, kRexxWmCommand, 402, 0}, 1},
+        {{kMainWindow, kRexxWmCommand, 418, 0}, 0},
+        {{kMainWindow, kov::kRexxWmPaint, 0, 0}, 1},
+    };
+    for (const auto& p : paints) {
+        EXPECT_EQ(posts(p.request, 1), 1u) << p.request.mp1;
+        EXPECT_EQ(rexx().ReturnFlag, p.ReturnFlag) << p.request.mp1;
+    }
 }
 
 }  // namespace

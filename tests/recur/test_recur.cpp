@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "RecurSettings.h"
 #include "TempDir.h"
@@ -34,6 +35,16 @@ TEST(RecurSettings, StartValuesAndCoupling) {
     s.spinChanged(s.max(), 1056);
     EXPECT_GE(s.y(), 1);
     EXPECT_LE(s.x() + s.y(), s.max());
+}
+
+TEST(RecurSettings, UnusableEmbeddingsAreRefused) {
+    // Products that do not fit an int must not wrap into a usable maximum.
+    const int cases[][2] = {{0, 3}, {-5, 3}, {2000000000, 3}, {2, 2147483647}};
+    for (const auto& c : cases) {
+        const RecurSettings s(4096, c[0], c[1]);
+        EXPECT_FALSE(s.usable()) << c[0] << " " << c[1];
+        EXPECT_FALSE(s.message().empty());
+    }
 }
 
 TEST(RecurSettings, ShortSeries) {
@@ -80,19 +91,80 @@ TEST(CalcRecurrence, FlatSeriesGivesDefinedPicture) {
     }
 }
 
-TEST(CalcRecurrence, SameGridForAnyThreadCountAndProgressReachesHundred) {
+TEST(CalcRecurrence, SameGridForAnyThreadCountAndProgressPerColumn) {
     const std::vector<double> x = sineSeries(1024, 3);
     RecurrenceInput in{x, 1024, 3, 1, 10, 3, 300, 200};
     ASSERT_EQ(CheckRecurrenceInput(in), "");
-    std::vector<int> seen;
-    const RecurrenceResult one = CalcRecurrence(
-        in, [&](int p) { seen.push_back(p); }, 1);
-    const RecurrenceResult many = CalcRecurrence(in, {}, 7);
-    EXPECT_EQ(one.image, many.image);
-    EXPECT_EQ(one.Dmax, many.Dmax);
-    ASSERT_EQ(seen.size(), 300u);
-    EXPECT_EQ(seen.back(), 100);
-    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    RecurrenceResult first;
+    for (unsigned threads : {1u, 7u}) {
+        // Calls come one at a time; painting is announced once, before any progress.
+        std::vector<int> seen;
+        int paintingAt = -1;
+        const RecurrenceResult r = CalcRecurrence(
+            in, [&](int p) { seen.push_back(p); }, threads,
+            [&] { paintingAt = static_cast<int>(seen.size()); });
+        EXPECT_EQ(paintingAt, 0);
+        // After column i the progress is i * 100 / x_size: 0 first, 299 * 100 / 300 = 99 last.
+        ASSERT_EQ(seen.size(), 300u);
+        EXPECT_EQ(seen.front(), 0);
+        EXPECT_EQ(seen[150], 50);
+        EXPECT_EQ(seen.back(), 99);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        if (threads == 1) {
+            first = r;
+        } else {
+            EXPECT_EQ(r.image, first.image);
+            EXPECT_EQ(r.Dmax, first.Dmax);
+        }
+    }
+}
+
+// The picture as the plain two-pass loop over columns and lags computes it.
+RecurrenceResult plainRecurrence(const RecurrenceInput& in) {
+    const double* x = in.series.data() + in.column;
+    RecurrenceResult r;
+    r.image.assign(static_cast<std::size_t>(in.x_size) * in.y_size, 0);
+    for (int i = 0; i < in.x_size; ++i) {
+        for (int j = 1; j < in.y_size; ++j) {
+            r.Dmax = std::max(r.Dmax, RecurrenceDistance(x, in.ndim, in.delay, in.dim, i, j));
+        }
+    }
+    const float scale = r.Dmax == 0.0f ? 0.0f : 64.0f / r.Dmax;
+    for (int i = 0; i < in.x_size; ++i) {
+        for (int j = 1; j < in.y_size; ++j) {
+            const float D = RecurrenceDistance(x, in.ndim, in.delay, in.dim, i, j);
+            r.image[static_cast<std::size_t>(j) * in.x_size + i] =
+                static_cast<std::uint8_t>(std::min(static_cast<int>(D * scale), kRecurMaxIndex));
+        }
+    }
+    return r;
+}
+
+TEST(CalcRecurrence, MatchesThePlainLoopOnRandomData) {
+    std::mt19937 gen(20240611);
+    std::uniform_real_distribution<double> value(-3.0, 3.0);
+    struct Shape {
+        int rows, ndim, column, delay, dim, x, y;
+    };
+    // Widths that are and are not multiples of the column runs, one lag, one time, wide
+    // dimensions and strided columns.
+    const Shape shapes[] = {{1024, 1, 0, 10, 3, 500, 400}, {1024, 3, 2, 7, 5, 129, 300},
+                            {512, 2, 1, 1, 1, 64, 447},    {512, 1, 0, 3, 9, 1, 200},
+                            {512, 1, 0, 3, 2, 300, 1},     {700, 4, 3, 2, 16, 193, 193}};
+    for (const Shape& s : shapes) {
+        std::vector<double> x(static_cast<std::size_t>(s.rows) * s.ndim);
+        for (double& v : x) {
+            v = value(gen) * std::pow(10.0, value(gen));
+        }
+        const RecurrenceInput in{x, s.rows, s.ndim, s.column, s.delay, s.dim, s.x, s.y};
+        ASSERT_EQ(CheckRecurrenceInput(in), "");
+        const RecurrenceResult plain = plainRecurrence(in);
+        for (unsigned threads : {1u, 3u, 0u}) {
+            const RecurrenceResult r = CalcRecurrence(in, {}, threads);
+            EXPECT_EQ(r.Dmax, plain.Dmax) << s.x << "x" << s.y << " on " << threads;
+            EXPECT_TRUE(r.image == plain.image) << s.x << "x" << s.y << " on " << threads;
+        }
+    }
 }
 
 TEST(CheckRecurrenceInput, RefusesVectorsOutsideTheSeries) {

@@ -54,6 +54,18 @@ TEST_F(RecurCli, WritesPlainPgmWithDefaultSizes) {
     EXPECT_EQ(darkest, 63);
 }
 
+TEST_F(RecurCli, WidthAloneLowersTheDefaultHeightToFit) {
+    // N - m(d + 1) = 248: with x-size 200 the height drops from 120 to 48, as in the dialog.
+    ASSERT_EQ(run("--delay 2 --dim 3 --x-size 200"), 0);
+    std::ifstream f(m_dir / "out.pgm");
+    std::string magic;
+    int x = 0, y = 0;
+    f >> magic >> x >> y;
+    EXPECT_EQ(x, 200);
+    EXPECT_EQ(y, 48);
+    EXPECT_EQ(run("--delay 2 --dim 3 --x-size 248"), 1);  // no lag left
+}
+
 TEST_F(RecurCli, RefusesBadArguments) {
     EXPECT_EQ(run("--delay 2 --dim 3 --x-size 200 --y-size 100"), 1);  // beyond N - m(d + 1)
     EXPECT_EQ(run("--delay 2 --dim 3 --column 2"), 1);
