@@ -13,8 +13,4 @@ struct DialogRefusal {
 // Title of the parameter windows' refusals.
 inline constexpr const char* kCheckValuesTitle = "Please check the actual values";
 
-// Reads a dialog field as a decimal integer: leading blanks and a sign are accepted, reading
-// stops at the first non-digit, no digits give 0, values beyond int saturate.
-int ReadDialogInt(const std::string& text);
-
 }  // namespace kov

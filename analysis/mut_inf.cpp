@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "TextNumbers.h"
+
 namespace kov {
 
 namespace {
@@ -154,10 +156,10 @@ MutinfFields MutinfDlgInit(int size) {
 }
 
 std::optional<DialogRefusal> MutinfDlgAccept(const MutinfFields& fields, MUT_INF_STR& rec) {
-    rec.start_delay = ReadDialogInt(fields[0]);
-    rec.end_delay = ReadDialogInt(fields[1]);
-    rec.no_process = ReadDialogInt(fields[2]);
-    rec.random = ReadDialogInt(fields[3]);
+    rec.start_delay = ReadDecimalInt(fields[0]);
+    rec.end_delay = ReadDecimalInt(fields[1]);
+    rec.no_process = ReadDecimalInt(fields[2]);
+    rec.random = ReadDecimalInt(fields[3]);
     if (rec.start_delay >= rec.end_delay) {
         return DialogRefusal{"Delay time Error :", kCheckValuesTitle};
     }

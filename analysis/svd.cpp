@@ -8,6 +8,8 @@
 #include <new>
 #include <vector>
 
+#include "TextNumbers.h"
+
 namespace kov {
 
 namespace {
@@ -420,9 +422,9 @@ SvdResult svd(std::span<const double> series, int N, int D, const SVDSTRUCT& par
 SvdFields SvdDlgInit(int size) { return {"1", "20", std::to_string(size / 10)}; }
 
 std::optional<DialogRefusal> SvdDlgAccept(const SvdFields& fields, SVDSTRUCT& rec) {
-    rec.delay = ReadDialogInt(fields[0]);
-    rec.dim_E = ReadDialogInt(fields[1]);
-    rec.no_process = ReadDialogInt(fields[2]);
+    rec.delay = ReadDecimalInt(fields[0]);
+    rec.dim_E = ReadDecimalInt(fields[1]);
+    rec.no_process = ReadDecimalInt(fields[2]);
     if (rec.delay == 0) {
         return DialogRefusal{"Delay time Error :", kCheckValuesTitle};
     }

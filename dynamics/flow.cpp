@@ -1,10 +1,10 @@
 #include "flow.h"
 
-#include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <cstdio>
+
+#include "TextNumbers.h"
 
 namespace kov {
 
@@ -56,21 +56,7 @@ double TextToDouble(std::string_view text) {
     return DecimalPrefix(copy.c_str(), &end);
 }
 
-int TextToInt(std::string_view text) {
-    text = skipSpace(text);
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = std::min(value * 10 + (text[i] - '0'), static_cast<long long>(INT_MAX) + 1);
-    }
-    value = negative ? -value : value;
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
+int TextToInt(std::string_view text) { return ReadDecimalInt(text); }
 
 void SetStartValues(DEQ& deq, std::string_view x, std::string_view y, std::string_view z) {
     deq.XStart = std::string(x.substr(0, kDeqStartMax));

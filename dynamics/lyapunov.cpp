@@ -441,6 +441,14 @@ std::string LyapunovInputRefusal(const LyapunovInput& in) {
     return {};
 }
 
+std::vector<double> LyapunovFirstColumn(const LyapunovInput& input) {
+    std::vector<double> x(static_cast<std::size_t>(input.Size));
+    for (int i = 0; i < input.Size; ++i) {
+        x[i] = input.TSMatrix[static_cast<std::size_t>(i) * input.ndim];
+    }
+    return x;
+}
+
 template <class T>
 LyapunovRange<T> LyapunovValueRange(std::span<const double> x) {
     LyapunovRange<T> range;
@@ -601,10 +609,7 @@ LyapunovResult Lyapunov_main(const LyapunovInput& input, const LyapunovProgress&
     const int N = input.Size;
     const int d = input.dim_E;
     const int m = input.delay;
-    std::vector<double> x(static_cast<std::size_t>(N));
-    for (int i = 0; i < N; ++i) {
-        x[i] = input.TSMatrix[static_cast<std::size_t>(i) * input.ndim];
-    }
+    const std::vector<double> x = LyapunovFirstColumn(input);
     const LyapunovRange<double> range = LyapunovValueRange<double>(x);
     if (!range.finite) {
         result.refusal =

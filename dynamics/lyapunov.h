@@ -55,6 +55,9 @@ struct LyapunovInput {
 // Why a job cannot run on this input (no series, delay or dimension below 1); empty when it can.
 std::string LyapunovInputRefusal(const LyapunovInput& input);
 
+// The first column of the input's series (Size values); both jobs examine it alone.
+std::vector<double> LyapunovFirstColumn(const LyapunovInput& input);
+
 // The input of the job described by a filled record (its store, header, delay and dimension).
 LyapunovInput LyapunovInputFrom(const LYASTRUCT& record);
 

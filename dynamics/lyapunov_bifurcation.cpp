@@ -126,10 +126,7 @@ LyaBifResult LyapunovBif_main(const LyapunovInput& input, const LyapunovProgress
     const int N = input.Size;
     const int d = input.dim_E;
     const int m = input.delay;
-    std::vector<double> x(static_cast<std::size_t>(N));
-    for (int i = 0; i < N; ++i) {
-        x[i] = input.TSMatrix[static_cast<std::size_t>(i) * input.ndim];
-    }
+    const std::vector<double> x = LyapunovFirstColumn(input);
     if (!LyapunovValueRange<float>(x).finite) {
         result.refusal =
             "The time series holds values that are not finite, or its range is too wide or too "

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstring>
 
+#include "TextNumbers.h"
+
 namespace kov::rexx {
 
 namespace {
@@ -27,27 +29,7 @@ std::string_view Text(const RXSTRING& arg) {
     return {arg.strptr, arg.strlength};
 }
 
-int ReadNumber(const RXSTRING& arg) {
-    const std::string_view text = Text(arg);
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        value = std::min(value * 10 + (text[i] - '0'), static_cast<long long>(INT_MAX) + 1);
-    }
-    if (negative) {
-        value = -value;
-    }
-    return static_cast<int>(
-        std::clamp(value, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
-}
+int ReadNumber(const RXSTRING& arg) { return ReadDecimalInt(Text(arg)); }
 
 std::string FormatInt(long value) { return std::to_string(value); }
 

@@ -4,8 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "ThreadControl.h"
-#include "Workbench.h"
+#include "JobHelpers.h"
 #include "fft.h"
 
 namespace kov {
@@ -63,20 +62,17 @@ CommandResult AcfWindow::start(Workbench& wb) {
     const int D = h.ndim;
     const double tSec = h.t_sec;
     WorkerBody body = [outcome, ts, N, D, tSec](std::stop_token stop, const WorkerLink& link) {
-        const float t1 = ProcessClockSeconds();
-        AcfResult result = CalcAcf(ts->values(), N, D, stop);
-        if (stop.stop_requested()) {
-            return;
-        }
-        const float t2 = ProcessClockSeconds();
-        if (!result.FFTMatrix) {
-            link.post(WM_CLOSE, 0);
-            return;
-        }
-        outcome->mainFrequency = MainFrequency(result.FFTMatrix->values(), N, D, tSec);
-        outcome->seconds = t2 - t1;
-        outcome->result = std::move(result);
-        link.post(WM_CLOSE, 1);
+        RunTimedWorker(
+            link, [&] { return CalcAcf(ts->values(), N, D, stop); }, TokenStopped(stop),
+            [&outcome, N, D, tSec](AcfResult result, float seconds) {
+                if (!result.FFTMatrix) {
+                    return false;
+                }
+                outcome->mainFrequency = MainFrequency(result.FFTMatrix->values(), N, D, tSec);
+                outcome->seconds = seconds;
+                outcome->result = std::move(result);
+                return true;
+            });
     };
     return open(wb, std::move(body), r.Store.Threads.tidacf) ? CommandResult::Started
                                                              : CommandResult::Refused;
@@ -115,9 +111,7 @@ void AcfWindow::handle(Workbench& wb, const Message& m) {
                 break;
             }
             deliver(wb);
-            r.AcfMode.Status = 2;
-            postCompletion(wb, kDoneAcf);
-            closeFinished(wb);
+            closeDelivered(wb, r.AcfMode.Status, kDoneAcf);
             break;
         case WM_CONTROL:
             wb.shell().setItemText(DLG_ACF, 1110, std::to_string(r.cpacf.Procent));
@@ -134,17 +128,12 @@ bool acfFinished(const Workbench& wb) {
     return wb.records().AcfMode.Status == 2 && wb.store().Pts.ACFMatrix;
 }
 
+// The three columns share the status texts of 414.
 PlotCommand acfPlot(int id, int column) {
-    PlotCommand p;
-    p.id = id;
-    p.precondition = [column](const Workbench& wb) {
+    PlotCommand p = JobPlot(id, 2, 9003 + column, [column](const Workbench& wb) {
         return acfFinished(wb) && wb.store().Header.ndim >= column + 1;
-    };
-    p.PaintFlag = 1;
-    p.Witch = 1;
-    p.PlotFkt_ID = 2;
+    });
     p.plot_id = column;
-    p.titleId = 9003 + column;
     p.statusId = 414;
     return p;
 }
@@ -169,10 +158,8 @@ void RegisterAcf(Registry& registry) {
                             [window](Workbench& wb, std::intptr_t) { return window->start(wb); });
     }
 
-    CompletionRule done;
-    done.code = kDoneAcf;
-    done.finished = [](const Workbench& wb) { return wb.records().AcfMode.Status == 2; };
-    done.availabilityEvents = {301};
+    CompletionRule done =
+        JobCompletion(kDoneAcf, 301, StateDone(&KOVRECORDS::AcfMode, &CALCMODE::Status));
     done.checkItems = {301, 303};
     registry.addCompletion(std::move(done));
 
@@ -182,15 +169,10 @@ void RegisterAcf(Registry& registry) {
     registry.addPlot(acfPlot(414, 0));
     registry.addPlot(acfPlot(415, 1));
     registry.addPlot(acfPlot(416, 2));
-    PlotCommand spectrum;
-    spectrum.id = 419;
-    spectrum.precondition = [](const Workbench& wb) {
+    PlotCommand spectrum = JobPlot(419, 11, 9019, [](const Workbench& wb) {
         return acfFinished(wb) && wb.store().Header.ndim >= 1;
-    };
-    spectrum.PlotFkt_ID = 11;
+    });
     spectrum.plot_id = 0;
-    spectrum.titleId = 9019;
-    spectrum.statusId = 419;
     registry.addPlot(std::move(spectrum));
     registry.addStatusText(419, spectrumText);
 }

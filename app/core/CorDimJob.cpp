@@ -5,8 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "ThreadControl.h"
-#include "Workbench.h"
+#include "JobHelpers.h"
 
 namespace kov {
 
@@ -33,7 +32,6 @@ private:
 
     std::shared_ptr<CorDimRun> m_run;
     int m_vOld = 0;
-    bool m_counted = false;  // the worker was created and counts in ThreadRunning
 };
 
 bool embeddingSet(const STORE& s) { return s.Emb.Used_delay != 0 && s.Emb.Used_dim_E != 0; }
@@ -81,19 +79,14 @@ CommandResult CorDimWindow::start(Workbench& wb) {
         }
         link.post(WM_CLOSE, run->outcome.done() ? 1 : 0);
     };
-    m_counted = open(wb, std::move(body), r.Store.Threads.tidcordim);
-    return m_counted ? CommandResult::Started : CommandResult::Refused;
+    return open(wb, std::move(body), r.Store.Threads.tidcordim) ? CommandResult::Started
+                                                                : CommandResult::Refused;
 }
 
 // Stop: the worker ends at its next check; the results go and the state is 0.
 void CorDimWindow::stop(Workbench& wb) {
     KOVRECORDS& r = wb.records();
-    if (m_counted) {
-        endWorker(wb);
-        m_counted = false;
-    } else {
-        dismiss(wb);
-    }
+    stopRun(wb, r.CorDim.Crtl);
     m_run.reset();
     PTSSTR& p = r.Store.Pts;
     p.CORMatrix.reset();
@@ -101,7 +94,6 @@ void CorDimWindow::stop(Workbench& wb) {
     p.INTMatrix.reset();
     p.INTTMatrix.reset();
     r.Store.Saving.Cordim = 2;
-    r.CorDim.Crtl = 0;
 }
 
 void CorDimWindow::deliver(Workbench& wb) {
@@ -149,20 +141,15 @@ void CorDimWindow::handle(Workbench& wb, const Message& m) {
             if (!fromCurrentRun(m)) {
                 break;
             }
-            m_counted = false;
             if (m.mp1 == 0) {
+                // A run without a result always carries its refusal.
                 const std::string refusal = m_run->outcome.refusal;
                 m_run.reset();
-                r.CorDim.Crtl = 0;
-                closeFailed(wb);
-                wb.shell().messageBox("Correlation Dimension", refusal, MsgButtons::Ok,
-                                      MsgIcon::Error);
+                closeRefused(wb, r.CorDim.Crtl, refusal, "Correlation Dimension", MsgIcon::Error);
                 break;
             }
             deliver(wb);
-            r.CorDim.Crtl = 2;
-            postCompletion(wb, kDoneCorDim);
-            closeFinished(wb);
+            closeDelivered(wb, r.CorDim.Crtl, kDoneCorDim);
             break;
         default:
             break;
@@ -174,15 +161,10 @@ bool corDimFinished(const Workbench& wb) {
 }
 
 PlotCommand corDimPlot(int id, int function, int title) {
-    PlotCommand p;
-    p.id = id;
-    p.precondition = corDimFinished;
+    PlotCommand p = JobPlot(id, function, title, corDimFinished);
     p.PaintFlag = 2;
     p.Witch = 2;
-    p.PlotFkt_ID = function;
     p.plot_id = 0;
-    p.titleId = title;
-    p.statusId = id;
     return p;
 }
 
@@ -220,13 +202,9 @@ void RegisterCorDim(Registry& registry) {
     registry.addWindow(window);
     registry.addCommand(305, [window](Workbench& wb, std::intptr_t) { return window->start(wb); });
 
-    CompletionRule done;
-    done.code = kDoneCorDim;
-    done.finished = [](const Workbench& wb) { return wb.records().CorDim.Crtl == 2; };
-    done.availabilityEvents = {305};
-    done.checkItems = {305};
-    done.ownSteps = [](Workbench& wb) { wb.store().Saving.Cordim = 1; };
-    registry.addCompletion(std::move(done));
+    registry.addCompletion(JobCompletion(kDoneCorDim, 305,
+                                         StateDone(&KOVRECORDS::CorDim, &CORDIMSTRUCT::Crtl),
+                                         SetSaveFlag(&SAVESTRUCT::Cordim)));
 
     registry.addReset([](KOVRECORDS& r) { r.CorDim.Crtl = 0; });
     // The stored matrices have neps rows in use and int_dim + 1 columns; dim_E already holds the

@@ -4,8 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "ThreadControl.h"
-#include "Workbench.h"
+#include "JobHelpers.h"
 #include "entropy.h"
 
 namespace kov {
@@ -33,7 +32,6 @@ private:
 
     std::shared_ptr<EntropyRun> m_run;
     int m_vOld = 0;
-    bool m_counted = false;  // the worker was created and counts in ThreadRunning
 };
 
 CommandResult EntropyWindow::start(Workbench& wb) {
@@ -80,24 +78,18 @@ CommandResult EntropyWindow::start(Workbench& wb) {
         }
         link.post(WM_CLOSE, run->outcome.done() ? 1 : 0);
     };
-    m_counted = open(wb, std::move(body), r.Store.Threads.tidEntropy);
+    const bool started = open(wb, std::move(body), r.Store.Threads.tidEntropy);
     wb.shell().setItemText(DLG_ENTROPY, kEntropyPhaseText, "Calculating average, please wait...");
-    return m_counted ? CommandResult::Started : CommandResult::Refused;
+    return started ? CommandResult::Started : CommandResult::Refused;
 }
 
 // Stop: the worker ends at its next check; the result goes and the state is 0.
 void EntropyWindow::stop(Workbench& wb) {
     KOVRECORDS& r = wb.records();
-    if (m_counted) {
-        endWorker(wb);
-        m_counted = false;
-    } else {
-        dismiss(wb);
-    }
+    stopRun(wb, r.Entropy.Crtl);
     m_run.reset();
     r.Store.Pts.KEMatrix.reset();
     r.Store.Saving.Entropy = 2;
-    r.Entropy.Crtl = 0;
 }
 
 // The worker is done: the records and the three means are stored, the state is 2 and 905 is
@@ -160,14 +152,11 @@ void EntropyWindow::handle(Workbench& wb, const Message& m) {
             if (!fromCurrentRun(m)) {
                 break;
             }
-            m_counted = false;
             if (m.mp1 == 0) {
+                // A run without a result always carries its refusal.
                 const std::string refusal = m_run->outcome.refusal;
                 m_run.reset();
-                r.Entropy.Crtl = 0;
-                closeFailed(wb);
-                wb.shell().messageBox("Kolmogorov Entropy", refusal, MsgButtons::Ok,
-                                      MsgIcon::Error);
+                closeRefused(wb, r.Entropy.Crtl, refusal, "Kolmogorov Entropy", MsgIcon::Error);
                 break;
             }
             finish(wb);
@@ -184,15 +173,12 @@ void RegisterEntropy(Registry& registry) {
     registry.addWindow(window);
     registry.addCommand(317, [window](Workbench& wb, std::intptr_t) { return window->start(wb); });
 
-    CompletionRule done;
-    done.code = kDoneEntropy;
-    done.finished = [](const Workbench& wb) {
-        return wb.records().Entropy.Crtl == 2 && wb.records().Entropy.size != 0;
-    };
-    done.availabilityEvents = {317};
-    done.checkItems = {317};
-    done.ownSteps = [](Workbench& wb) { wb.store().Saving.Entropy = 1; };
-    registry.addCompletion(std::move(done));
+    registry.addCompletion(JobCompletion(
+        kDoneEntropy, 317,
+        [](const Workbench& wb) {
+            return wb.records().Entropy.Crtl == 2 && wb.records().Entropy.size != 0;
+        },
+        SetSaveFlag(&SAVESTRUCT::Entropy)));
 
     registry.addReset([](KOVRECORDS& r) { r.Entropy.Crtl = 0; });
     registry.addResultShapes(

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "Embedding.h"
-#include "ThreadControl.h"
-#include "Workbench.h"
+#include "JobHelpers.h"
 
 namespace kov {
 
@@ -113,13 +112,6 @@ CommandResult FillWindow::start(Workbench& wb) {
     const int procent = emb.Procent;
     WorkerBody body = [outcome, ts, N, D, column, maxEmbDim, procent](std::stop_token stop,
                                                                       const WorkerLink& link) {
-        const float t1 = ProcessClockSeconds();
-        // Parameters out of range draw no list; EmbeddingTS then refuses them with its message.
-        const bool drawable =
-            maxEmbDim >= 1 && maxEmbDim <= kFillMaxEmbDimLimit && procent >= 1 && procent <= 100;
-        const int usedRows = static_cast<int>(static_cast<double>(N) * procent / 100.0);
-        const std::vector<int> randomList =
-            drawable ? FillFactorRandomList(usedRows, maxEmbDim) : std::vector<int>();
         int lastPercent = -1;  // EmbeddingTS reports one cell at a time
         const FillProgress progress = [&](int tau, int d, int percent) {
             outcome->pair.store(packPair(tau, d), std::memory_order_relaxed);
@@ -131,13 +123,18 @@ CommandResult FillWindow::start(Workbench& wb) {
                 link.post(WM_CONTROL, percent);
             }
         };
-        FillFactorResult result = EmbeddingTS(ts->values(), N, D, column, maxEmbDim, procent,
-                                              randomList, 0, progress, stop);
-        if (stop.stop_requested()) return;
-        outcome->seconds = ProcessClockSeconds() - t1;
-        const bool computed = result.DIMMatrix != nullptr;
-        outcome->result = std::move(result);
-        link.post(WM_CLOSE, computed ? 1 : 0);
+        const auto compute = [&] {
+            // Parameters out of range draw no list; EmbeddingTS then refuses them with its message.
+            const bool drawable = maxEmbDim >= 1 && maxEmbDim <= kFillMaxEmbDimLimit &&
+                                  procent >= 1 && procent <= 100;
+            const int usedRows = static_cast<int>(static_cast<double>(N) * procent / 100.0);
+            const std::vector<int> randomList =
+                drawable ? FillFactorRandomList(usedRows, maxEmbDim) : std::vector<int>();
+            return EmbeddingTS(ts->values(), N, D, column, maxEmbDim, procent, randomList, 0,
+                               progress, stop);
+        };
+        RunTimedInto(link, *outcome, compute, TokenStopped(stop),
+                     [](const FillFactorResult& result) { return result.DIMMatrix != nullptr; });
     };
     // A thread that cannot be created leaves Status at 3: the window stays open until "Break".
     return open(wb, std::move(body), r.Store.Threads.tidFillFactor) ? CommandResult::Started
@@ -198,19 +195,11 @@ void FillWindow::handle(Workbench& wb, const Message& m) {
         case WM_CLOSE:
             if (!fromCurrentRun(m)) break;
             if (m.mp1 == 0) {
-                const std::string why = m_outcome ? m_outcome->result.refusal : std::string();
-                emb.Status = 0;
-                m_outcome.reset();
-                closeFailed(wb);
-                if (!why.empty()) {
-                    wb.shell().messageBox("Kovalin", why, MsgButtons::Ok, MsgIcon::Error);
-                }
+                closeRefused(wb, emb.Status, TakeRefusal(m_outcome), "Kovalin", MsgIcon::Error);
                 break;
             }
             deliver(wb);
-            emb.Status = 2;
-            postCompletion(wb, kDoneFillFactor);
-            closeFinished(wb);
+            closeDelivered(wb, emb.Status, kDoneFillFactor);
             break;
         default:
             break;
@@ -231,17 +220,13 @@ void RegisterFillFactor(Registry& registry) {
     registry.addCommand(
         1000, [window](Workbench& wb, std::intptr_t) { return window->macroCommand(wb); });
 
-    CompletionRule done;
-    done.code = kDoneFillFactor;
-    done.finished = [](const Workbench& wb) { return wb.records().Embedding.Status == 2; };
-    done.availabilityEvents = {310};
-    done.checkItems = {310};
-    done.ownSteps = [](Workbench& wb) {
-        KOVRECORDS& r = wb.records();
-        r.Store.Stat.Fill_time = r.Embedding.CalcTime;
-        r.Store.Saving.FillFactor = 1;
-    };
-    registry.addCompletion(std::move(done));
+    registry.addCompletion(JobCompletion(kDoneFillFactor, 310,
+                                         StateDone(&KOVRECORDS::Embedding, &EMBEDDING::Status),
+                                         [](Workbench& wb) {
+                                             KOVRECORDS& r = wb.records();
+                                             r.Store.Stat.Fill_time = r.Embedding.CalcTime;
+                                             r.Store.Saving.FillFactor = 1;
+                                         }));
 
     registry.addReset([](KOVRECORDS& r) { r.Embedding.Status = 0; });
     registry.addSeriesReady([](KOVRECORDS& r) {
@@ -253,17 +238,9 @@ void RegisterFillFactor(Registry& registry) {
         shapes.Emb_dim_E = r.Embedding.dim_E;
     });
 
-    PlotCommand plot;
-    plot.id = 418;
-    plot.precondition = [](const Workbench& wb) {
+    registry.addPlot(JobPlot(418, 3, 9014, [](const Workbench& wb) {
         return wb.store().Header.ndim >= 1 && fillFactorFinished(wb);
-    };
-    plot.PaintFlag = 1;
-    plot.Witch = 1;
-    plot.PlotFkt_ID = 3;
-    plot.titleId = 9014;
-    plot.statusId = 418;
-    registry.addPlot(std::move(plot));
+    }));
 }
 
 }  // namespace kov

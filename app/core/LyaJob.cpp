@@ -4,8 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "ThreadControl.h"
-#include "Workbench.h"
+#include "JobHelpers.h"
 #include "lyapunov.h"
 #include "lyapunov_bifurcation.h"
 
@@ -63,17 +62,11 @@ public:
         const LyapunovInput in = jobInput(wb, ts);
         const Compute compute = m_compute;
         WorkerBody body = [outcome, ts, in, compute](std::stop_token stop, const WorkerLink& link) {
-            const float t1 = ProcessClockSeconds();
-            Result result = compute(
-                in, [&link](int percent) { link.post(WM_USER_PROGRESS, percent); }, stop,
-                NeighbourScan::Indexed);
-            if (result.stopped) {
-                return;
-            }
-            outcome->seconds = ProcessClockSeconds() - t1;
-            const bool computed = result.refusal.empty();
-            outcome->result = std::move(result);
-            link.post(WM_CLOSE, computed ? 1 : 0);
+            const auto progress = [&link](int percent) { link.post(WM_USER_PROGRESS, percent); };
+            RunTimedInto(
+                link, *outcome, [&] { return compute(in, progress, stop, NeighbourScan::Indexed); },
+                [](const Result& result) { return result.stopped; },
+                [](const Result& result) { return result.refusal.empty(); });
         };
         if (!open(wb, std::move(body), tid)) {
             return CommandResult::Refused;
@@ -133,9 +126,7 @@ private:
         }
         wb.store().Stat.Lya_time = outcome->seconds;
         deliver(wb, *outcome);
-        state(wb) = 2;
-        postCompletion(wb, m_completion);
-        closeFinished(wb);
+        closeDelivered(wb, state(wb), m_completion);
     }
 
     Compute m_compute;
@@ -239,32 +230,14 @@ CTRLTEXT convergenceText(const KOVRECORDS& r) {
     return t;
 }
 
-CompletionRule completion(int code, int command, std::function<bool(const Workbench&)> finished) {
-    CompletionRule done;
-    done.code = code;
-    done.finished = std::move(finished);
-    done.availabilityEvents = {command};
-    done.checkItems = {command};
+CompletionRule completion(int code, int command, WorkbenchTest finished) {
     // The flag is shared by both jobs, but only the exponents leave a table to export: after
     // the convergence picture alone, offering "Lyaponov Exponents" would make the save fail.
-    done.ownSteps = [](Workbench& wb) {
+    return JobCompletion(code, command, std::move(finished), [](Workbench& wb) {
         if (wb.store().Pts.LYAMatrix) {
             wb.store().Saving.Lja = 1;
         }
-    };
-    return done;
-}
-
-PlotCommand plot(int id, int function, int title, std::function<bool(const Workbench&)> ready) {
-    PlotCommand p;
-    p.id = id;
-    p.precondition = std::move(ready);
-    p.PaintFlag = 1;
-    p.Witch = 1;
-    p.PlotFkt_ID = function;
-    p.titleId = title;
-    p.statusId = id;
-    return p;
+    });
 }
 
 }  // namespace
@@ -295,10 +268,10 @@ void RegisterLyapunov(Registry& registry) {
         shapes.Lya_dim_E = r.Lyapunov.dim_E;
     });
 
-    registry.addPlot(plot(427, 10, 9018, [exponentsDone](const Workbench& wb) {
+    registry.addPlot(JobPlot(427, 10, 9018, [exponentsDone](const Workbench& wb) {
         return exponentsDone(wb) && wb.store().Pts.LYAMatrix;
     }));
-    registry.addPlot(plot(437, 16, 9023, convergenceDone));
+    registry.addPlot(JobPlot(437, 16, 9023, convergenceDone));
     registry.addStatusText(427, exponentsText);
     registry.addStatusText(437, convergenceText);
 }

@@ -3,9 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "JobHelpers.h"
 #include "ParameterDialog.h"
-#include "ThreadControl.h"
-#include "Workbench.h"
 #include "mut_inf.h"
 
 namespace kov {
@@ -81,17 +80,12 @@ CommandResult MutInfWindow::run(Workbench& wb) {
     const int D = r.Store.Header.ndim;
     const MUT_INF_STR params = m_copy;
     WorkerBody body = [outcome, ts, N, D, params](std::stop_token stop, const WorkerLink& link) {
-        const float t1 = ProcessClockSeconds();
-        MutInfResult result = mutinformation(
-            ts->values(), N, D, params, [&link](int done) { link.post(WM_USER_PROGRESS_1, done); },
-            stop);
-        if (stop.stop_requested()) {
-            return;
-        }
-        outcome->seconds = ProcessClockSeconds() - t1;
-        const bool ok = static_cast<bool>(result.MUTMatrix);
-        outcome->result = std::move(result);
-        link.post(WM_CLOSE, ok ? 1 : 0);
+        const auto progress = [&link](int done) { link.post(WM_USER_PROGRESS_1, done); };
+        RunTimedInto(
+            link, *outcome,
+            [&] { return mutinformation(ts->values(), N, D, params, progress, stop); },
+            TokenStopped(stop),
+            [](const MutInfResult& result) { return static_cast<bool>(result.MUTMatrix); });
     };
     if (!open(wb, std::move(body), r.Store.Threads.tidMutualInformation)) {
         return CommandResult::Refused;
@@ -102,23 +96,16 @@ CommandResult MutInfWindow::run(Workbench& wb) {
 void MutInfWindow::finish(Workbench& wb, bool withResult) {
     KOVRECORDS& r = wb.records();
     if (!withResult) {
-        const std::string why = m_outcome ? m_outcome->result.refusal : std::string();
-        r.Mutinf.Crtl = 0;
-        m_outcome.reset();
-        closeFailed(wb);
-        if (!why.empty()) {
-            wb.shell().messageBox("Mutual Information:", why, MsgButtons::Ok, MsgIcon::Information);
-        }
+        closeRefused(wb, r.Mutinf.Crtl, TakeRefusal(m_outcome),
+                     "Mutual Information:", MsgIcon::Information);
         return;
     }
     r.Store.Pts.MUTMatrix = std::move(m_outcome->result.MUTMatrix);
     r.Store.Stat.Mutinf_time = m_outcome->seconds;
     m_outcome.reset();
     m_copy.size = m_copy.end_delay;
-    m_copy.Crtl = 2;
     r.Mutinf = m_copy;
-    postCompletion(wb, kDoneMutualInformation);
-    closeFinished(wb);
+    closeDelivered(wb, r.Mutinf.Crtl, kDoneMutualInformation);
 }
 
 void MutInfWindow::handle(Workbench& wb, const Message& m) {
@@ -130,16 +117,10 @@ void MutInfWindow::handle(Workbench& wb, const Message& m) {
             }
             break;
         case WM_COMMAND:
-            if (m.mp1 == DID_CANCEL && !runOpen()) {
-                // The run has closed, or its thread was never created: only the window goes.
-                if (wb.records().Mutinf.Crtl == 3) {
-                    wb.records().Mutinf.Crtl = 0;
+            if (m.mp1 == DID_CANCEL) {
+                if (stopRun(wb, wb.records().Mutinf.Crtl)) {
+                    m_outcome.reset();
                 }
-                dismiss(wb);
-            } else if (m.mp1 == DID_CANCEL) {
-                endWorker(wb);
-                wb.records().Mutinf.Crtl = 0;
-                m_outcome.reset();
             } else if (m.mp1 == DID_OK) {
                 dismiss(wb);
             }
@@ -164,13 +145,9 @@ void RegisterMutInf(Registry& registry) {
     registry.addCommand(
         1001, [window](Workbench& wb, std::intptr_t) { return window->start(wb, false); });
 
-    CompletionRule done;
-    done.code = kDoneMutualInformation;
-    done.finished = [](const Workbench& wb) { return wb.records().Mutinf.Crtl == 2; };
-    done.availabilityEvents = {308};
-    done.checkItems = {308};
-    done.ownSteps = [](Workbench& wb) { wb.store().Saving.Mut_inf = 1; };
-    registry.addCompletion(std::move(done));
+    registry.addCompletion(JobCompletion(kDoneMutualInformation, 308,
+                                         StateDone(&KOVRECORDS::Mutinf, &MUT_INF_STR::Crtl),
+                                         SetSaveFlag(&SAVESTRUCT::Mut_inf)));
 
     registry.addReset([](KOVRECORDS& r) { r.Mutinf.Crtl = 0; });
     registry.addResultShapes(

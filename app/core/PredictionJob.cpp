@@ -3,9 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "JobHelpers.h"
 #include "Prediction.h"
-#include "ThreadControl.h"
-#include "Workbench.h"
 #include "fft.h"
 #include "kovKernel.h"
 
@@ -66,25 +65,26 @@ CommandResult FnbWindow::start(Workbench& wb) {
     const double tSec = h.t_sec;
     WorkerBody body = [outcome, ts, acf, N, D, mMax, tSec](std::stop_token stop,
                                                            const WorkerLink& link) {
-        const float t1 = ProcessClockSeconds();
-        BlockPtr useAcf = acf;
-        if (!useAcf) {
-            outcome->acf = CalcAcf(ts->values(), N, D, stop);
-            if (stop.stop_requested()) return;
-            if (!outcome->acf.ACFMatrix || !outcome->acf.FFTMatrix) {
-                outcome->result.refusal = "Cannot allocate the memory";
-                link.post(WM_CLOSE, 0);
-                return;
+        const auto compute = [&]() -> FnbResult {
+            BlockPtr useAcf = acf;
+            if (!useAcf) {
+                outcome->acf = CalcAcf(ts->values(), N, D, stop);
+                if (stop.stop_requested()) return {};
+                if (!outcome->acf.ACFMatrix || !outcome->acf.FFTMatrix) {
+                    FnbResult refused;
+                    refused.refusal = "Cannot allocate the memory";
+                    return refused;
+                }
+                outcome->mainFrequency =
+                    MainFrequency(outcome->acf.FFTMatrix->values(), N, D, tSec);
+                useAcf = outcome->acf.ACFMatrix;
             }
-            outcome->mainFrequency = MainFrequency(outcome->acf.FFTMatrix->values(), N, D, tSec);
-            useAcf = outcome->acf.ACFMatrix;
-        }
-        FnbProgress progress{[&link](int delay) { link.post(WM_USER_FOUND, delay); },
-                             [&link](int percent) { link.post(WM_USER_PROGRESS, percent); }};
-        outcome->result = Fnb_main(ts->values(), N, D, mMax, useAcf->values(), progress, stop);
-        if (stop.stop_requested()) return;
-        outcome->seconds = ProcessClockSeconds() - t1;
-        link.post(WM_CLOSE, outcome->result.FNBMatrix ? 1 : 0);
+            FnbProgress progress{[&link](int delay) { link.post(WM_USER_FOUND, delay); },
+                                 [&link](int percent) { link.post(WM_USER_PROGRESS, percent); }};
+            return Fnb_main(ts->values(), N, D, mMax, useAcf->values(), progress, stop);
+        };
+        RunTimedInto(link, *outcome, compute, TokenStopped(stop),
+                     [](const FnbResult& result) { return result.FNBMatrix != nullptr; });
     };
     const bool started = open(wb, std::move(body), r.Store.Threads.tidPredictionError);
     // The worker's posts wait in the queue, so the delay found still comes after this text.
@@ -135,19 +135,11 @@ void FnbWindow::handle(Workbench& wb, const Message& m) {
         case WM_CLOSE:
             if (!fromCurrentRun(m)) break;
             if (m.mp1 == 0) {
-                const std::string why = m_outcome ? m_outcome->result.refusal : std::string();
-                r.Fnb.Crtl = 0;
-                m_outcome.reset();
-                closeFailed(wb);
-                if (!why.empty()) {
-                    wb.shell().messageBox("Kovalin", why, MsgButtons::Ok, MsgIcon::Error);
-                }
+                closeRefused(wb, r.Fnb.Crtl, TakeRefusal(m_outcome), "Kovalin", MsgIcon::Error);
                 break;
             }
             deliver(wb);
-            r.Fnb.Crtl = 2;
-            postCompletion(wb, kDonePrediction);
-            closeFinished(wb);
+            closeDelivered(wb, r.Fnb.Crtl, kDonePrediction);
             break;
         default:
             break;
@@ -179,12 +171,10 @@ void RegisterPrediction(Registry& registry) {
     registry.addWindow(window);
     registry.addCommand(307, [window](Workbench& wb, std::intptr_t) { return window->start(wb); });
 
-    CompletionRule done;
-    done.code = kDonePrediction;
-    done.finished = [](const Workbench& wb) { return wb.records().Fnb.Crtl == 2; };
+    CompletionRule done = JobCompletion(
+        kDonePrediction, 307, StateDone(&KOVRECORDS::Fnb, &FNBSTRUCT::Crtl), takeRecommendation);
     done.availabilityEvents = {307, 301};
     done.checkItems = {307, 301, 303};
-    done.ownSteps = takeRecommendation;
     registry.addCompletion(std::move(done));
 
     registry.addReset([](KOVRECORDS& r) { r.Fnb.Crtl = 0; });

@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <system_error>
 #include <vector>
 
+#include "TextNumbers.h"
 #include "kovdefs.h"
 
 namespace kov {
@@ -199,23 +199,7 @@ std::filesystem::path KovIniPath() {
     return base / "kovalin" / "KOV.INI";
 }
 
-int DecimalValue(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        value = std::min<long long>(value * 10 + (text[i] - '0'), 1LL + INT_MAX);
-    }
-    value = negative ? -value : value;
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
+int DecimalValue(const std::string& text) { return ReadDecimalInt(text); }
 
 int LoadKovIni(PREFERENCES& pref, const std::filesystem::path& file, Shell& shell) {
     Entries entries;

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "Acf_2.h"
-#include "ThreadControl.h"
-#include "Workbench.h"
+#include "JobHelpers.h"
 
 namespace kov {
 
@@ -64,7 +63,6 @@ CommandResult SqAcfWindow::start(Workbench& wb) {
     const int N = h.Size;
     const int D = h.ndim;
     WorkerBody body = [outcome, acf, N, D](std::stop_token stop, const WorkerLink& link) {
-        const float t1 = ProcessClockSeconds();
         // Only changes of the percentage can move the slider, so repeats are not posted.
         int posted = -1;
         auto progress = [&link, &posted](int percent) {
@@ -73,14 +71,10 @@ CommandResult SqAcfWindow::start(Workbench& wb) {
                 link.post(WM_USER_SQPROGRESS, percent);
             }
         };
-        SqAcfResult result = Calc_ACF_2(acf->values(), N, D, progress, stop);
-        if (stop.stop_requested()) {
-            return;
-        }
-        outcome->seconds = ProcessClockSeconds() - t1;
-        const bool ok = static_cast<bool>(result.SQACFMatrix);
-        outcome->result = std::move(result);
-        link.post(WM_CLOSE, ok ? 1 : 0);
+        RunTimedInto(
+            link, *outcome, [&] { return Calc_ACF_2(acf->values(), N, D, progress, stop); },
+            TokenStopped(stop),
+            [](const SqAcfResult& result) { return static_cast<bool>(result.SQACFMatrix); });
     };
     if (!open(wb, std::move(body), r.Store.Threads.tidsqacf)) {
         return CommandResult::Refused;
@@ -91,22 +85,14 @@ CommandResult SqAcfWindow::start(Workbench& wb) {
 void SqAcfWindow::finish(Workbench& wb, bool withResult) {
     KOVRECORDS& r = wb.records();
     if (!withResult) {
-        const std::string why = m_outcome ? m_outcome->result.refusal : std::string();
-        r.SqAcf.Crtl = 0;
-        m_outcome.reset();
-        closeFailed(wb);
-        if (!why.empty()) {
-            wb.shell().messageBox("Quadratic Autocorrelation:", why, MsgButtons::Ok,
-                                  MsgIcon::Information);
-        }
+        closeRefused(wb, r.SqAcf.Crtl, TakeRefusal(m_outcome),
+                     "Quadratic Autocorrelation:", MsgIcon::Information);
         return;
     }
     r.Store.Pts.SQACFMatrix = std::move(m_outcome->result.SQACFMatrix);
     r.Store.Stat.Sqacf_time = m_outcome->seconds;
     m_outcome.reset();
-    r.SqAcf.Crtl = 2;
-    postCompletion(wb, kDoneSqAcf);
-    closeFinished(wb);
+    closeDelivered(wb, r.SqAcf.Crtl, kDoneSqAcf);
 }
 
 void SqAcfWindow::handle(Workbench& wb, const Message& m) {
@@ -120,17 +106,11 @@ void SqAcfWindow::handle(Workbench& wb, const Message& m) {
             }
             break;
         case WM_COMMAND:
-            if (m.mp1 == DID_CANCEL && !runOpen()) {
-                // The run has closed, or its thread was never created: only the window goes.
-                if (r.SqAcf.Crtl == 3) {
-                    r.SqAcf.Crtl = 0;
+            if (m.mp1 == DID_CANCEL) {
+                if (stopRun(wb, r.SqAcf.Crtl)) {
+                    r.Store.Pts.SQACFMatrix.reset();
+                    m_outcome.reset();
                 }
-                dismiss(wb);
-            } else if (m.mp1 == DID_CANCEL) {
-                endWorker(wb);
-                r.Store.Pts.SQACFMatrix.reset();
-                r.SqAcf.Crtl = 0;
-                m_outcome.reset();
             } else if (m.mp1 == DID_OK) {
                 dismiss(wb);
             }
@@ -156,25 +136,15 @@ void RegisterSqAcf(Registry& registry) {
     registry.addWindow(window);
     registry.addCommand(302, [window](Workbench& wb, std::intptr_t) { return window->start(wb); });
 
-    CompletionRule done;
-    done.code = kDoneSqAcf;
-    done.finished = [](const Workbench& wb) { return wb.records().SqAcf.Crtl == 2; };
-    done.availabilityEvents = {302};
-    done.checkItems = {302};
-    done.ownSteps = [](Workbench& wb) { wb.store().Saving.Sqacf = 1; };
-    registry.addCompletion(std::move(done));
+    registry.addCompletion(JobCompletion(kDoneSqAcf, 302,
+                                         StateDone(&KOVRECORDS::SqAcf, &SQACF::Crtl),
+                                         SetSaveFlag(&SAVESTRUCT::Sqacf)));
 
     registry.addReset([](KOVRECORDS& r) { r.SqAcf.Crtl = 0; });
 
-    PlotCommand plot;
-    plot.id = 434;
-    plot.precondition = [](const Workbench& wb) {
+    registry.addPlot(JobPlot(434, 15, 9022, [](const Workbench& wb) {
         return wb.store().Header.ndim >= 1 && sqAcfFinished(wb);
-    };
-    plot.PlotFkt_ID = 15;
-    plot.titleId = 9022;
-    plot.statusId = 434;
-    registry.addPlot(std::move(plot));
+    }));
 }
 
 }  // namespace kov

@@ -3,9 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "JobHelpers.h"
 #include "ParameterDialog.h"
-#include "ThreadControl.h"
-#include "Workbench.h"
 #include "svd.h"
 
 namespace kov {
@@ -96,15 +95,10 @@ CommandResult SvdWindow::run(Workbench& wb) {
     params.dim_E = r.SvdStruct.dim_E;
     params.no_process = r.SvdStruct.no_process;
     WorkerBody body = [outcome, ts, N, D, params](std::stop_token stop, const WorkerLink& link) {
-        const float t1 = ProcessClockSeconds();
-        SvdResult result = svd(ts->values(), N, D, params, {}, stop);
-        if (stop.stop_requested()) {
-            return;
-        }
-        outcome->seconds = ProcessClockSeconds() - t1;
-        const bool ok = static_cast<bool>(result.SVDMatrix);
-        outcome->result = std::move(result);
-        link.post(WM_CLOSE, ok ? 1 : 0);
+        RunTimedInto(
+            link, *outcome, [&] { return svd(ts->values(), N, D, params, {}, stop); },
+            TokenStopped(stop),
+            [](const SvdResult& result) { return static_cast<bool>(result.SVDMatrix); });
     };
     if (!open(wb, std::move(body), r.Store.Threads.tidSvd)) {
         return CommandResult::Refused;
@@ -118,14 +112,8 @@ void SvdWindow::finish(Workbench& wb, bool withResult) {
     rec.Ts.reset();
     if (!withResult) {
         // No result: the job ends and may be started again.
-        const std::string why = m_outcome ? m_outcome->result.refusal : std::string();
-        rec.Crtl = 0;
-        m_outcome.reset();
-        closeFailed(wb);
-        if (!why.empty()) {
-            wb.shell().messageBox("Singular Value Decomposition:", why, MsgButtons::Ok,
-                                  MsgIcon::Information);
-        }
+        closeRefused(wb, rec.Crtl, TakeRefusal(m_outcome),
+                     "Singular Value Decomposition:", MsgIcon::Information);
         return;
     }
     if (!m_outcome->result.converged) {
@@ -135,9 +123,7 @@ void SvdWindow::finish(Workbench& wb, bool withResult) {
     r.Store.Stat.Svd_time = m_outcome->seconds;
     m_outcome.reset();
     rec.size = rec.dim_E;
-    rec.Crtl = 2;
-    postCompletion(wb, kDoneSvd);
-    closeFinished(wb);
+    closeDelivered(wb, rec.Crtl, kDoneSvd);
 }
 
 void SvdWindow::handle(Workbench& wb, const Message& m) {
@@ -172,13 +158,9 @@ void RegisterSvd(Registry& registry) {
     registry.addCommand(
         1002, [window](Workbench& wb, std::intptr_t) { return window->start(wb, false); });
 
-    CompletionRule done;
-    done.code = kDoneSvd;
-    done.finished = [](const Workbench& wb) { return wb.records().SvdStruct.Crtl == 2; };
-    done.availabilityEvents = {309};
-    done.checkItems = {309};
-    done.ownSteps = [](Workbench& wb) { wb.store().Saving.Svd = 1; };
-    registry.addCompletion(std::move(done));
+    registry.addCompletion(JobCompletion(kDoneSvd, 309,
+                                         StateDone(&KOVRECORDS::SvdStruct, &SVDSTRUCT::Crtl),
+                                         SetSaveFlag(&SAVESTRUCT::Svd)));
 
     registry.addReset([](KOVRECORDS& r) {
         r.SvdStruct.Crtl = 0;

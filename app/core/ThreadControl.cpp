@@ -34,10 +34,25 @@ void ThreadControl::closeFinished(Workbench& wb) {
     wb.shell().hideWindow(m_dialogId);
 }
 
+void ThreadControl::closeDelivered(Workbench& wb, int& state, int code) {
+    state = 2;
+    postCompletion(wb, code);
+    closeFinished(wb);
+}
+
 void ThreadControl::closeFailed(Workbench& wb) {
     closeFinished(wb);
     uncount(wb);
     wb.macroFailed();
+}
+
+void ThreadControl::closeRefused(Workbench& wb, int& state, const std::string& refusal,
+                                 const std::string& caption, MsgIcon icon) {
+    state = 0;
+    closeFailed(wb);
+    if (!refusal.empty()) {
+        wb.shell().messageBox(caption, refusal, MsgButtons::Ok, icon);
+    }
 }
 
 void ThreadControl::endWorker(Workbench& wb) {
@@ -51,6 +66,20 @@ void ThreadControl::endWorker(Workbench& wb) {
         uncount(wb);
     }
     wb.macroFailed();
+}
+
+bool ThreadControl::stopRun(Workbench& wb, int& state) {
+    if (!runOpen()) {
+        // The run has closed, or its thread was never created: only the window goes.
+        if (state == 3) {
+            state = 0;
+        }
+        dismiss(wb);
+        return false;
+    }
+    endWorker(wb);
+    state = 0;
+    return true;
 }
 
 void ThreadControl::dismiss(Workbench& wb) const { wb.shell().hideWindow(m_dialogId); }

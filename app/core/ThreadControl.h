@@ -7,6 +7,7 @@
 
 #include "CommandTable.h"
 #include "MessageQueue.h"
+#include "Shell.h"
 
 namespace kov {
 
@@ -61,13 +62,24 @@ protected:
     // The worker has posted its result: joins it and hides the window. The caller stores the
     // result, sets the state word to 2 and posts the completion code first.
     void closeFinished(Workbench& wb);
+    // The result is stored: the state word goes to 2, completion `code` is posted, and the
+    // window closes as closeFinished does.
+    void closeDelivered(Workbench& wb, int& state, int code);
     // The worker ended without a result: joined, window hidden, no longer counted, a waiting
     // macro released with failure. The caller resets its state word.
     void closeFailed(Workbench& wb);
+    // The worker ended without a result: the state word goes to 0, the window closes as
+    // closeFailed does, and a non-empty `refusal` is shown in a message box under `caption`.
+    void closeRefused(Workbench& wb, int& state, const std::string& refusal,
+                      const std::string& caption, MsgIcon icon);
     // Stop that ends the worker: it is cancelled (posts nothing, its partial result is
     // dropped), the window is hidden, the job no longer counts and a waiting macro is released
     // with failure. The caller sets its state word to 0.
     void endWorker(Workbench& wb);
+    // "Stop" of a window that ends its worker: with no run open only the window goes (a state
+    // word of 3 returns to 0) and false is returned; otherwise the worker is ended, the state
+    // word is 0 and true is returned: the caller then drops the run's outcome.
+    bool stopRun(Workbench& wb, int& state);
     // Stop that leaves the worker running: only hides the window.
     void dismiss(Workbench& wb) const;
     // Posts the completion code to the main window.

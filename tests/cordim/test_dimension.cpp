@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "HenonSeries.h"
 #include "PlainPairs.h"
 #include "TempDir.h"
 #include "dimension.h"
@@ -39,21 +40,6 @@ protected:
     fs::path m_dir = m_tmp.path();
     CorrIntOptions m_options;
 };
-
-std::vector<double> henonX(int rows) {
-    std::vector<double> x;
-    double a = 0.1;
-    double b = 0.1;
-    for (int i = 0; i < rows + 1000; ++i) {
-        const double next = 1.0 - 1.4 * a * a + b;
-        b = 0.3 * a;
-        a = next;
-        if (i >= 1000) {
-            x.push_back(a);
-        }
-    }
-    return x;
-}
 
 double at(const BlockPtr& m, int dims, int row, int col) {
     return (*m)[static_cast<std::size_t>(row) * (dims + 1) + col];
@@ -179,7 +165,7 @@ TEST_F(CorrInt, IntegralIsTheSmoothedCumulativePlainCount) {
 }
 
 TEST_F(CorrInt, WindowedPairsLeaveOnlyTheTemporallyCloseOnes) {
-    const std::vector<double> x = henonX(1500);
+    const std::vector<double> x = test::HenonX(1500);
     CORDIMSTRUCT same;
     const CorrIntOutcome noWindow = run(x, 1, 3, 1, same);
     ASSERT_TRUE(noWindow.done());
@@ -250,7 +236,7 @@ TEST_F(CorrInt, RampAndSineHaveSlopeOne) {
 
 // Grassberger and Procaccia found 1.21 +- 0.01 for the Henon attractor.
 TEST_F(CorrInt, HenonPlateau) {
-    const std::vector<double> x = henonX(1 << 14);
+    const std::vector<double> x = test::HenonX(1 << 14);
     CORDIMSTRUCT rec;
     const CorrIntOutcome out = run(x, 1, 4, 2, rec);
     ASSERT_TRUE(out.done());
@@ -267,7 +253,7 @@ TEST_F(CorrInt, HenonPlateau) {
 }
 
 TEST_F(CorrInt, AttractorDimNeedsTenDimensionsAndTracesEveryFit) {
-    const std::vector<double> x = henonX(1200);
+    const std::vector<double> x = test::HenonX(1200);
     CORDIMSTRUCT low;
     ASSERT_TRUE(run(x, 1, 9, 2, low).done());
     EXPECT_EQ(low.A_dim, 1.0);
@@ -289,7 +275,7 @@ TEST_F(CorrInt, AttractorDimNeedsTenDimensionsAndTracesEveryFit) {
 }
 
 TEST_F(CorrInt, ReadsColumnZeroOfAWiderSeries) {
-    const std::vector<double> x = henonX(800);
+    const std::vector<double> x = test::HenonX(800);
     std::vector<double> wide;
     for (double v : x) {
         wide.insert(wide.end(), {v, 100.0 * v, -3.0});
@@ -305,7 +291,7 @@ TEST_F(CorrInt, ReadsColumnZeroOfAWiderSeries) {
 }
 
 TEST_F(CorrInt, StopLeavesNoResult) {
-    const std::vector<double> x = henonX(3000);
+    const std::vector<double> x = test::HenonX(3000);
     std::stop_source source;
     CORDIMSTRUCT rec;
     rec.delay = 1;

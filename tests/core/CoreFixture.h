@@ -25,6 +25,19 @@ inline double sineValue(int i, int c) {
     return std::sin(2.0 * 3.14159265358979 * i / 16.0) + c * std::cos(0.37 * i);
 }
 
+// The x component of the Henon map (a = 1.4, b = 0.3) from (0, 0), 100 steps in; every column
+// alike.
+inline double henonValue(int i, int) {
+    double u = 0.0;
+    double v = 0.0;
+    for (int k = 0; k <= i + 100; ++k) {
+        const double next = 1.0 - 1.4 * u * u + v;
+        v = 0.3 * u;
+        u = next;
+    }
+    return u;
+}
+
 // A headless workbench whose loader serves the "files" a test adds.
 class CoreFixture : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CoreFixture.h"
+#include "HenonSeries.h"
 
 namespace kov::test {
 
@@ -61,21 +62,5 @@ protected:
     std::filesystem::path previous;
     std::vector<double> values;
 };
-
-// x of the Hénon map a = 1.4, b = 0.3 from (0.1, 0.1) after 1000 iterations.
-inline std::vector<double> HenonX(int rows) {
-    std::vector<double> x;
-    double a = 0.1;
-    double b = 0.1;
-    for (int i = 0; i < 1000 + rows; ++i) {
-        const double next = 1.0 - 1.4 * a * a + b;
-        b = 0.3 * a;
-        a = next;
-        if (i >= 1000) {
-            x.push_back(a);
-        }
-    }
-    return x;
-}
 
 }  // namespace kov::test

@@ -12,6 +12,7 @@
 
 #include "CoreFixture.h"
 #include "FlowCommands.h"
+#include "Slurp.h"
 #include "TempDir.h"
 
 namespace kov::test {
@@ -347,10 +348,6 @@ TEST(FlowCommandsCli, Command205SavesWhatKovcliFlowWrites) {
         std::system((ini + KOVCLI_PATH " commands 205 --save 1 '" + a + "' >/dev/null").c_str()),
         0);
     ASSERT_EQ(std::system((KOVCLI_PATH " flow -o '" + b + "'").c_str()), 0);
-    auto slurp = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
     const std::string written = slurp(a);
     EXPECT_FALSE(written.empty());
     EXPECT_EQ(written, slurp(b));

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
+#include "Kovcli.h"
+#include "SeriesFiles.h"
 #include "TempDir.h"
 #include "load.h"
 
@@ -16,47 +13,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class KovcliCommands : public ::testing::Test {
 protected:
     KovcliCommands() : tmp("kovcli-commands"), dir(tmp.path()) {}
 
     // Writes an NLD series of `rows` x `cols` (a sine per column).
     std::string series(const std::string& name, int rows, int cols) {
-        std::vector<double> v(static_cast<std::size_t>(rows) * cols);
-        for (int i = 0; i < rows; ++i) {
-            for (int c = 0; c < cols; ++c) {
-                v[static_cast<std::size_t>(i) * cols + c] = std::sin(0.25 * i * (c + 1));
-            }
-        }
-        HEADER h;
-        h.FileName = (dir / name).string();
-        h.Size = rows;
-        h.ndim = cols;
-        h.t_sec = 1.0;
-        EXPECT_EQ(SaveNLD(h, v), 0);
-        return h.FileName;
+        return WriteSineSeries(dir / name, rows, cols);
     }
 
-    CliRun run(const std::string& args) {
-        const std::string out = (dir / "out.txt").string();
-        const std::string err = (dir / "err.txt").string();
-        const std::string cmd = "cd '" + dir.string() + "' && KOV_INI='" +
-                                (dir / "KOV.INI").string() + "' " KOVCLI_PATH " commands " + args +
-                                " >'" + out + "' 2>'" + err + "'";
-        const int rc = std::system(cmd.c_str());
-        return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
-    }
+    CliRun run(const std::string& args) { return RunKovcliIn(dir, "commands " + args); }
 
     TempDir tmp;
     fs::path dir;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Kovcli.h"
 #include "TempDir.h"
 #include "load.h"
 
@@ -59,15 +60,12 @@ TEST(StatsExport, KovcliRunsTheAnalysesAndSavesTheirShapes) {
     ASSERT_EQ(SaveNLD(h, v), 0);
 
     // 1376 = 32 mutual information + 64 singular values + 256 wavelet + 1024 quadratic acf.
-    const std::string cmd = "cd '" + dir.string() + "' && KOV_INI='" + (dir / "KOV.INI").string() +
-                            "' " KOVCLI_PATH
-                            " commands --load run.ts.nld 301 302 308 309 314 434 425 428 421 "
-                            "--save 1376 res.ts.ascii --ascii >out.txt 2>err.txt";
-    const int rc = std::system(cmd.c_str());
+    const int rc = SystemKovcliIn(dir,
+                                  "commands --load run.ts.nld 301 302 308 309 314 434 425 428 421 "
+                                  "--save 1376 res.ts.ascii --ascii");
     ASSERT_TRUE(WIFEXITED(rc));
     EXPECT_EQ(WEXITSTATUS(rc), 0);
-    std::ifstream out(dir / "out.txt");
-    const std::string printed{std::istreambuf_iterator<char>(out), {}};
+    const std::string printed = slurp(dir / "out.txt");
     EXPECT_EQ(printed,
               "301: done\n302: done\n308: done\n309: done\n314: done\n434: done\n425: done\n"
               "428: done\n421: done\n");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Kovcli.h"
 #include "TempDir.h"
 #include "load.h"
 
@@ -16,11 +17,6 @@ namespace kov::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Number of data lines (neither comments nor empty) of a text export, and of their fields.
 std::pair<std::size_t, std::size_t> tableShape(const fs::path& file) {
@@ -68,9 +64,7 @@ TEST(StatsMacro, RunsPlotsAndSavesTheAnalyses) {
            "say PLOTFUNCTION(32) PLOTFUNCTION(64) PLOTFUNCTION(256) PLOTFUNCTION(1024)\n"
            "say SAVETS(32 + 64 + 256 + 1024, 1, 'res.ts.ascii')\n"
            "say RANKTS(7, -1) SAVETS(1, 1, 'rank.ts.ascii')\n";
-    const std::string cmd = "cd '" + dir.string() + "' && KOV_INI='" + (dir / "KOV.INI").string() +
-                            "' " KOVCLI_PATH " macro stats.cmd </dev/null >out.txt 2>err.txt";
-    const int rc = std::system(cmd.c_str());
+    const int rc = SystemKovcliIn(dir, "macro stats.cmd", "</dev/null");
     ASSERT_TRUE(WIFEXITED(rc));
     const std::string err = slurp(dir / "err.txt");
     if (err.find("built without the macro host") != std::string::npos) {

@@ -5,17 +5,6 @@ namespace {
 
 using R = CommandResult;
 
-double henonValue(int i, int) {
-    double u = 0.0;
-    double v = 0.0;
-    for (int k = 0; k <= i + 100; ++k) {
-        const double next = 1.0 - 1.4 * u * u + v;
-        v = 0.3 * u;
-        u = next;
-    }
-    return u;
-}
-
 class PredictionJob : public CoreFixture {};
 
 TEST_F(PredictionJob, RecommendationBecomesTheEmbeddingInUse) {

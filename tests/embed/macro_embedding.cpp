@@ -2,7 +2,6 @@
 // the example Henon series (4096 rows, 2 columns) that makeexamples writes.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Kovcli.h"
 #include "TempDir.h"
 #include "load.h"
 
@@ -20,17 +20,6 @@ namespace kov::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class EmbeddingMacro : public ::testing::Test {
 protected:
@@ -47,12 +36,7 @@ protected:
 
     // kovcli macro in the test folder, with a settings file of its own (none yet: defaults).
     CliRun run(const std::string& macroFile) {
-        const fs::path d = dir.path();
-        const std::string cmd = "cd '" + d.string() + "' && KOV_INI='" + (d / "KOV.INI").string() +
-                                "' " KOVCLI_PATH " macro " + macroFile +
-                                " </dev/null >out.txt 2>err.txt";
-        const int rc = std::system(cmd.c_str());
-        return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(d / "out.txt"), slurp(d / "err.txt")};
+        return RunKovcliIn(dir.path(), "macro " + macroFile, "</dev/null");
     }
 
     HEADER load(const std::string& name, BlockPtr& block) {

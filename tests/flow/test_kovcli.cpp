@@ -1,37 +1,17 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "Kovcli.h"
 #include "flow.h"
 #include "load.h"
 
 namespace {
 
-struct CliRun {
-    std::string out;
-    int status;
-};
-
-// Runs kovcli with the given arguments (already quoted for the shell) and collects stdout.
-CliRun kovcli(const std::string& args) {
-    const std::string command = std::string(KOVCLI_PATH) + " " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    CliRun run{{}, -1};
-    if (pipe == nullptr) {
-        return run;
-    }
-    char chunk[256];
-    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) {
-        run.out += chunk;
-    }
-    const int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
-}
+using kov::test::CliRun;
+using kov::test::RunKovcli;
 
 TEST(KovcliEval, PrintsTheValueOrTheParserError) {
     struct Case {
@@ -55,7 +35,7 @@ TEST(KovcliEval, PrintsTheValueOrTheParserError) {
         {"eval 1 2", "", 2},
     };
     for (const Case& c : cases) {
-        const CliRun run = kovcli(c.args);
+        const CliRun run = RunKovcli(c.args);
         EXPECT_EQ(run.out, c.out) << c.args;
         EXPECT_EQ(run.status, c.status) << c.args;
     }
@@ -75,7 +55,7 @@ struct ScratchFile {
 
 TEST(KovcliFlow, WritesTheGeneratedSeriesAsNld) {
     ScratchFile file(".ts.nld");
-    const CliRun run = kovcli("flow --size 300 -o '" + file.path + "'");
+    const CliRun run = RunKovcli("flow --size 300 -o '" + file.path + "'");
     ASSERT_EQ(run.status, 0);
     kov::HEADER header;
     header.FileName = file.path;
@@ -96,7 +76,7 @@ TEST(KovcliFlow, WritesTheGeneratedSeriesAsNld) {
 
 TEST(KovcliFlow, AsciiTableFromGivenSystemAndStart) {
     ScratchFile file(".ts.ascii");
-    const CliRun run = kovcli(
+    const CliRun run = RunKovcli(
         "flow --x '-x' --y '0' --z '1' --size 4 --accuracy 1e-6 --dt 0.01 "
         "--start 2,-1,0.5 --ascii -o '" +
         file.path + "'");
@@ -121,13 +101,13 @@ TEST(KovcliFlow, RefusesWhatTheInputCheckRefuses) {
                              "--accuracy 1e-50", "--accuracy 0", "--dt 0",
                              "--y ''",           "--z ''",       "--x '-(y+z'"};
     for (const char* args : refused) {
-        const CliRun run = kovcli("flow " + std::string(args) + " -o '" + file.path + "'");
+        const CliRun run = RunKovcli("flow " + std::string(args) + " -o '" + file.path + "'");
         EXPECT_EQ(run.status, 1) << args;
         EXPECT_FALSE(std::filesystem::exists(file.path)) << args;
     }
-    EXPECT_EQ(kovcli("flow --size 5").status, 2);
-    EXPECT_EQ(kovcli("flow --start 1,2 -o '" + file.path + "'").status, 2);
-    EXPECT_EQ(kovcli("flow --size 12abc -o '" + file.path + "'").status, 0);
+    EXPECT_EQ(RunKovcli("flow --size 5").status, 2);
+    EXPECT_EQ(RunKovcli("flow --start 1,2 -o '" + file.path + "'").status, 2);
+    EXPECT_EQ(RunKovcli("flow --size 12abc -o '" + file.path + "'").status, 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "Kovcli.h"
 #include "TempDir.h"
 #include "load.h"
 
@@ -18,10 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using kov::test::slurp;
 
 // Data lines of an exported text table and the fields of its first one.
 std::pair<int, int> tableShape(const fs::path& p) {
@@ -51,9 +49,7 @@ TEST(KovcliCorDimMacro, ExampleMacroPrintsTheDimensionOfTheLorenzSeries) {
     ASSERT_EQ(std::system(generate.c_str()), 0);
     const fs::path source = std::getenv("KOV_SOURCE_DIR");
     fs::copy_file(source / "examples" / "cordim.rex", dir / "examples" / "cordim.rex");
-    const std::string cmd = "cd '" + dir.string() + "' && KOV_INI='" + (dir / "KOV.INI").string() +
-                            "' " KOVCLI_PATH " macro examples/cordim.rex >out.txt 2>err.txt";
-    const int rc = std::system(cmd.c_str());
+    const int rc = kov::test::SystemKovcliIn(dir, "macro examples/cordim.rex");
     const std::string out = slurp(dir / "out.txt");
     ASSERT_TRUE(WIFEXITED(rc));
     ASSERT_EQ(WEXITSTATUS(rc), 0) << out << slurp(dir / "err.txt");

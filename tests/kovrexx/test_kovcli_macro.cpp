@@ -2,15 +2,15 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
+#include "Kovcli.h"
+#include "SeriesFiles.h"
 #include "TempDir.h"
 #include "load.h"
 
@@ -19,16 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using kov::test::CliRun;
+using kov::test::slurp;
 
 class KovcliMacro : public ::testing::Test {
 protected:
@@ -36,19 +28,7 @@ protected:
 
     // An NLD series of rows x cols, a sine per column.
     std::string series(const std::string& name, int rows, int cols) {
-        std::vector<double> v(static_cast<std::size_t>(rows) * cols);
-        for (int i = 0; i < rows; ++i) {
-            for (int c = 0; c < cols; ++c) {
-                v[static_cast<std::size_t>(i) * cols + c] = std::sin(0.25 * i * (c + 1));
-            }
-        }
-        kov::HEADER h;
-        h.FileName = (dir / name).string();
-        h.Size = rows;
-        h.ndim = cols;
-        h.t_sec = 1.0;
-        EXPECT_EQ(kov::SaveNLD(h, v), 0);
-        return h.FileName;
+        return kov::test::WriteSineSeries(dir / name, rows, cols);
     }
 
     void macro(const std::string& name, const std::string& text) {
@@ -58,12 +38,7 @@ protected:
     // Runs kovcli macro in the test folder with the given arguments and standard input.
     CliRun run(const std::string& args, const std::string& input = "") {
         std::ofstream(dir / "in.txt") << input;
-        const std::string cmd = "cd '" + dir.string() + "' && KOV_INI='" +
-                                (dir / "KOV.INI").string() + "' " KOVCLI_PATH " macro " + args +
-                                " <in.txt >out.txt 2>err.txt";
-        const int rc = std::system(cmd.c_str());
-        return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(dir / "out.txt"),
-                slurp(dir / "err.txt")};
+        return kov::test::RunKovcliIn(dir, "macro " + args, "<in.txt");
     }
 
     kov::test::TempDir tmp;

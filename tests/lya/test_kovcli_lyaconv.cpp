@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,17 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "Kovcli.h"
 #include "LyaSeries.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-int RunKovcli(const std::string& arguments) {
-    const std::string command = std::string(KOVCLI_PATH) + " " + arguments + " 2>/dev/null";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int RunKovcli(const std::string& arguments) { return kov::test::RunKovcli(arguments).status; }
 
 std::vector<std::string> Tokens(const fs::path& file) {
     std::ifstream in(file);

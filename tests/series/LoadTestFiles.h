@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Slurp.h"
+
 namespace kov::testing {
 
 // A fresh directory under the system's temporary folder, removed with its files at the end.
@@ -38,10 +40,7 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+inline std::string ReadFile(const std::string& path) { return kov::test::slurp(path); }
 
 inline void PutLe(std::string& s, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) {

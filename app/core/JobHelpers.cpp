@@ -1,0 +1,32 @@
+#include "JobHelpers.h"
+
+namespace kov {
+
+WorkbenchStep SetSaveFlag(int SAVESTRUCT::*flag) {
+    return [flag](Workbench& wb) { wb.store().Saving.*flag = 1; };
+}
+
+CompletionRule JobCompletion(int code, int command, WorkbenchTest finished,
+                             WorkbenchStep ownSteps) {
+    CompletionRule done;
+    done.code = code;
+    done.finished = std::move(finished);
+    done.availabilityEvents = {command};
+    done.checkItems = {command};
+    done.ownSteps = std::move(ownSteps);
+    return done;
+}
+
+PlotCommand JobPlot(int id, int function, int titleId, WorkbenchTest ready) {
+    PlotCommand p;
+    p.id = id;
+    p.precondition = std::move(ready);
+    p.PaintFlag = 1;
+    p.Witch = 1;
+    p.PlotFkt_ID = function;
+    p.titleId = titleId;
+    p.statusId = id;
+    return p;
+}
+
+}  // namespace kov
