@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Arguments.h"
 #include "HeadlessShell.h"
 #include "Preferences.h"
 #include "SaveSelection.h"
@@ -35,19 +36,6 @@ int usageError(const char* what) {
 }
 
 // A whole decimal number, or nothing.
-std::optional<int> number(std::string_view text) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    char* end = nullptr;
-    const std::string s(text);
-    const long v = std::strtol(s.c_str(), &end, 10);
-    if (*end != '\0' || v < -2147483647L || v > 2147483647L) {
-        return std::nullopt;
-    }
-    return static_cast<int>(v);
-}
-
 std::optional<CommandsOptions> parse(std::span<char* const> args, const char** error) {
     CommandsOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -64,7 +52,7 @@ std::optional<CommandsOptions> parse(std::span<char* const> args, const char** e
                 *error = "--save needs MASK and FILE";
                 return std::nullopt;
             }
-            o.saveMask = number(args[++i]);
+            o.saveMask = ParseIntArgument(args[++i]);
             o.saveFile = args[++i];
             if (!o.saveMask || *o.saveMask < 0 || *o.saveMask > kov::kSaveMaskMax) {
                 *error = "MASK must be a number from 0 to 8192";
@@ -72,7 +60,7 @@ std::optional<CommandsOptions> parse(std::span<char* const> args, const char** e
             }
         } else if (a == "--ascii") {
             o.ascii = true;
-        } else if (const std::optional<int> id = number(a)) {
+        } else if (const std::optional<int> id = ParseIntArgument(a)) {
             o.ids.push_back(*id);
         } else {
             *error = "command ids are numbers";

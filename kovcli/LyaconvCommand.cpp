@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "Arguments.h"
 #include "kovKernel.h"
 #include "load.h"
 #include "lyapunov_bifurcation.h"
@@ -26,15 +27,6 @@ struct LyaconvOptions {
     std::optional<int> dim;
 };
 
-std::optional<int> parseInt(const char* text) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v < -2147483647L || v > 2147483647L) {
-        return std::nullopt;
-    }
-    return static_cast<int>(v);
-}
-
 std::optional<LyaconvOptions> parseOptions(std::span<char* const> args) {
     LyaconvOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -42,7 +34,7 @@ std::optional<LyaconvOptions> parseOptions(std::span<char* const> args) {
         const bool hasValue = i + 1 < args.size();
         if ((a == "--delay" || a == "--dim") && hasValue) {
             std::optional<int>& target = a == "--delay" ? o.delay : o.dim;
-            target = parseInt(args[++i]);
+            target = kovcli::ParseIntArgument(args[++i]);
             if (!target) {
                 return std::nullopt;
             }

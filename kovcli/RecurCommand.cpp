@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "Arguments.h"
 #include "RecurSettings.h"
 #include "kovKernel.h"
 #include "load.h"
@@ -29,15 +30,6 @@ struct RecurOptions {
     std::optional<int> ySize;
 };
 
-std::optional<int> parseInt(const char* text) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v < -2147483647L || v > 2147483647L) {
-        return std::nullopt;
-    }
-    return static_cast<int>(v);
-}
-
 std::optional<RecurOptions> parseOptions(std::span<char* const> args) {
     RecurOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -49,12 +41,12 @@ std::optional<RecurOptions> parseOptions(std::span<char* const> args) {
                                      : a == "--y-size" ? &o.ySize
                                                        : nullptr;
         if (target && hasValue) {
-            *target = parseInt(args[++i]);
+            *target = kovcli::ParseIntArgument(args[++i]);
             if (!*target) {
                 return std::nullopt;
             }
         } else if (a == "--column" && hasValue) {
-            const std::optional<int> c = parseInt(args[++i]);
+            const std::optional<int> c = kovcli::ParseIntArgument(args[++i]);
             if (!c) {
                 return std::nullopt;
             }
