@@ -135,6 +135,20 @@ private:
     std::shared_ptr<Outcome> m_outcome;
 };
 
+// Both Lyapunov records take the embedding in use and the store's pointers the same way.
+template <class Record>
+void FillFromEmbedding(Record& rec, KOVRECORDS& r, int window) {
+    rec.dim_E = r.Store.Emb.Used_dim_E;
+    rec.delay = r.Store.Emb.Used_delay;
+    rec.pHeader = &r.Store.Header;
+    rec.pTs = &r.Store.Pts;
+    rec.pStat = &r.Store.Stat;
+    rec.pSpecial = &r.Store.Special;
+    rec.hwndParent = kMainWindow;
+    rec.hwnd = window;
+    rec.Function = 316;
+}
+
 class LyapunovWindow : public LyaWindow<LyapunovResult> {
 public:
     LyapunovWindow()
@@ -145,15 +159,7 @@ public:
         KOVRECORDS& r = wb.records();
         LYASTRUCT& rec = r.Lyapunov;
         if (rec.Crtl != 3 && embeddingSet(wb)) {
-            rec.dim_E = r.Store.Emb.Used_dim_E;
-            rec.delay = r.Store.Emb.Used_delay;
-            rec.pHeader = &r.Store.Header;
-            rec.pTs = &r.Store.Pts;
-            rec.pStat = &r.Store.Stat;
-            rec.pSpecial = &r.Store.Special;
-            rec.hwndParent = kMainWindow;
-            rec.hwnd = DLG_LYAPUNOV;
-            rec.Function = 316;
+            FillFromEmbedding(rec, r, DLG_LYAPUNOV);
         }
         return start(wb, rec.Crtl, r.Store.Threads.tidLyapunov);
     }
@@ -177,15 +183,7 @@ public:
         KOVRECORDS& r = wb.records();
         LYABIFSTRUCT& rec = r.Lya_Bif;
         if (rec.Crtl != 3 && embeddingSet(wb)) {
-            rec.dim_E = r.Store.Emb.Used_dim_E;
-            rec.delay = r.Store.Emb.Used_delay;
-            rec.pHeader = &r.Store.Header;
-            rec.pTs = &r.Store.Pts;
-            rec.pStat = &r.Store.Stat;
-            rec.pSpecial = &r.Store.Special;
-            rec.hwndParent = kMainWindow;
-            rec.hwnd = DLG_LYABIF;
-            rec.Function = 316;
+            FillFromEmbedding(rec, r, DLG_LYABIF);
             Init_Lya_Bifurcation(rec);
         }
         return start(wb, rec.Crtl, r.Store.Threads.tidLyapunovBif);
