@@ -51,6 +51,15 @@ Reply positive(int value) {
     return FormatInt(value);
 }
 
+// The arguments of a direct job request, read as numbers into ipar_1, ipar_2, ... in order.
+void storeIntegers(Args a) {
+    REXXSTRUCT& r = record();
+    int* const slots[] = {&r.ipar_1, &r.ipar_2, &r.ipar_3, &r.ipar_4};
+    for (std::size_t i = 0; i < a.size() && i < std::size(slots); ++i) {
+        *slots[i] = ReadNumber(a[i]);
+    }
+}
+
 Reply jobRequest(Args a, int command) {
     if (!a.empty()) {
         return std::nullopt;
@@ -96,11 +105,7 @@ Reply CalcMutualInformation(Args a) {
     if (a.size() != 4) {
         return std::nullopt;
     }
-    REXXSTRUCT& r = record();
-    r.ipar_1 = ReadNumber(a[0]);
-    r.ipar_2 = ReadNumber(a[1]);
-    r.ipar_3 = ReadNumber(a[2]);
-    r.ipar_4 = ReadNumber(a[3]);
+    storeIntegers(a);
     return Status(Request(kRexxCmdMutualInfoDirect));
 }
 
@@ -111,10 +116,7 @@ Reply CalcSingularValues(Args a) {
     if (a.size() != 3) {
         return std::nullopt;
     }
-    REXXSTRUCT& r = record();
-    r.ipar_1 = ReadNumber(a[0]);
-    r.ipar_2 = ReadNumber(a[1]);
-    r.ipar_3 = ReadNumber(a[2]);
+    storeIntegers(a);
     return Status(Request(kRexxCmdSvdDirect));
 }
 
@@ -125,11 +127,8 @@ Reply CalcFillFactor(Args a) {
     if (a.size() != 3) {
         return std::nullopt;
     }
-    REXXSTRUCT& r = record();
-    r.ipar_1 = ReadNumber(a[0]);
-    r.ipar_2 = ReadNumber(a[1]);
-    r.ipar_3 = ReadNumber(a[2]);
-    if (r.ipar_3 < 1 || r.ipar_3 > 100) {
+    storeIntegers(a);
+    if (record().ipar_3 < 1 || record().ipar_3 > 100) {
         return std::nullopt;
     }
     return Status(Request(kRexxCmdFillFactorDirect));
