@@ -80,13 +80,9 @@ CommandResult AcfWindow::start(Workbench& wb) {
 
 void AcfWindow::deliver(Workbench& wb) {
     KOVRECORDS& r = wb.records();
-    r.Store.Pts.ACFMatrix = std::move(m_outcome->result.ACFMatrix);
-    r.Store.Pts.FFTMatrix = std::move(m_outcome->result.FFTMatrix);
+    StoreAutocorrelation(r, std::move(m_outcome->result), m_outcome->mainFrequency);
     r.Store.Stat.Acf_time = m_outcome->seconds;
-    r.Fnb.Main_Frequenz = m_outcome->mainFrequency;
     r.cpacf.AcfMode = true;
-    r.Store.Saving.Fft = 1;
-    r.Store.Saving.Acf = 1;
     m_outcome.reset();
 }
 
@@ -149,6 +145,14 @@ CTRLTEXT spectrumText(const KOVRECORDS& r) {
 }
 
 }  // namespace
+
+void StoreAutocorrelation(KOVRECORDS& r, AcfResult&& result, double mainFrequency) {
+    r.Store.Pts.ACFMatrix = std::move(result.ACFMatrix);
+    r.Store.Pts.FFTMatrix = std::move(result.FFTMatrix);
+    r.Fnb.Main_Frequenz = mainFrequency;
+    r.Store.Saving.Fft = 1;
+    r.Store.Saving.Acf = 1;
+}
 
 void RegisterAcf(Registry& registry) {
     auto window = std::make_shared<AcfWindow>();

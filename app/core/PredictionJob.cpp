@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "AcfJob.h"
+#include "AcfJob.h"
 #include "JobHelpers.h"
 #include "Prediction.h"
 #include "fft.h"
@@ -103,11 +105,7 @@ void FnbWindow::deliver(Workbench& wb) {
     r.Fnb.Sigma = res.Sigma;
     r.Store.Stat.Fnb_time = m_outcome->seconds;
     if (m_outcome->acf.ACFMatrix) {
-        r.Store.Pts.ACFMatrix = std::move(m_outcome->acf.ACFMatrix);
-        r.Store.Pts.FFTMatrix = std::move(m_outcome->acf.FFTMatrix);
-        r.Fnb.Main_Frequenz = m_outcome->mainFrequency;
-        r.Store.Saving.Acf = 1;
-        r.Store.Saving.Fft = 1;
+        StoreAutocorrelation(r, std::move(m_outcome->acf), m_outcome->mainFrequency);
     }
     m_outcome.reset();
 }
