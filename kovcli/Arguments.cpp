@@ -1,7 +1,11 @@
 #include "Arguments.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "kovKernel.h"
+#include "load.h"
 
 namespace kovcli {
 
@@ -13,6 +17,17 @@ std::optional<int> ParseIntArgument(std::string_view text) {
         return std::nullopt;
     }
     return static_cast<int>(v);
+}
+
+kov::BlockPtr LoadSeriesArgument(const std::string& file, kov::HEADER& header) {
+    header.FileName = file;
+    kov::BlockPtr series = kov::LoadNLD(header);
+    if (!series) {
+        std::fputs("Wrong file format or file seems to be damaged !!\n", stderr);
+        return {};
+    }
+    kov::CheckHeaderRexx(header);
+    return series;
 }
 
 }  // namespace kovcli

@@ -1,12 +1,20 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "Kov_memory.h"
 
 namespace kovcli {
 
 // A whole command-line argument read as a decimal int ("12", "-3"); empty when it is empty,
 // has anything after the number, or lies outside ±2147483647.
 std::optional<int> ParseIntArgument(std::string_view text);
+
+// Loads the series file named on the command line as the workbench loads it (NLD, then WAV,
+// then text; cut to a power of two without a message) and fills `header`. On failure prints
+// "Wrong file format or file seems to be damaged !!" on standard error and returns empty.
+kov::BlockPtr LoadSeriesArgument(const std::string& file, kov::HEADER& header);
 
 }  // namespace kovcli

@@ -10,8 +10,6 @@
 #include <string_view>
 
 #include "Arguments.h"
-#include "kovKernel.h"
-#include "load.h"
 #include "lyapunov_bifurcation.h"
 
 namespace {
@@ -76,13 +74,10 @@ int runLyaconv(std::span<char* const> args) {
         return 2;
     }
     kov::HEADER header;
-    header.FileName = o->series;
-    const kov::BlockPtr series = kov::LoadNLD(header);
+    const kov::BlockPtr series = LoadSeriesArgument(o->series, header);
     if (!series) {
-        std::fputs("Wrong file format or file seems to be damaged !!\n", stderr);
         return 1;
     }
-    kov::CheckHeaderRexx(header);
 
     const kov::LyapunovInput in{series->values(), header.Size, header.ndim,
                                 *o->delay,        *o->dim,     header.t_sec};

@@ -10,8 +10,6 @@
 
 #include "Arguments.h"
 #include "RecurSettings.h"
-#include "kovKernel.h"
-#include "load.h"
 #include "recur.h"
 
 namespace {
@@ -91,13 +89,10 @@ int runRecur(std::span<char* const> args) {
         return 2;
     }
     kov::HEADER header;
-    header.FileName = o->series;
-    const kov::BlockPtr series = kov::LoadNLD(header);
+    const kov::BlockPtr series = LoadSeriesArgument(o->series, header);
     if (!series) {
-        std::fputs("Wrong file format or file seems to be damaged !!\n", stderr);
         return 1;
     }
-    kov::CheckHeaderRexx(header);
 
     const kov::RecurSettings settings(header.Size, *o->delay, *o->dim);
     if (!settings.usable()) {
