@@ -91,7 +91,10 @@ void AcfWindow::handle(Workbench& wb, const Message& m) {
     switch (m.msg) {
         case WM_COMMAND:
             if (m.mp1 == DID_OK || m.mp1 == DID_CANCEL) {
-                r.AcfMode.Status = 1;
+                // Only a running job is left going; a late press must not forget a finished one.
+                if (r.AcfMode.Status == 3) {
+                    r.AcfMode.Status = 1;
+                }
                 dismiss(wb);
             }
             break;

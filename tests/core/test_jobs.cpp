@@ -179,6 +179,10 @@ TEST_F(Jobs, BreakHidesTheWindowAndTheRunIsStillReported) {
     EXPECT_EQ(running(), 0u);
     EXPECT_TRUE(wb->store().Pts.FFTMatrix);
     EXPECT_EQ(wb->jobs().threads(), 0u);
+    // A press after the run has closed keeps the finished result.
+    wb->windowButton(DLG_ACF, DID_CANCEL);
+    EXPECT_EQ(rec().AcfMode.Status, 2);
+    EXPECT_EQ(wb->command(414), R::AwaitPaint);
 }
 
 TEST_F(Jobs, AutocorrelationWindowShowsPercentAndCountOnRequest) {
