@@ -44,8 +44,7 @@ CommandResult CorDimWindow::start(Workbench& wb) {
     }
     CORDIMSTRUCT& c = r.CorDim;
     if (c.Crtl == 3) {
-        toFront(wb);
-        return workerRunning(wb) ? CommandResult::Started : CommandResult::Refused;
+        return resumeRunning(wb);
     }
     c.pTs = &r.Store.Pts;
     c.pHeader = &r.Store.Header;

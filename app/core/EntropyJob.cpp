@@ -44,8 +44,7 @@ CommandResult EntropyWindow::start(Workbench& wb) {
     }
     KESTRUCT& k = r.Entropy;
     if (k.Crtl == 3) {
-        toFront(wb);
-        return workerRunning(wb) ? CommandResult::Started : CommandResult::Refused;
+        return resumeRunning(wb);
     }
     k.pTs = &r.Store.Pts;
     k.delay = e.Used_delay;

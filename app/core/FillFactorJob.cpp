@@ -48,7 +48,6 @@ public:
     void handle(Workbench& wb, const Message& m) override;
 
 private:
-    CommandResult toFrontOnly(Workbench& wb);
     CommandResult start(Workbench& wb);
     void breakPressed(Workbench& wb);
     void showPair(Workbench& wb);
@@ -56,12 +55,6 @@ private:
 
     std::shared_ptr<FillOutcome> m_outcome;
 };
-
-CommandResult FillWindow::toFrontOnly(Workbench& wb) {
-    toFront(wb);
-    // The window of a start whose thread could not be created has no run to report.
-    return workerRunning(wb) ? CommandResult::Started : CommandResult::Refused;
-}
 
 CommandResult FillWindow::menuCommand(Workbench& wb) {
     KOVRECORDS& r = wb.records();
@@ -73,7 +66,7 @@ CommandResult FillWindow::menuCommand(Workbench& wb) {
         wb.shell().hideWindow(DLG_FILL);
         return CommandResult::Done;
     }
-    if (emb.Status == 3) return toFrontOnly(wb);
+    if (emb.Status == 3) return resumeRunning(wb);
     InitEmbDialog dialog(emb, r.Store.Header);
     if (!RunDialog(wb.shell(), DLG_FILL_INIT, dialog)) return CommandResult::Refused;
     dialog.ok(emb);
@@ -85,7 +78,7 @@ CommandResult FillWindow::macroCommand(Workbench& wb) {
     if (!seriesLoaded(wb)) return CommandResult::Refused;
     EMBEDDING& emb = r.Embedding;
     if (emb.Status == 2) return CommandResult::Done;
-    if (emb.Status == 3) return toFrontOnly(wb);
+    if (emb.Status == 3) return resumeRunning(wb);
     // Status 0 and 1 both mean "not calculated"; every load leaves 1.
     emb.TsColomn = r.KovRexx.ipar_1;
     emb.MaxEmbDim = r.KovRexx.ipar_2;

@@ -51,8 +51,7 @@ public:
             return CommandResult::Refused;
         }
         if (Crtl == 3) {
-            toFront(wb);
-            return workerRunning(wb) ? CommandResult::Started : CommandResult::Refused;
+            return resumeRunning(wb);
         }
         Crtl = 3;
         m_shown = 0;

@@ -43,8 +43,7 @@ CommandResult MutInfWindow::start(Workbench& wb, bool withDialog) {
         return CommandResult::Refused;
     }
     if (rec.Crtl == 3) {
-        toFront(wb);
-        return runOpen() ? CommandResult::Started : CommandResult::Refused;
+        return resumeRunning(wb);
     }
     rec.Ts = &r.Store.Pts;
     rec.hwndParent = kMainWindow;

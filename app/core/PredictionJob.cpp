@@ -4,7 +4,6 @@
 #include <string>
 
 #include "AcfJob.h"
-#include "AcfJob.h"
 #include "JobHelpers.h"
 #include "Prediction.h"
 #include "fft.h"
@@ -48,8 +47,7 @@ CommandResult FnbWindow::start(Workbench& wb) {
     const HEADER& h = r.Store.Header;
     if (h.ndim <= 0 || !r.Store.Pts.TSMatrix) return CommandResult::Refused;
     if (r.Fnb.Crtl == 3) {
-        toFront(wb);
-        return CommandResult::Started;
+        return resumeRunning(wb);
     }
     // A finished result is not recomputed; a waiting macro is told so.
     if (r.Fnb.Crtl == 2) return CommandResult::Refused;

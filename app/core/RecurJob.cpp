@@ -65,8 +65,7 @@ CommandResult RecurWindow::command(Workbench& wb) {
     r.Recur.Witch = 0;
     r.PlotData.plot_id = 0;
     if (r.Recur.Crtl == 3) {
-        toFront(wb);
-        return workerRunning(wb) ? CommandResult::Started : CommandResult::Refused;
+        return resumeRunning(wb);
     }
     if (!askSettings(wb)) {
         return CommandResult::Refused;

@@ -41,8 +41,7 @@ CommandResult SqAcfWindow::start(Workbench& wb) {
         return CommandResult::Refused;
     }
     if (job.Crtl == 3) {
-        toFront(wb);
-        return runOpen() ? CommandResult::Started : CommandResult::Refused;
+        return resumeRunning(wb);
     }
     if (job.Crtl == 2) {
         return CommandResult::Done;

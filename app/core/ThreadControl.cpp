@@ -28,6 +28,11 @@ bool ThreadControl::open(Workbench& wb, WorkerBody body, std::uint32_t& tid) {
     return true;
 }
 
+CommandResult ThreadControl::resumeRunning(Workbench& wb) const {
+    toFront(wb);
+    return runOpen() ? CommandResult::Started : CommandResult::Refused;
+}
+
 void ThreadControl::closeFinished(Workbench& wb) {
     m_run = 0;
     wb.jobs().finished(m_dialogId);

@@ -49,6 +49,10 @@ public:
     bool workerRunning(Workbench& wb) const;
     // Brings the window to the front.
     void toFront(Workbench& wb) const;
+    // For a command that finds its job running (state 3): brings the window to the front and
+    // answers Started while a run will still report, Refused for the window of a start whose
+    // thread could not be created (a waiting macro must not wait for a report that never comes).
+    CommandResult resumeRunning(Workbench& wb) const;
 
 protected:
     // Shows and activates the window, starts the worker at idle priority, keeps its thread

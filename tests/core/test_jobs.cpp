@@ -25,8 +25,7 @@ public:
 
     R start(Workbench& wb) {
         if (state == 3) {
-            toFront(wb);
-            return R::Started;
+            return resumeRunning(wb);
         }
         BlockPtr ts = wb.store().Pts.TSMatrix;
         if (!ts) {
@@ -164,6 +163,20 @@ TEST_F(Jobs, AutocorrelationEndToEnd) {
     EXPECT_FALSE(wb->store().Pts.ACFMatrix);
     EXPECT_EQ(rec().AcfMode.Status, 1);
     EXPECT_EQ(wb->command(414), R::Refused);
+}
+
+// A second start while the job is at state 3 brings the window forward; it is a started request
+// only while a run will still report, so a macro never waits for a thread that was never made.
+TEST_F(Jobs, StartWhileRunningWaitsOnlyForARunThatWillReport) {
+    loadSeries(64, 1);
+    gate->state = 3;  // as after a start whose thread could not be created
+    EXPECT_EQ(wb->command(kGateCommand), R::Refused);
+    gate->state = 0;
+    ASSERT_EQ(wb->command(kGateCommand), R::Started);
+    EXPECT_EQ(wb->command(kGateCommand), R::Started);
+    gate->gate->store(true);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(gate->state, 2);
 }
 
 TEST_F(Jobs, BreakHidesTheWindowAndTheRunIsStillReported) {
