@@ -203,10 +203,7 @@ private:
 // 427: the number of exponents, then the final exponents split by sign.
 CTRLTEXT exponentsText(const KOVRECORDS& r) {
     const LYASTRUCT& rec = r.Lyapunov;
-    CTRLTEXT t;
-    t.ControlText = format("Lyapunov Exponents : %d", rec.dim_E);
-    t.AddText_1 = " ";
-    t.AddText_2 = " ";
+    CTRLTEXT t{format("Lyapunov Exponents : %d", rec.dim_E), " ", " "};
     const BlockPtr& lya = r.Store.Pts.LYAMatrix;
     if (!lya || static_cast<std::size_t>(rec.Size + 1) * rec.dim_E > lya->size()) {
         return t;

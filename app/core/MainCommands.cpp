@@ -293,9 +293,13 @@ void RegisterMainCommands(Registry& r) {
     for (int id = 605; id <= 613; ++id) {
         r.addCommand(id, [id](Workbench& wb, std::intptr_t) { return zoom(wb, id); });
     }
-    const std::pair<int, int> help[] = {{701, 0}, {702, -1}, {703, -2}, {704, 37004}};
-    for (const auto& [id, panel] : help) {
-        r.addCommand(id, [panel](Workbench& wb, std::intptr_t) {
+    struct HelpCommand {
+        int id;
+        int panel;
+    };
+    const HelpCommand help[] = {{701, 0}, {702, -1}, {703, -2}, {704, 37004}};
+    for (const HelpCommand& h : help) {
+        r.addCommand(h.id, [panel = h.panel](Workbench& wb, std::intptr_t) {
             wb.shell().showHelp(panel);
             return R::Done;
         });

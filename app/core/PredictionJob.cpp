@@ -14,7 +14,6 @@ namespace kov {
 namespace {
 
 inline constexpr int DLG_FNB = 2000;
-inline constexpr int kFnbSlider = 2001;
 inline constexpr int kFnbText = 2002;
 
 // What the worker hands back through its WM_CLOSE.

@@ -16,7 +16,6 @@ namespace {
 constexpr int kNldRows = 2097152;  // x 4 columns x 8 bytes = 64 MiB
 constexpr int kNldColumns = 4;
 constexpr int kTextRows = 2097152;  // x 32 bytes per line = 64 MiB, 4,194,304 values
-constexpr int kTextColumns = 2;
 
 class BenchDir {
 public:

@@ -55,7 +55,7 @@ void expectResults(FakeMainSide& main, const std::vector<Case>& cases) {
     const std::vector<std::string> lines = evaluate(main, cases);
     ASSERT_EQ(lines.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_EQ(lines[i], "[" + std::string(cases[i].result) + "]") << cases[i].call;
+        EXPECT_EQ(lines[i], std::string("[").append(cases[i].result).append("]")) << cases[i].call;
     }
 }
 

@@ -226,8 +226,8 @@ struct TableCase {
 };
 
 TEST(LoadASCII, TextTableRules) {
-    const std::string longFirst = "1" + std::string(254, ' ') + "2\n3\n";
-    const std::string exact255 = "1" + std::string(253, ' ') + "2\n3 4\n";
+    const std::string longFirst = std::string("1").append(254, ' ').append("2\n3\n");
+    const std::string exact255 = std::string("1").append(253, ' ').append("2\n3 4\n");
     const TableCase cases[] = {
         {"comment then two rows", "# comment\n1 2\n3 4\n", 2, 2, {1, 2, 3, 4}},
         {"extra number ignored", "1 2\n3 4 5\n", 2, 2, {1, 2, 3, 4}},
