@@ -24,6 +24,7 @@ namespace {
 
 constexpr char kUsage[] = "usage: kovcli macro FILE [SERIES]\n";
 
+#ifdef KOV_HAVE_KOVREXX
 // QUERY on a terminal or a pipe: one line of standard input; an empty line keeps the default,
 // end of input (or no input at all) cancels.
 std::optional<std::string> readAnswer(const std::string& prompt, const std::string& def) {
@@ -41,7 +42,6 @@ std::optional<std::string> readAnswer(const std::string& prompt, const std::stri
     return line.empty() ? def : line;
 }
 
-#ifdef KOV_HAVE_KOVREXX
 // Runs the macro thread while the main thread serves its requests; returns when it has ended.
 kov::MacroResult serveMacro(kov::Workbench& wb, kov::RexxHost& host) {
     std::atomic<bool> ended = false;
@@ -71,7 +71,7 @@ int runMacro(std::span<char* const> args) {
         return 2;
     }
 #ifndef KOV_HAVE_KOVREXX
-    std::fputs("kovcli macro: built without the macro host (KOV_REXX=OFF)\n", stderr);
+    std::fputs("kovcli macro: built without the macro host (no Regina REXX, or KOV_REXX=OFF)\n", stderr);
     return 2;
 #else
     const std::string file = args[0];

@@ -1,0 +1,89 @@
+# The outside packages of the project. Optional ones switch off only what needs them, with one
+# configure message naming the Debian package that brings them back; required ones stop the
+# configure step with the package to install, never a compile error later.
+#
+#   kov_find_optional_packages()   once, at the top level: sets KOV_HAVE_REGINA, KOV_HAVE_ALSA,
+#                                  KOV_HAVE_QT_SVG and KOV_HAVE_CUPS (and their targets
+#                                  Kov::Regina, ALSA::ALSA, Qt6::Svg, Cups::Cups)
+#   kov_require_qt_widgets(WHO)    in a window program's CMakeLists: Qt6::Widgets or a stop
+
+# One line per missing optional package: what it is, where to get it, what goes without it.
+function(kov_optional_missing what debian_package switched_off)
+  message("Kovalin: ${what} not found (Debian package ${debian_package}): "
+                 "${switched_off} switched off")
+endfunction()
+
+macro(kov_find_regina)
+  set(KOV_HAVE_REGINA OFF)
+  find_path(REGINA_INCLUDE_DIR rexxsaa.h)
+  find_library(REGINA_LIBRARY NAMES regina)
+  if(REGINA_INCLUDE_DIR AND REGINA_LIBRARY)
+    set(KOV_HAVE_REGINA ON)
+    if(NOT TARGET Kov::Regina)
+      add_library(Kov::Regina UNKNOWN IMPORTED)
+      set_target_properties(Kov::Regina PROPERTIES IMPORTED_LOCATION "${REGINA_LIBRARY}")
+      if(NOT REGINA_INCLUDE_DIR STREQUAL "/usr/include")
+        set_target_properties(Kov::Regina PROPERTIES
+                              INTERFACE_INCLUDE_DIRECTORIES "${REGINA_INCLUDE_DIR}")
+      endif()
+    endif()
+  else()
+    kov_optional_missing("Regina REXX" "libregina3-dev, regina-rexx"
+                         "the macro host libKOVREXX.so and macros are")
+  endif()
+endmacro()
+
+macro(kov_find_optional_packages)
+  if(KOV_REXX)
+    kov_find_regina()
+  else()
+    set(KOV_HAVE_REGINA OFF)
+  endif()
+
+  find_package(ALSA QUIET)
+  set(KOV_HAVE_ALSA ${ALSA_FOUND})
+  if(NOT ALSA_FOUND)
+    kov_optional_missing("ALSA" "libasound2-dev" "sound capture from a device in vtx is")
+  endif()
+
+  find_package(Cups QUIET)
+  set(KOV_HAVE_CUPS ${CUPS_FOUND})
+  if(NOT CUPS_FOUND)
+    kov_optional_missing("CUPS" "libcups2-dev" "printing to a printer queue is")
+  endif()
+
+  find_package(Qt6 QUIET COMPONENTS Svg)
+  set(KOV_HAVE_QT_SVG ${Qt6Svg_FOUND})
+  if(NOT Qt6Svg_FOUND)
+    kov_optional_missing("Qt 6 SVG" "qt6-svg-dev" "SVG icons and pictures are")
+  endif()
+endmacro()
+
+# Qt Widgets is what a window program is made of: without it the configure step stops here.
+macro(kov_require_qt_widgets who)
+  find_package(Qt6 QUIET COMPONENTS Widgets)
+  if(NOT Qt6Widgets_FOUND)
+    message(FATAL_ERROR "${who} needs Qt 6 Widgets: install the Debian package qt6-base-dev "
+                        "(scripts/install-deps installs every package the project needs)")
+  endif()
+endmacro()
+
+# GoogleTest and Google Benchmark are wanted only by developers: without them the tests or the
+# benchmarks are left out for this configure run (the cached option stays, so installing the
+# package later brings them back).
+macro(kov_find_test_packages)
+  if(KOV_TESTS)
+    find_package(GTest QUIET)
+    if(NOT GTest_FOUND)
+      kov_optional_missing("GoogleTest" "libgtest-dev, libgmock-dev" "the test suite is")
+      set(KOV_TESTS OFF)
+    endif()
+  endif()
+  if(KOV_BENCH)
+    find_package(benchmark QUIET)
+    if(NOT benchmark_FOUND)
+      kov_optional_missing("Google Benchmark" "libbenchmark-dev" "the benchmarks are")
+      set(KOV_BENCH OFF)
+    endif()
+  endif()
+endmacro()
