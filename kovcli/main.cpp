@@ -3,6 +3,7 @@
 #include <span>
 #include <string_view>
 
+#include "KovVersion.h"
 #include "Subcommand.h"
 
 namespace {
@@ -12,6 +13,9 @@ int usage(std::FILE* out) {
     for (const kovcli::Subcommand& s : kovcli::subcommands()) {
         std::fprintf(out, "  kovcli %.*s\n", static_cast<int>(s.usage.size()), s.usage.data());
     }
+    std::fprintf(out,
+                 "  kovcli --help     this text\n"
+                 "  kovcli --version  the program's version\n");
     return out == stdout ? 0 : 2;
 }
 
@@ -22,11 +26,19 @@ int main(int argc, char** argv) {
         return usage(stderr);
     }
     const std::string_view verb = argv[1];
+    if (verb == "--help") {
+        return usage(stdout);
+    }
+    if (verb == "--version") {
+        std::printf("kovcli %s\n", kov::kVersion);
+        return 0;
+    }
     for (const kovcli::Subcommand& s : kovcli::subcommands()) {
         if (s.name == verb) {
             return s.run ? s.run(std::span<char* const>(argv + 2, argc - 2)) : usage(stdout);
         }
     }
-    std::fprintf(stderr, "kovcli: unknown verb '%s'\n", argv[1]);
+    std::fprintf(stderr, "kovcli: unknown %s '%s'\n", verb.starts_with('-') ? "option" : "verb",
+                 argv[1]);
     return usage(stderr);
 }

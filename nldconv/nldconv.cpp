@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Converter.h"
+#include "KovVersion.h"
 
 namespace {
 
@@ -19,7 +20,9 @@ constexpr const char* kUsage =
     "  converts SOURCE into the NLD file DESTINATION (default: derived from SOURCE)\n"
     "  --size N         rows to write (default: all)\n"
     "  --sample-time S  sampling interval in seconds (default: the file's)\n"
-    "  --format 8|64    \"8 Bit Integer\" (default) or \"64 Bit Floating point\" samples\n";
+    "  --format 8|64    \"8 Bit Integer\" (default) or \"64 Bit Floating point\" samples\n"
+    "  --help           this text\n"
+    "  --version        the program's version\n";
 
 struct Arguments {
     std::vector<std::string> files;
@@ -77,6 +80,17 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("nldconv %s\n", kov::kVersion);
+            return 0;
+        }
+    }
     const std::optional<Arguments> args = ParseArguments(argc, argv);
     if (!args) {
         std::fputs(kUsage, stderr);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "KovVersion.h"
 #include "LoadTestFiles.h"
 #include "load.h"
 
@@ -223,6 +224,42 @@ TEST_F(Nldconv, InfoNamesTheReader) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Wrong file format or file seems to be damaged !!\n");
+}
+
+// --version and --help answer on standard output with status 0; an unknown option gives the
+// synopsis on standard error and status 2. `nldconv FILE` still converts (tested above).
+TEST_F(Nldconv, ProgramsAnswerVersionHelpAndRefuseUnknownOptions) {
+    const std::string version = kVersion;
+    const struct {
+        const char* program;
+        std::vector<std::string> args;
+        int status;
+        std::string out;  // the start of standard output
+        std::string err;  // the start of standard error
+    } cases[] = {
+        {NLDCONV_PATH, {"--version"}, 0, "nldconv " + version + "\n", ""},
+        {KOVCLI_PATH, {"--version"}, 0, "kovcli " + version + "\n", ""},
+        {NLDCONV_PATH, {"--help"}, 0, "usage: nldconv SOURCE", ""},
+        {KOVCLI_PATH, {"--help"}, 0, "usage: kovcli VERB", ""},
+        {KOVCLI_PATH, {"help"}, 0, "usage: kovcli VERB", ""},
+        {NLDCONV_PATH, {"--frobnicate"}, 2, "", "usage: nldconv SOURCE"},
+        {KOVCLI_PATH, {"--frobnicate"}, 2, "", "kovcli: unknown option '--frobnicate'\nusage:"},
+        {KOVCLI_PATH, {"frobnicate"}, 2, "", "kovcli: unknown verb 'frobnicate'\nusage:"},
+        {KOVCLI_PATH, {}, 2, "", "usage: kovcli VERB"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun r = RunProgram(dir, c.program, c.args);
+        const std::string what = std::string(c.program) + " " + (c.args.empty() ? "" : c.args[0]);
+        EXPECT_EQ(r.status, c.status) << what;
+        EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << what;
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << what;
+        EXPECT_EQ(r.out.empty(), c.out.empty()) << what;
+        EXPECT_EQ(r.err.empty(), c.err.empty()) << what;
+    }
+    const ProgramRun help = RunProgram(dir, NLDCONV_PATH, {"--help"});
+    for (const char* option : {"--size", "--sample-time", "--format", "--help", "--version"}) {
+        EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos) << option;
+    }
 }
 
 }  // namespace
