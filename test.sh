@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds and runs the whole test suite.
+# Installs what is needed, builds with warnings as errors and runs the whole test suite.
 #   ./test.sh              default build (build/)
 #   ./test.sh --sanitize   address + undefined-behaviour sanitizers (build-asan/)
 #   ./test.sh --tsan       thread sanitizer (build-tsan/)
@@ -11,8 +11,8 @@ scripts/install-deps
 run_suite() {
   local dir=$1
   shift
-  scripts/build "$dir" "$@"
-  (cd "$dir" && ctest --output-on-failure -j "$(nproc)" --timeout 600)
+  scripts/build "$dir" -DKOV_WERROR=ON -DKOV_TESTS=ON "$@"
+  (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$(nproc)" --timeout 600)
 }
 
 case "${1:-}" in

@@ -1,6 +1,7 @@
 # The Debian package: `cpack -G DEB` in a build tree (scripts/package builds Release and packs
 # it). Dependencies come from dpkg-shlibdeps; no maintainer scripts, since Debian's own triggers
-# refresh the desktop, icon and MIME caches when files land in their folders.
+# refresh the desktop, icon and MIME caches when files land in their folders (and ldconfig's,
+# KovDebNoScripts.cmake).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kovalin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -20,4 +21,5 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
     "${PROJECT_BINARY_DIR}/recur" "${PROJECT_BINARY_DIR}/kovrexx")
 set(CPACK_STRIP_FILES ON)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/KovDebNoScripts.cmake)
 include(CPack)
