@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,11 +63,6 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
     return args;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
-}
-
 int Fail(const std::string& message) {
     std::fprintf(stderr, "nldconv: %s\n", message.c_str());
     return 1;
@@ -84,9 +78,12 @@ int main(int argc, char** argv) {
     }
     kov::CONVERTER conv;
     conv.Header.FileName = args->files[0];
-    if (!kov::LoadSource(conv)) {
-        return Fail("no series in '" + conv.Header.FileName +
-                    "': Wrong file format or file seems to be damaged !!");
+    std::string refusal;
+    kov::READEROPTIONS options = kov::ConverterReaderOptions();
+    options.Refusal = [&refusal](const std::string& why) { refusal = ": " + why; };
+    if (!kov::LoadSource(conv, options)) {
+        return Fail("no series in '" + conv.Header.FileName + "': " +
+                    std::string(kov::kDamagedSourceText) + refusal);
     }
     if (args->files.size() == 2) {
         conv.SaveHeader.FileName = args->files[1];
@@ -94,24 +91,10 @@ int main(int argc, char** argv) {
     conv.SaveHeader.Size = args->size.value_or(conv.Header.Size);
     conv.SaveHeader.t_sec = args->sampleTime.value_or(conv.Header.t_sec);
     conv.format = args->format;
-    // Writing over the source would replace the series by its converted (maybe one-byte) form.
-    if (SameFile(conv.Header.FileName, conv.SaveHeader.FileName)) {
-        return Fail("the destination '" + conv.SaveHeader.FileName + "' is the source file");
+    const kov::ConvertResult result = kov::Convert(conv);
+    if (result != kov::ConvertResult::Written) {
+        return Fail(kov::ConvertMessage(result, conv));
     }
-    switch (kov::Convert(conv)) {
-        case kov::ConvertResult::Written:
-            std::printf("%s: %d rows x %d columns, %s\n", conv.SaveHeader.FileName.c_str(),
-                        conv.SaveHeader.Size, conv.SaveHeader.ndim,
-                        kov::FormatText[static_cast<std::size_t>(conv.format)].data());
-            return 0;
-        case kov::ConvertResult::NoSeries:
-            return Fail("no series loaded");
-        case kov::ConvertResult::BadInterval:
-            return Fail("the sample time must be greater than 0");
-        case kov::ConvertResult::BadSize:
-            return Fail("the size must be between 1 and " + std::to_string(conv.Header.Size));
-        case kov::ConvertResult::CannotCreate:
-            return Fail("cannot create '" + conv.SaveHeader.FileName + "'");
-    }
-    return 1;
+    std::printf("%s\n", kov::ConvertMessage(result, conv).c_str());
+    return 0;
 }
