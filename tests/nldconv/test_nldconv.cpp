@@ -3,10 +3,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "FullDisk.h"
 #include "LoadTestFiles.h"
 #include "load.h"
 
@@ -204,6 +206,102 @@ TEST_F(Nldconv, NeverWritesOverTheSourceOrIntoNothing) {
     r = nldconv({source, dir.file("no/such/dir/out.nld")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Cannot open specified file\n");
+}
+
+TEST_F(Nldconv, RefusesValuesTheByteFormCannotHoldAndAnInfiniteInterval) {
+    const std::string source = dir.file("wide.txt");
+    const struct {
+        const char* table;
+        const char* format;
+        int status;
+    } cases[] = {
+        {"1\n1e300\n", "8", 1}, {"1\ninf\n", "8", 1},  {"nan\n1\n", "8", 1},
+        {"1\n1e300\n", "64", 0}, {"1\n3e38\n", "8", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        WriteFile(source, c.table);
+        const ProgramRun r = nldconv({source, dir.file("out.nld"), "--format", c.format});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err.find("'8 Bit Integer' holds only finite values") != std::string::npos,
+                  c.status == 1);
+        EXPECT_EQ(std::filesystem::exists(dir.file("out.nld")), c.status == 0);
+        std::filesystem::remove(dir.file("out.nld"));
+    }
+    WriteFile(source, "1\n2\n");
+    for (const char* interval : {"inf", "nan", "1e999"}) {
+        const ProgramRun r = nldconv({source, "--sample-time", interval});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("sample time must be"), std::string::npos) << r.err;
+    }
+    WriteFile(source, testing::NldHead("2", "1", "DOUBLE/8BYTE", "nan") + testing::Doubles({1.0, 2.0}));
+    const ProgramRun r = nldconv({source});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(kBadIntervalText), std::string::npos) << r.err;
+}
+
+// Every program's writer on a disk too small for its output: a message, status 1, and the file
+// that was there before is left as it was.
+TEST_F(Nldconv, WritersOnAFullDiskKeepTheOldFile) {
+    const std::string source = dir.file("sine.txt");
+    std::string table;
+    for (int i = 0; i < 100000; ++i) {
+        table += std::to_string(std::sin(0.05 * i)) + "\n";
+    }
+    WriteFile(source, table);
+    test::FullDisk disk;
+    const std::string old = disk.file("out");
+    const std::string other = disk.file("other");
+    const struct {
+        const char* program;
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {NLDCONV_PATH, {source, old, "--format", "64"}, "cannot write"},
+        {KOVCLI_PATH, {"flow", "--size", "100000", "-o", old}, "cannot write"},
+        {KOVCLI_PATH, {"flow", "--size", "100000", "--ascii", "-o", old}, "cannot write"},
+        {KOVCLI_PATH,
+         {"recur", source, "--delay", "1", "--dim", "2", "--x-size", "300", "--y-size", "300",
+          "-o", old},
+         "cannot write"},
+        {KOVCLI_PATH,
+         {"lyaconv", source, "--delay", "1", "--dim", "2", "--values", old, "--raster", other},
+         "cannot write"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        WriteFile(old, "old");
+        const ProgramRun r = RunProgram(dir, c.program, c.args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(old), "old");
+        EXPECT_FALSE(std::filesystem::exists(other));
+        EXPECT_EQ(disk.fileCount(), 1u);
+    }
+}
+
+// The shapes the Lyapunov convergence and the recurrence plot cannot take are refused.
+TEST_F(Nldconv, KovcliRefusesImpossibleEmbeddingsAndNonFiniteSeries) {
+    const std::string series = dir.file("s.txt");
+    WriteFile(series, TextTable(300, Ramp));
+    ProgramRun r = RunProgram(dir, KOVCLI_PATH,
+                              {"lyaconv", series, "--delay", "100000", "--dim", "2", "--values",
+                               dir.file("v.txt"), "--raster", dir.file("r.pgm")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("too short for a Lyapunov convergence"), std::string::npos) << r.err;
+    WriteFile(dir.file("one.txt"), "1.5\n");
+    r = RunProgram(dir, KOVCLI_PATH,
+                   {"lyaconv", dir.file("one.txt"), "--delay", "1", "--dim", "1", "--values",
+                    dir.file("v.txt"), "--raster", dir.file("r.pgm")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("v.txt")));
+
+    WriteFile(series, TextTable(300, Ramp) + "nan\n" + TextTable(300, Ramp).substr(12));
+    r = RunProgram(dir, KOVCLI_PATH,
+                   {"recur", series, "--delay", "1", "--dim", "2", "-o", dir.file("p.pgm")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("not finite"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("p.pgm")));
 }
 
 TEST_F(Nldconv, InfoNamesTheReader) {
