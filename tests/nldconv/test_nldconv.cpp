@@ -249,7 +249,7 @@ TEST_F(Nldconv, WritersOnAFullDiskKeepTheOldFile) {
         table += std::to_string(std::sin(0.05 * i)) + "\n";
     }
     WriteFile(source, table);
-    test::FullDisk disk;
+    test::FullDisk disk(16 * 1024);
     const std::string old = disk.file("out");
     const std::string other = disk.file("other");
     const struct {
