@@ -1,6 +1,13 @@
 #include "Converter.h"
 
+#include <locale.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <utility>
@@ -68,6 +75,35 @@ ConvertResult Convert(CONVERTER& conv) {
         default:
             return ConvertResult::CannotWrite;
     }
+}
+
+std::string LoadFailureMessage(const CONVERTER& conv, const std::string& refusal) {
+    std::string text = "no series in '" + conv.Header.FileName + "': " +
+                       std::string(kDamagedSourceText);
+    if (!refusal.empty()) {
+        text += ": " + refusal;
+    }
+    return text;
+}
+
+int LeadingSize(std::string_view text) {
+    const std::string s(text);
+    errno = 0;
+    const long v = std::strtol(s.c_str(), nullptr, 10);
+    return errno == ERANGE || v < INT_MIN || v > INT_MAX ? 0 : static_cast<int>(v);
+}
+
+double LeadingInterval(std::string_view text) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    const std::string s(text);
+    return strtod_l(s.c_str(), nullptr, cLocale);
+}
+
+std::string IntervalText(double t_sec) {
+    std::array<char, 400> buf{};
+    const auto r =
+        std::to_chars(buf.data(), buf.data() + buf.size(), t_sec, std::chars_format::fixed, 6);
+    return r.ec == std::errc() ? std::string(buf.data(), r.ptr) : std::string("nan");
 }
 
 std::string ConvertMessage(ConvertResult result, const CONVERTER& conv) {

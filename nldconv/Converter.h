@@ -51,5 +51,17 @@ ConvertResult Convert(CONVERTER& conv);
 
 // The line both forms show for a result: the summary after writing, else why nothing was written.
 std::string ConvertMessage(ConvertResult result, const CONVERTER& conv);
+// The line both forms show when no reader takes the source; `refusal` is the reader's reason, if
+// it gave one.
+std::string LoadFailureMessage(const CONVERTER& conv, const std::string& refusal);
+
+// The row count as the size field gives it: the decimal integer at the start of the text, 0 when
+// there is none or it does not fit an int.
+int LeadingSize(std::string_view text);
+// The interval as the sample-time field gives it: the number at the start of the text by strtod's
+// rules in the C locale (whatever locale the program runs in), 0 when there is none.
+double LeadingInterval(std::string_view text);
+// The interval as the dialog shows it: "%f" in the C locale ("0.000125").
+std::string IntervalText(double t_sec);
 
 }  // namespace kov

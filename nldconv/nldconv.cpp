@@ -1,5 +1,5 @@
 // nldconv: converts a series file (NLD, WAV or text table) into an NLD file. With arguments it
-// converts at once; the window comes with the window layer.
+// converts at once; without, it opens its dialog.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "Converter.h"
+#ifdef NLDCONV_WINDOW
+#include "ConverterWindow.h"
+#endif
 
 namespace {
 
@@ -27,22 +30,13 @@ struct Arguments {
     int format = 0;
 };
 
-// The decimal integer at the start of the text, as the dialog's size field reads it (0 when
-// there is none or it does not fit).
-int LeadingInt(const char* text) {
-    char* stop = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &stop, 10);
-    return errno == ERANGE || v < INT_MIN || v > INT_MAX ? 0 : static_cast<int>(v);
-}
-
 std::optional<Arguments> ParseArguments(int argc, char** argv) {
     Arguments args;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         const bool hasValue = i + 1 < argc;
         if (a == "--size" && hasValue) {
-            args.size = LeadingInt(argv[++i]);
+            args.size = kov::LeadingSize(argv[++i]);
         } else if (a == "--sample-time" && hasValue) {
             args.sampleTime = std::strtod(argv[++i], nullptr);
         } else if (a == "--format" && hasValue) {
@@ -71,6 +65,11 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef NLDCONV_WINDOW
+    if (argc == 1) {
+        return kov::RunConverterWindow(argc, argv);
+    }
+#endif
     const std::optional<Arguments> args = ParseArguments(argc, argv);
     if (!args) {
         std::fputs(kUsage, stderr);
@@ -80,10 +79,9 @@ int main(int argc, char** argv) {
     conv.Header.FileName = args->files[0];
     std::string refusal;
     kov::READEROPTIONS options = kov::ConverterReaderOptions();
-    options.Refusal = [&refusal](const std::string& why) { refusal = ": " + why; };
+    options.Refusal = [&refusal](const std::string& why) { refusal = why; };
     if (!kov::LoadSource(conv, options)) {
-        return Fail("no series in '" + conv.Header.FileName + "': " +
-                    std::string(kov::kDamagedSourceText) + refusal);
+        return Fail(kov::LoadFailureMessage(conv, refusal));
     }
     if (args->files.size() == 2) {
         conv.SaveHeader.FileName = args->files[1];

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FullDisk.h"
@@ -29,7 +30,7 @@ struct ProgramRun {
 
 // Runs a program with arguments (no shell) and collects its exit status and both outputs.
 ProgramRun RunProgram(const TempDir& dir, const std::string& program,
-                      const std::vector<std::string>& args) {
+                      const std::vector<std::string>& args, char** env = environ) {
     const std::string outFile = dir.file("stdout.log");
     const std::string errFile = dir.file("stderr.log");
     posix_spawn_file_actions_t actions;
@@ -47,7 +48,7 @@ ProgramRun RunProgram(const TempDir& dir, const std::string& program,
     argv.push_back(nullptr);
     ProgramRun r;
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env) == 0) {
         int wstatus = 0;
         waitpid(pid, &wstatus, 0);
         r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
@@ -174,7 +175,6 @@ TEST_F(Nldconv, RefusesWhatTheDialogRefuses) {
         {{source, "--sample-time", "-1"}, 1, "sample time must be greater than 0"},
         {{dir.file("junk.bin")}, 1, "Wrong file format or file seems to be damaged !!"},
         {{dir.file("missing.txt")}, 1, "Wrong file format or file seems to be damaged !!"},
-        {{}, 2, "usage: nldconv"},
         {{source, "--format", "16"}, 2, "usage: nldconv"},
         {{source, "--size"}, 2, "usage: nldconv"},
         {{source, "a", "b"}, 2, "usage: nldconv"},
@@ -302,6 +302,28 @@ TEST_F(Nldconv, KovcliRefusesImpossibleEmbeddingsAndNonFiniteSeries) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("not finite"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("p.pgm")));
+}
+
+// Without arguments the program opens its dialog; with no display to show it on, it says how to
+// convert from the command line.
+TEST_F(Nldconv, WithoutADisplayNamesTheCommandLineForm) {
+    std::vector<std::string> kept;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view v = *e;
+        if (!v.starts_with("DISPLAY=") && !v.starts_with("WAYLAND_DISPLAY=") &&
+            !v.starts_with("QT_QPA_PLATFORM=")) {
+            kept.emplace_back(v);
+        }
+    }
+    std::vector<char*> env;
+    for (std::string& v : kept) {
+        env.push_back(v.data());
+    }
+    env.push_back(nullptr);
+    const ProgramRun r = RunProgram(dir, NLDCONV_PATH, {}, env.data());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nldconv SOURCE [DESTINATION]"), std::string::npos) << r.err;
 }
 
 TEST_F(Nldconv, InfoNamesTheReader) {
