@@ -99,7 +99,7 @@ void storeAutocorrelation(const std::vector<double>& buf, double* acf, int N, in
 AcfResult CalcAcf(std::span<const double> ts, int N, int D, std::stop_token stop,
                   const ProgressFn& progress) {
     const std::size_t count = static_cast<std::size_t>(N) * static_cast<std::size_t>(D);
-    if (N <= 0 || D <= 0 || ts.size() < count) {
+    if (!IsPowerOfTwo(N) || D <= 0 || ts.size() < count) {
         return {};
     }
     BlockPtr acf = AllocateBlock(count);

@@ -11,6 +11,11 @@ namespace kov {
 // Reports the share of a computation done, in percent.
 using ProgressFn = std::function<void(int percent)>;
 
+// Whether n is a power of two (1, 2, 4, ...): the length every transform here needs.
+constexpr bool IsPowerOfTwo(long long n) { return n > 0 && (n & (n - 1)) == 0; }
+// What a job that needs a power of two tells about another length.
+inline constexpr const char* kNotPowerOfTwoText = "The length of the series is not a power of 2.";
+
 // In-place radix-2 complex FFT of `nn` values stored interleaved (re, im) in data[0 .. 2nn-1].
 // isign = +1 uses the kernel exp(+2 pi i jk/nn), -1 exp(-2 pi i jk/nn); no scaling. `nn` must be
 // a power of two and data must hold 2nn values.
@@ -23,7 +28,7 @@ struct AcfResult {
 };
 
 // Power spectrum and circular, normalised autocorrelation of every column of the N x D series
-// `ts` (N a power of two), through the FFT. A constant column has no defined autocorrelation;
+// `ts` (N a power of two; any other N gives empty blocks), through the FFT. A constant column has no defined autocorrelation;
 // it gets 1 at lag 0 and 0 at every other lag. Reports progress per column. Returns empty
 // blocks when stopped or when memory cannot be had.
 AcfResult CalcAcf(std::span<const double> ts, int N, int D, std::stop_token stop,

@@ -6,11 +6,12 @@
 #include <ctime>
 #include <vector>
 
+#include "fft.h"
+
 namespace kov {
 
 namespace {
 
-bool IsPowerOfTwo(long long n) { return n > 0 && (n & (n - 1)) == 0; }
 
 // The filter step on a[1 ... n] (one-based as in its description) through the work vector.
 // Every element of the work vector is written for even n; it starts zeroed for the others.
@@ -127,7 +128,7 @@ WaveletResult WaveletSpectrum(std::span<const double> series, int N, int D,
         return {nullptr, "There is no series to transform."};
     }
     if (!IsPowerOfTwo(N)) {
-        return {nullptr, "The length of the series is not a power of 2."};
+        return {nullptr, kNotPowerOfTwoText};
     }
     const std::size_t total = static_cast<std::size_t>(N) * static_cast<std::size_t>(D);
     BlockPtr block = AllocateBlock(total);

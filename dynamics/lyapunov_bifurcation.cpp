@@ -134,6 +134,14 @@ LyaBifResult LyapunovBif_main(const LyapunovInput& input, const LyapunovProgress
         return result;
     }
     const LyaBifWindowFigures fig = LyaBifWindows(N);
+    // Each window needs two embedded vectors to compare and rounds beyond the transient; else
+    // every estimate would stay 0 and the grid would look like a result.
+    const long long vectors = fig.W - static_cast<long long>(m) * d;
+    if (vectors < 2 || fig.W <= kLyaTransient) {
+        result.refusal =
+            "The time series is too short for a Lyapunov convergence with this embedding.";
+        return result;
+    }
     const float divcon = std::log(2.0f) * 1.0f * static_cast<float>(input.t_sec);
     result.LyaM.assign(static_cast<std::size_t>(kLyaBifWindows) * kLyaBifWidth, 0.0f);
 

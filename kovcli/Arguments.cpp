@@ -21,9 +21,20 @@ std::optional<int> ParseIntArgument(std::string_view text) {
 
 kov::BlockPtr LoadSeriesArgument(const std::string& file, kov::HEADER& header) {
     header.FileName = file;
-    kov::BlockPtr series = kov::LoadNLD(header);
+    if (!kov::FileNameFits(file)) {
+        std::fprintf(stderr, "%s\n", kov::kFileNameTooLongText);
+        return {};
+    }
+    std::string refusal;
+    kov::READEROPTIONS options;
+    options.Refusal = [&refusal](const std::string& why) { refusal = why; };
+    kov::SeriesFormat format = kov::SeriesFormat::Nld;
+    kov::BlockPtr series = kov::LoadNLD(header, format, options);
     if (!series) {
         std::fputs("Wrong file format or file seems to be damaged !!\n", stderr);
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "%s\n", refusal.c_str());
+        }
         return {};
     }
     kov::CheckHeaderRexx(header);

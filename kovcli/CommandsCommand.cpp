@@ -119,7 +119,7 @@ int runCommands(std::span<char* const> args) {
     }
     if (options->saveMask) {
         kov::STORE& store = wb.store();
-        store.Header.FileName = options->saveFile.substr(0, kov::kFileNameMax);
+        store.Header.FileName = options->saveFile;
         kov::SelectForSaving(store.Saving, *options->saveMask, options->ascii ? 1 : 0);
         all = wb.command(1005) == kov::CommandResult::Done && all;
     }

@@ -3,13 +3,14 @@
 // and the 640 x 60 palette-index picture as a plain PGM.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
+#include <sstream>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "Arguments.h"
+#include "AtomicFile.h"
 #include "lyapunov_bifurcation.h"
 
 namespace {
@@ -52,15 +53,15 @@ std::optional<LyaconvOptions> parseOptions(std::span<char* const> args) {
     return o;
 }
 
+// The text is formed in memory (at most a few hundred kilobytes) and written whole or not at all.
 template <class Write>
 bool writeFile(const std::string& path, Write write) {
-    std::ofstream out(path);
-    if (!out) {
-        return false;
-    }
+    std::ostringstream out;
     write(out);
-    out.close();
-    return !out.fail();
+    const std::string text = out.str();
+    return kov::WriteFileAtomically(path, [&text](std::FILE* f) {
+               return kov::WriteAll(f, text);
+           }) == kov::WriteOutcome::Written;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "Arguments.h"
+#include "AtomicFile.h"
 #include "RecurSettings.h"
 #include "recur.h"
 
@@ -64,18 +65,16 @@ std::optional<RecurOptions> parseOptions(std::span<char* const> args) {
 }
 
 bool writePgm(const std::string& path, const kov::RecurrenceResult& r, int x, int y) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
-        return false;
-    }
-    std::fprintf(f, "P2\n%d %d\n%d\n", x, y, kov::kRecurMaxIndex);
-    for (int j = 0; j < y; ++j) {
-        for (int i = 0; i < x; ++i) {
-            std::fprintf(f, i + 1 < x ? "%d " : "%d\n",
-                         r.image[static_cast<std::size_t>(j) * x + i]);
-        }
-    }
-    return std::fclose(f) == 0;
+    return kov::WriteFileAtomically(path, [&](std::FILE* f) {
+               bool ok = std::fprintf(f, "P2\n%d %d\n%d\n", x, y, kov::kRecurMaxIndex) > 0;
+               for (int j = 0; ok && j < y; ++j) {
+                   for (int i = 0; ok && i < x; ++i) {
+                       ok = std::fprintf(f, i + 1 < x ? "%d " : "%d\n",
+                                         r.image[static_cast<std::size_t>(j) * x + i]) > 0;
+                   }
+               }
+               return ok;
+           }) == kov::WriteOutcome::Written;
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ Reply LoadTs(Args a) {
         return std::nullopt;
     }
     const std::string_view file = Text(a[0]);
-    h->FileName.assign(file.substr(0, kFileNameMax));
+    h->FileName.assign(file);
     return Status(Request(kRexxCmdLoadFile));
 }
 
@@ -289,7 +289,7 @@ Reply SaveTs(Args a) {
     if (mask > kMaxSaveMask || format > 1 || r.pHeader == nullptr || r.pSaving == nullptr) {
         return std::nullopt;
     }
-    r.pHeader->FileName.assign(Text(a[2]).substr(0, kFileNameMax));
+    r.pHeader->FileName.assign(Text(a[2]));
     selectResults(*r.pSaving, mask);
     if (format < 0) {
         return std::nullopt;

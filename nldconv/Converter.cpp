@@ -1,14 +1,44 @@
 #include "Converter.h"
 
+#include <locale.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
 #include <utility>
 
 namespace kov {
 
-bool LoadSource(CONVERTER& conv) {
+namespace {
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+// The byte form scales in single precision: every value must be finite there.
+bool FitsSinglePrecision(std::span<const double> values) {
+    const double largest = std::numeric_limits<float>::max();
+    for (double v : values) {
+        if (!(std::fabs(v) <= largest)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LoadSource(CONVERTER& conv, const READEROPTIONS& options) {
     conv.SaveHeader.FileName = ConverterDestinationName(conv.Header.FileName);
     conv.Ts.reset();
     SeriesFormat format = SeriesFormat::Nld;
-    conv.Ts = LoadNLD(conv.Header, format, ConverterReaderOptions());
+    conv.Ts = LoadNLD(conv.Header, format, options);
     conv.Loaded = true;
     return conv.Ts != nullptr;
 }
@@ -18,21 +48,90 @@ ConvertResult Convert(CONVERTER& conv) {
     if (!conv.Loaded || !conv.Ts) {
         return ConvertResult::NoSeries;
     }
-    if (!(conv.SaveHeader.t_sec > 0.0)) {
+    if (!(conv.SaveHeader.t_sec > 0.0) || !std::isfinite(conv.SaveHeader.t_sec)) {
         return ConvertResult::BadInterval;
     }
     if (conv.SaveHeader.Size < 1 || conv.SaveHeader.Size > conv.Header.Size) {
         return ConvertResult::BadSize;
     }
+    if (SameFile(conv.Header.FileName, conv.SaveHeader.FileName)) {
+        return ConvertResult::SameFile;
+    }
+    const std::size_t count = static_cast<std::size_t>(conv.SaveHeader.Size) *
+                              static_cast<std::size_t>(conv.SaveHeader.ndim);
+    const std::span<const double> values = std::as_const(*conv.Ts).values().first(count);
+    if (conv.format == 0 && !FitsSinglePrecision(values)) {
+        return ConvertResult::NotByteRange;
+    }
     NLDWRITEOPTIONS options;
     options.Sample = conv.format == 0 ? NldSample::Byte : NldSample::Double;
     options.ScientificInterval = true;
     options.Report = stdout;
-    const std::size_t count = static_cast<std::size_t>(conv.SaveHeader.Size) *
-                              static_cast<std::size_t>(conv.SaveHeader.ndim);
-    const std::span<const double> values = std::as_const(*conv.Ts).values().first(count);
-    return SaveNLD(conv.SaveHeader, values, options) == 0 ? ConvertResult::Written
-                                                          : ConvertResult::CannotCreate;
+    switch (SaveNLD(conv.SaveHeader, values, options)) {
+        case 0:
+            return ConvertResult::Written;
+        case 1:
+            return ConvertResult::CannotCreate;
+        default:
+            return ConvertResult::CannotWrite;
+    }
+}
+
+std::string LoadFailureMessage(const CONVERTER& conv, const std::string& refusal) {
+    std::string text = "no series in '" + conv.Header.FileName + "': " +
+                       std::string(kDamagedSourceText);
+    if (!refusal.empty()) {
+        text += ": " + refusal;
+    }
+    return text;
+}
+
+int LeadingSize(std::string_view text) {
+    const std::string s(text);
+    errno = 0;
+    const long v = std::strtol(s.c_str(), nullptr, 10);
+    return errno == ERANGE || v < INT_MIN || v > INT_MAX ? 0 : static_cast<int>(v);
+}
+
+double LeadingInterval(std::string_view text) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    const std::string s(text);
+    return strtod_l(s.c_str(), nullptr, cLocale);
+}
+
+std::string IntervalText(double t_sec) {
+    std::array<char, 400> buf{};
+    const auto r =
+        std::to_chars(buf.data(), buf.data() + buf.size(), t_sec, std::chars_format::fixed, 6);
+    return r.ec == std::errc() ? std::string(buf.data(), r.ptr) : std::string("nan");
+}
+
+std::string ConvertMessage(ConvertResult result, const CONVERTER& conv) {
+    const std::string& dest = conv.SaveHeader.FileName;
+    switch (result) {
+        case ConvertResult::Written:
+            return dest + ": " + std::to_string(conv.SaveHeader.Size) + " rows x " +
+                   std::to_string(conv.SaveHeader.ndim) + " columns, " +
+                   std::string(FormatText[static_cast<std::size_t>(conv.format)]);
+        case ConvertResult::NoSeries:
+            return "no series loaded";
+        case ConvertResult::BadInterval:
+            return std::isfinite(conv.SaveHeader.t_sec)
+                       ? "the sample time must be greater than 0"
+                       : "the sample time must be a finite number";
+        case ConvertResult::BadSize:
+            return "the size must be between 1 and " + std::to_string(conv.Header.Size);
+        case ConvertResult::SameFile:
+            return "the destination '" + dest + "' is the source file";
+        case ConvertResult::NotByteRange:
+            return "'8 Bit Integer' holds only finite values within single precision; choose '" +
+                   std::string(FormatText[1]) + "'";
+        case ConvertResult::CannotCreate:
+            return "cannot create '" + dest + "'";
+        case ConvertResult::CannotWrite:
+            return "cannot write '" + dest + "'";
+    }
+    return {};
 }
 
 }  // namespace kov

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "Kov_memory.h"
@@ -12,6 +13,10 @@ namespace kov {
 inline constexpr std::array<std::string_view, 2> FormatText = {"8 Bit Integer",
                                                                "64 Bit Floating point"};
 
+// The text both forms of the converter show for a source no reader takes.
+inline constexpr std::string_view kDamagedSourceText =
+    "Wrong file format or file seems to be damaged !!";
+
 // The converter's state: the source as read, the destination as chosen, the loaded series.
 struct CONVERTER {
     HEADER Header;      // source: file name and what the reader found
@@ -21,15 +26,42 @@ struct CONVERTER {
     bool Loaded = false;
 };
 
-// Reads conv.Header.FileName with the converter's readers, releasing the previous series first,
-// and derives the destination name. Returns whether a series was read.
-bool LoadSource(CONVERTER& conv);
+// Reads conv.Header.FileName with the converter's readers (with the given progress callback and
+// stop token), releasing the previous series first, and derives the destination name. Returns
+// whether a series was read; a stopped read reads none.
+bool LoadSource(CONVERTER& conv, const READEROPTIONS& options = ConverterReaderOptions());
 
-enum class ConvertResult { Written, NoSeries, BadInterval, BadSize, CannotCreate };
+enum class ConvertResult {
+    Written,
+    NoSeries,
+    BadInterval,   // not above 0, or not finite
+    BadSize,
+    SameFile,      // the destination is the source file itself
+    NotByteRange,  // "8 Bit Integer" of a value that is not finite or beyond single precision
+    CannotCreate,
+    CannotWrite,   // a write failed; the destination keeps what it held before
+};
 
 // Writes the first SaveHeader.Size rows of the series to SaveHeader.FileName in `format`, with
 // SaveHeader.t_sec as the interval. Refuses without writing when no series is loaded, the interval
-// is not above 0 or the row count is outside 1 ... the loaded rows.
+// is not a finite number above 0, the row count is outside 1 ... the loaded rows, the destination
+// is the source (it would replace the series by its converted, maybe one-byte, form) or the byte
+// form cannot hold the values. The file is replaced whole or not at all.
 ConvertResult Convert(CONVERTER& conv);
+
+// The line both forms show for a result: the summary after writing, else why nothing was written.
+std::string ConvertMessage(ConvertResult result, const CONVERTER& conv);
+// The line both forms show when no reader takes the source; `refusal` is the reader's reason, if
+// it gave one.
+std::string LoadFailureMessage(const CONVERTER& conv, const std::string& refusal);
+
+// The row count as the size field gives it: the decimal integer at the start of the text, 0 when
+// there is none or it does not fit an int.
+int LeadingSize(std::string_view text);
+// The interval as the sample-time field gives it: the number at the start of the text by strtod's
+// rules in the C locale (whatever locale the program runs in), 0 when there is none.
+double LeadingInterval(std::string_view text);
+// The interval as the dialog shows it: "%f" in the C locale ("0.000125").
+std::string IntervalText(double t_sec);
 
 }  // namespace kov

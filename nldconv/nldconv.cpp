@@ -1,10 +1,9 @@
 // nldconv: converts a series file (NLD, WAV or text table) into an NLD file. With arguments it
-// converts at once; the window comes with the window layer.
+// converts at once; without, it opens its dialog.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +11,9 @@
 
 #include "Converter.h"
 #include "KovVersion.h"
+#ifdef NLDCONV_WINDOW
+#include "ConverterWindow.h"
+#endif
 
 namespace {
 
@@ -31,22 +33,13 @@ struct Arguments {
     int format = 0;
 };
 
-// The decimal integer at the start of the text, as the dialog's size field reads it (0 when
-// there is none or it does not fit).
-int LeadingInt(const char* text) {
-    char* stop = nullptr;
-    errno = 0;
-    const long v = std::strtol(text, &stop, 10);
-    return errno == ERANGE || v < INT_MIN || v > INT_MAX ? 0 : static_cast<int>(v);
-}
-
 std::optional<Arguments> ParseArguments(int argc, char** argv) {
     Arguments args;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         const bool hasValue = i + 1 < argc;
         if (a == "--size" && hasValue) {
-            args.size = LeadingInt(argv[++i]);
+            args.size = kov::LeadingSize(argv[++i]);
         } else if (a == "--sample-time" && hasValue) {
             args.sampleTime = std::strtod(argv[++i], nullptr);
         } else if (a == "--format" && hasValue) {
@@ -65,11 +58,6 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
         return std::nullopt;
     }
     return args;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 int Fail(const std::string& message) {
@@ -91,6 +79,11 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+#ifdef NLDCONV_WINDOW
+    if (argc == 1) {
+        return kov::RunConverterWindow(argc, argv);
+    }
+#endif
     const std::optional<Arguments> args = ParseArguments(argc, argv);
     if (!args) {
         std::fputs(kUsage, stderr);
@@ -98,9 +91,11 @@ int main(int argc, char** argv) {
     }
     kov::CONVERTER conv;
     conv.Header.FileName = args->files[0];
-    if (!kov::LoadSource(conv)) {
-        return Fail("no series in '" + conv.Header.FileName +
-                    "': Wrong file format or file seems to be damaged !!");
+    std::string refusal;
+    kov::READEROPTIONS options = kov::ConverterReaderOptions();
+    options.Refusal = [&refusal](const std::string& why) { refusal = why; };
+    if (!kov::LoadSource(conv, options)) {
+        return Fail(kov::LoadFailureMessage(conv, refusal));
     }
     if (args->files.size() == 2) {
         conv.SaveHeader.FileName = args->files[1];
@@ -108,24 +103,10 @@ int main(int argc, char** argv) {
     conv.SaveHeader.Size = args->size.value_or(conv.Header.Size);
     conv.SaveHeader.t_sec = args->sampleTime.value_or(conv.Header.t_sec);
     conv.format = args->format;
-    // Writing over the source would replace the series by its converted (maybe one-byte) form.
-    if (SameFile(conv.Header.FileName, conv.SaveHeader.FileName)) {
-        return Fail("the destination '" + conv.SaveHeader.FileName + "' is the source file");
+    const kov::ConvertResult result = kov::Convert(conv);
+    if (result != kov::ConvertResult::Written) {
+        return Fail(kov::ConvertMessage(result, conv));
     }
-    switch (kov::Convert(conv)) {
-        case kov::ConvertResult::Written:
-            std::printf("%s: %d rows x %d columns, %s\n", conv.SaveHeader.FileName.c_str(),
-                        conv.SaveHeader.Size, conv.SaveHeader.ndim,
-                        kov::FormatText[static_cast<std::size_t>(conv.format)].data());
-            return 0;
-        case kov::ConvertResult::NoSeries:
-            return Fail("no series loaded");
-        case kov::ConvertResult::BadInterval:
-            return Fail("the sample time must be greater than 0");
-        case kov::ConvertResult::BadSize:
-            return Fail("the size must be between 1 and " + std::to_string(conv.Header.Size));
-        case kov::ConvertResult::CannotCreate:
-            return Fail("cannot create '" + conv.SaveHeader.FileName + "'");
-    }
-    return 1;
+    std::printf("%s\n", kov::ConvertMessage(result, conv).c_str());
+    return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -38,6 +39,12 @@ std::string CheckRecurrenceInput(const RecurrenceInput& in) {
                            static_cast<long long>(in.delay) * (in.dim - 1);
     if (last >= in.rows) {
         return "The recurrence plot reaches beyond the end of the time series";
+    }
+    // A NaN distance would fall outside every palette index.
+    for (long long i = 0; i <= last; ++i) {
+        if (!std::isfinite(in.series[static_cast<std::size_t>(i) * in.ndim + in.column])) {
+            return "The time series holds values that are not finite";
+        }
     }
     return {};
 }

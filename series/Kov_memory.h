@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "MatrixBlock.h"
@@ -12,6 +13,10 @@ namespace kov {
 
 // Longest file name the records hold (a 256-byte field with its terminator).
 inline constexpr std::size_t kFileNameMax = 255;
+// A longer name is refused, never cut: a cut name would name another file.
+inline constexpr const char* kFileNameTooLongText =
+    "The file name is longer than 255 bytes, the most a file name may have here";
+inline bool FileNameFits(std::string_view name) { return name.size() <= kFileNameMax; }
 
 // Per-result availability and save selection: 2 = not available, 1 = selected, 0 = not selected.
 struct SAVESTRUCT {

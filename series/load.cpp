@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
@@ -205,8 +206,25 @@ std::size_t RemainingBytes(std::FILE* f) {
 
 // Whether a header's claim of `claimed` samples fits a file that holds `present` of them.
 bool ClaimFits(std::size_t claimed, std::size_t present) {
-    return claimed <= present || claimed - present <= std::max(present, kShortDataSlack);
+    return claimed <= present || claimed - present <= kShortDataSlack;
 }
+
+void Refuse(const READEROPTIONS& options, const char* why) {
+    if (options.Refusal) {
+        options.Refusal(why);
+    }
+}
+
+// Reports progress and tells whether to go on; checked once per chunk of a reader's loop.
+bool GoOn(const READEROPTIONS& options, std::size_t done, std::size_t total) {
+    if (options.Progress && total > 0) {
+        options.Progress(std::min(1.0, static_cast<double>(done) / static_cast<double>(total)));
+    }
+    return !options.Stop.stop_requested();
+}
+
+// Bytes a reader takes between two progress checks.
+constexpr std::size_t kChunkBytes = 256 * 1024;
 
 BlockPtr AllocateSeries(std::size_t count, const READEROPTIONS& options) {
     BlockPtr block = AllocateBlock(count);
@@ -282,6 +300,11 @@ std::optional<NldLayout> ReadNldHeader(PieceReader& in, const READEROPTIONS& opt
         const char* p = SkipWhite(line.text.data());
         layout.t_sec = ConvertNumber(p, v) != p ? v : 0.0;
     }
+    // An interval no analysis can use (not a number, infinite, negative) makes the file damaged.
+    if (!std::isfinite(layout.t_sec) || layout.t_sec < 0.0) {
+        Refuse(options, kBadIntervalText);
+        return std::nullopt;
+    }
     do {
         if (!in.next(line)) {
             return std::nullopt;
@@ -305,11 +328,21 @@ BlockPtr ReadNldData(PieceReader& in, std::size_t fileBytes, const NldLayout& la
         return nullptr;
     }
     if (layout.sample == NldSample::Double) {
-        in.readRaw(block->data(), samples * sizeof(double));
-        return block;
+        const std::size_t perChunk = kChunkBytes / sizeof(double);
+        for (std::size_t done = 0; done < samples; done += perChunk) {
+            if (!GoOn(options, done, samples) ||
+                in.readRaw(block->data() + done, std::min(perChunk, samples - done) *
+                                                     sizeof(double)) == 0) {
+                break;
+            }
+        }
+        return options.Stop.stop_requested() ? nullptr : std::move(block);
     }
     std::array<unsigned char, 65536> bytes{};
     for (std::size_t done = 0; done < samples;) {
+        if (!GoOn(options, done, samples)) {
+            return nullptr;
+        }
         const std::size_t want = std::min(bytes.size(), samples - done);
         const std::size_t got = in.readRaw(bytes.data(), want);
         // A missing byte reads as 255, as the end-of-file value taken as an unsigned byte.
@@ -355,6 +388,8 @@ std::uint32_t Le32(const unsigned char* p) {
 std::int16_t Le16(const unsigned char* p) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
 }
+
+bool HoldsNul(const Line& line) { return std::memchr(line.text.data(), '\0', line.length); }
 
 // Parses the first data line of a text table into `row`; the count is the column count. False
 // when a number does not convert or the reservation is full.
@@ -404,11 +439,16 @@ BlockPtr ReadASCII(std::FILE* f, HEADER& header, const READEROPTIONS& options) {
     if (!reserve) {
         return nullptr;
     }
+    const std::size_t fileBytes = RemainingBytes(f);
     PieceReader in(f);
     Line line;
     std::size_t columns = 0;
     for (;;) {
         if (!in.next(line)) {
+            return nullptr;
+        }
+        if (HoldsNul(line)) {
+            Refuse(options, kBinaryDataText);
             return nullptr;
         }
         const char* p = SkipWhite(line.text.data());
@@ -420,12 +460,26 @@ BlockPtr ReadASCII(std::FILE* f, HEADER& header, const READEROPTIONS& options) {
         return nullptr;
     }
     std::size_t rows = 1;
+    std::size_t nextCheck = kChunkBytes;
     while (in.next(line)) {
-        if ((rows + 1) * columns > kAsciiMaxValues ||
-            !ParseRow(line.text.data(), reserve->data() + rows * columns, columns)) {
+        if (HoldsNul(line)) {
+            Refuse(options, kBinaryDataText);
+            return nullptr;
+        }
+        if ((rows + 1) * columns > kAsciiMaxValues) {
+            Refuse(options, kTableTooLargeText);
+            return nullptr;
+        }
+        if (!ParseRow(line.text.data(), reserve->data() + rows * columns, columns)) {
             return nullptr;
         }
         ++rows;
+        if (in.consumed() >= nextCheck) {
+            nextCheck = in.consumed() + kChunkBytes;
+            if (!GoOn(options, in.consumed(), fileBytes)) {
+                return nullptr;
+            }
+        }
     }
     BlockPtr block = AllocateSeries(rows * columns, options);
     if (!block) {
@@ -466,6 +520,9 @@ BlockPtr ReadWAV(std::FILE* f, HEADER& header, const READEROPTIONS& options) {
     // stay 0.
     std::array<unsigned char, 65536> bytes{};
     for (std::size_t done = 0; done < samples;) {
+        if (!GoOn(options, done, samples)) {
+            return nullptr;
+        }
         const std::size_t got =
             std::fread(bytes.data(), 1, std::min(bytes.size(), samples - done), f);
         if (got == 0) {

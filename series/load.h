@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,10 @@ enum class SeriesFormat { Nld, Wav, Ascii };
 inline constexpr std::size_t kAsciiMaxValues = 4194304;
 // Longest line (without its line feed) the readers take in one piece.
 inline constexpr std::size_t kLineMax = 255;
-// A file shorter than its header claims still loads (the missing samples stay 0), unless more
-// than half of the claimed samples and more than this many are missing: such a header is damaged
-// and would only make the reader reserve memory for nothing.
+// A file shorter than its header claims still loads (the missing samples stay 0, missing one-byte
+// NLD samples read 255), unless more than this many samples are missing: such a header is damaged
+// and would only make the reader commit memory for nothing. So a file never makes a reader commit
+// more than 8 bytes per sample it holds plus 8 bytes per sample of this allowance.
 inline constexpr std::size_t kShortDataSlack = 2097152;
 
 // What the converter's readers do differently from the workbench's.
@@ -31,7 +33,21 @@ struct READEROPTIONS {
     std::FILE* Report = nullptr;  // receives "ROW not in Header"; none = silent
     bool ReadOnly = true;         // mark the returned block read-only
     Shell* Beeper = nullptr;      // beeps 100 Hz 100 ms when the series block cannot be allocated
+    // Receives why a file that a reader recognised was refused (a damaged interval, a table
+    // beyond the growth limit, binary data); none = silent.
+    std::function<void(const std::string&)> Refusal;
+    // Receives the fraction of the file read so far (0 ... 1), now and then during a long read.
+    std::function<void(double)> Progress;
+    // A stop request ends the read at its next check with no series.
+    std::stop_token Stop;
 };
+
+// The reasons a reader gives through READEROPTIONS::Refusal.
+inline constexpr const char* kBadIntervalText =
+    "The sampling interval in the header is not a number of seconds (0 or more)";
+inline constexpr const char* kTableTooLargeText =
+    "The text table holds more than 4194304 values, the most a table may hold";
+inline constexpr const char* kBinaryDataText = "The file holds binary data, not a text table";
 
 // The options of the converter's readers (report on standard output, any WAV rate, writable).
 READEROPTIONS ConverterReaderOptions();
@@ -64,8 +80,10 @@ struct NLDWRITEOPTIONS {
     std::FILE* Report = nullptr;      // receives "Cannot open specified file"; none = silent
 };
 
+// The writers below replace their file whole or not at all (AtomicFile): after a failure the old
+// file is unchanged, or no file is left when there was none.
 // Writes header.Size rows x header.ndim columns of values to header.FileName (double form). 0 ok,
-// 1 cannot create (also when values holds fewer than Size x ndim numbers).
+// 1 cannot create (also when values holds fewer than Size x ndim numbers), 2 a write failed.
 int SaveNLD(const HEADER& header, std::span<const double> values);
 // The same with the converter's choices of sample form and interval format.
 int SaveNLD(const HEADER& header, std::span<const double> values, const NLDWRITEOPTIONS& options);
@@ -74,7 +92,7 @@ int SaveNLD(const HEADER& header, std::span<const double> values, const NLDWRITE
 std::vector<unsigned char> ScaleToBytes(std::span<const double> values);
 
 // Writes header.Size rows x header.ndim columns as a commented text table headed by title. 0 ok,
-// 1 cannot create (or too few values).
+// 1 cannot create (or too few values), 2 a write failed.
 int Save(const HEADER& header, std::span<const double> values, const std::string& title);
 // The same with the 1-based row number before every row.
 int SaveWithIndex(const HEADER& header, std::span<const double> values, const std::string& title);

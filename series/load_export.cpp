@@ -222,6 +222,10 @@ std::string ConverterDestinationName(const std::string& source) {
 
 int SavetheFunctions(HEADER& header, const PTSSTR& pts, const RESULTSHAPES& shapes, Shell& shell,
                      const FileSystemQuery& query) {
+    if (!FileNameFits(header.FileName)) {
+        SavingError(shell, "Saving Error", kFileNameTooLongText);
+        return 1;
+    }
     const int fileSystem = TestFileSystem(header, query);
     if (fileSystem == 2) {
         SavingError(shell, "FAT File System Error",

@@ -11,15 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "AtomicFile.h"
 #include "load.h"
 
 namespace kov {
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Numbers are formatted like printf in the "C" locale whatever locale the program runs in, so a
 // written file always reads back.
@@ -51,8 +47,17 @@ bool ShapeFits(const HEADER& header, std::span<const double> values) {
     return count <= values.size();
 }
 
-bool WriteText(std::FILE* f, std::string_view s) {
-    return std::fwrite(s.data(), 1, s.size(), f) == s.size();
+// The writers' status: 0 written, 1 cannot create, 2 a write failed.
+int Status(WriteOutcome outcome) {
+    switch (outcome) {
+        case WriteOutcome::Written:
+            return 0;
+        case WriteOutcome::CannotCreate:
+            return 1;
+        case WriteOutcome::CannotWrite:
+            break;
+    }
+    return 2;
 }
 
 bool WriteNldHeader(std::FILE* f, const HEADER& header, const NLDWRITEOPTIONS& options) {
@@ -62,7 +67,7 @@ bool WriteNldHeader(std::FILE* f, const HEADER& header, const NLDWRITEOPTIONS& o
     head += options.Sample == NldSample::Byte ? "UCHAR/1BYTE\n" : "DOUBLE/8BYTE\n";
     head += (options.ScientificInterval ? Scientific6(header.t_sec) : Fixed6(header.t_sec)) + "\n";
     head += "#comment No 1\n#comment No 2\n#comment No 3\nQMX_NLD_BEGIN\n";
-    return WriteText(f, head);
+    return WriteAll(f, head);
 }
 
 // The low byte of the truncated product. Products outside the int range (a sample that is not a
@@ -77,15 +82,8 @@ unsigned char LowByte(float product) {
     return static_cast<unsigned char>(v & 0xFF);
 }
 
-bool WriteTable(const HEADER& header, std::span<const double> values, const std::string& title,
-                bool withIndex) {
-    if (!ShapeFits(header, values)) {
-        return false;
-    }
-    const FilePtr f(std::fopen(header.FileName.c_str(), "w"));
-    if (!f) {
-        return false;
-    }
+bool WriteTableRows(std::FILE* f, const HEADER& header, std::span<const double> values,
+                    const std::string& title, bool withIndex) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     std::array<char, 64> date{};
@@ -95,7 +93,7 @@ bool WriteTable(const HEADER& header, std::span<const double> values, const std:
     std::string head = "#Current Title :  " + title + "\n";
     head += std::string("#Date and time :  ") + date.data() + "\n";
     head += "#Created by    :  Kovalin\n";
-    bool ok = WriteText(f.get(), head);
+    bool ok = WriteAll(f, head);
     std::string row;
     const auto columns = static_cast<std::size_t>(header.ndim);
     for (int i = 0; ok && i < header.Size; ++i) {
@@ -107,9 +105,19 @@ bool WriteTable(const HEADER& header, std::span<const double> values, const std:
             row += Fixed6(values[static_cast<std::size_t>(i) * columns + j]) + "  ";
         }
         row += '\n';
-        ok = WriteText(f.get(), row);
+        ok = WriteAll(f, row);
     }
-    return ok && std::fflush(f.get()) == 0;
+    return ok;
+}
+
+int WriteTable(const HEADER& header, std::span<const double> values, const std::string& title,
+               bool withIndex) {
+    if (!ShapeFits(header, values)) {
+        return 1;
+    }
+    return Status(WriteFileAtomically(header.FileName, [&](std::FILE* f) {
+        return WriteTableRows(f, header, values, title, withIndex);
+    }));
 }
 
 }  // namespace
@@ -142,24 +150,22 @@ int SaveNLD(const HEADER& header, std::span<const double> values, const NLDWRITE
     if (!ShapeFits(header, values)) {
         return 1;
     }
-    const FilePtr f(std::fopen(header.FileName.c_str(), "wb"));
-    if (!f) {
-        if (options.Report) {
-            std::fputs("Cannot open specified file\n", options.Report);
-        }
-        return 1;
-    }
     const std::size_t count =
         static_cast<std::size_t>(header.Size) * static_cast<std::size_t>(header.ndim);
-    bool ok = WriteNldHeader(f.get(), header, options);
-    if (options.Sample == NldSample::Byte) {
-        const std::vector<unsigned char> bytes = ScaleToBytes(values.first(count));
-        ok = ok && std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
-    } else {
-        ok = ok && std::fwrite(values.data(), sizeof(double), count, f.get()) == count;
+    const WriteOutcome outcome = WriteFileAtomically(header.FileName, [&](std::FILE* f) {
+        if (!WriteNldHeader(f, header, options)) {
+            return false;
+        }
+        if (options.Sample == NldSample::Byte) {
+            const std::vector<unsigned char> bytes = ScaleToBytes(values.first(count));
+            return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        }
+        return std::fwrite(values.data(), sizeof(double), count, f) == count;
+    });
+    if (outcome == WriteOutcome::CannotCreate && options.Report) {
+        std::fputs("Cannot open specified file\n", options.Report);
     }
-    // A full disk shows only when the buffered bytes are written out.
-    return ok && std::fflush(f.get()) == 0 ? 0 : 1;
+    return Status(outcome);
 }
 
 int SaveNLD(const HEADER& header, std::span<const double> values) {
@@ -167,11 +173,11 @@ int SaveNLD(const HEADER& header, std::span<const double> values) {
 }
 
 int Save(const HEADER& header, std::span<const double> values, const std::string& title) {
-    return WriteTable(header, values, title, false) ? 0 : 1;
+    return WriteTable(header, values, title, false);
 }
 
 int SaveWithIndex(const HEADER& header, std::span<const double> values, const std::string& title) {
-    return WriteTable(header, values, title, true) ? 0 : 1;
+    return WriteTable(header, values, title, true);
 }
 
 }  // namespace kov

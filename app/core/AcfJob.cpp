@@ -52,6 +52,9 @@ CommandResult AcfWindow::start(Workbench& wb) {
         toFront(wb);  // the window of a start whose thread could not be created
         return CommandResult::Refused;
     }
+    if (!LengthIsPowerOfTwo(wb, "Autocorrelation")) {
+        return CommandResult::Refused;
+    }
     r.AcfMode.Status = 3;
     r.cpacf.Parenthwnd = kMainWindow;
     r.cpacf.hwnd = DLG_ACF;

@@ -1,6 +1,16 @@
 #include "JobHelpers.h"
 
+#include "fft.h"
+
 namespace kov {
+
+bool LengthIsPowerOfTwo(Workbench& wb, const char* caption) {
+    if (IsPowerOfTwo(wb.store().Header.Size)) {
+        return true;
+    }
+    wb.shell().messageBox(caption, kNotPowerOfTwoText, MsgButtons::Ok, MsgIcon::Error);
+    return false;
+}
 
 WorkbenchStep SetSaveFlag(int SAVESTRUCT::*flag) {
     return [flag](Workbench& wb) { wb.store().Saving.*flag = 1; };

@@ -42,6 +42,10 @@ std::string TakeRefusal(std::shared_ptr<Outcome>& outcome) {
     return refusal;
 }
 
+// A job whose transform needs a power of two refuses any other series length (a macro can set
+// one with SETTSLENGTH) with a message under `caption`. True when the length is usable.
+bool LengthIsPowerOfTwo(Workbench& wb, const char* caption);
+
 // Stop test of a worker: its stop token is set.
 inline auto TokenStopped(std::stop_token stop) {
     return [stop](const auto&) { return stop.stop_requested(); };

@@ -47,9 +47,11 @@ R newSeries(Workbench& wb) {
 
 void reportLoadFailure(Workbench& wb) {
     wb.shell().beep(400, 100);
-    wb.shell().messageBox(
-        "Can't open the specified file:", "Wrong file format or file seems to be damaged !!",
-        MsgButtons::Ok, MsgIcon::Error);
+    std::string text = "Wrong file format or file seems to be damaged !!";
+    if (!wb.loadRefusal().empty()) {
+        text += "\n" + wb.loadRefusal();
+    }
+    wb.shell().messageBox("Can't open the specified file:", text, MsgButtons::Ok, MsgIcon::Error);
 }
 
 // 102: the file dialog, then the load with the length message.
@@ -67,7 +69,7 @@ R openSeries(Workbench& wb) {
     wb.SetupControlText(203);
     wb.showStatusTexts();
     wb.FreeMatrix();
-    r.Store.Header.FileName = chosen->substr(0, kFileNameMax);
+    r.Store.Header.FileName = *chosen;
     if (wb.loadSeries(true) != 0) {
         reportLoadFailure(wb);
         return R::Refused;
@@ -101,7 +103,7 @@ R saveSeries(Workbench& wb) {
     if (!chosen) {
         return R::Refused;
     }
-    r.Store.Header.FileName = chosen->substr(0, kFileNameMax);
+    r.Store.Header.FileName = *chosen;
     return saveResults(wb);
 }
 
@@ -113,6 +115,9 @@ R macroLoad(Workbench& wb) {
     wb.FreeMatrix();
     if (wb.loadSeries(false) != 0) {
         wb.shell().beep(400, 100);
+        if (!wb.loadRefusal().empty()) {
+            wb.shell().messageBox("Kovalin", wb.loadRefusal(), MsgButtons::Ok, MsgIcon::Error);
+        }
         return R::Refused;
     }
     wb.afterNewSeries();

@@ -50,6 +50,10 @@ CommandResult FnbWindow::start(Workbench& wb) {
     }
     // A finished result is not recomputed; a waiting macro is told so.
     if (r.Fnb.Crtl == 2) return CommandResult::Refused;
+    // The prediction error needs the autocorrelation, computed here when there is none yet.
+    if (!r.Store.Pts.ACFMatrix && !LengthIsPowerOfTwo(wb, "Prediction Error")) {
+        return CommandResult::Refused;
+    }
     r.Fnb.Crtl = 3;
     r.Fnb.Size = r.Pref.Max_Dim_E;
     r.Fnb.hwndParent = kMainWindow;

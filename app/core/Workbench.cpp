@@ -44,6 +44,7 @@ Workbench::Workbench(Shell& shell, std::filesystem::path iniFile)
         SeriesFormat format{};
         READEROPTIONS options;
         options.Beeper = &m_shell;
+        options.Refusal = [this](const std::string& why) { m_loadRefusal = why; };
         return LoadNLD(h, format, options);
     };
     m_saver = [this](HEADER& h, const KOVRECORDS& r, Shell& shell) {
@@ -298,7 +299,12 @@ void Workbench::seriesReady() {
 
 int Workbench::loadSeries(bool withMessage) {
     HEADER& h = m_rec.Store.Header;
-    BlockPtr ts = m_loader ? m_loader(h) : BlockPtr();
+    m_loadRefusal.clear();
+    const bool fits = FileNameFits(h.FileName);
+    if (!fits) {
+        m_loadRefusal = kFileNameTooLongText;
+    }
+    BlockPtr ts = m_loader && fits ? m_loader(h) : BlockPtr();
     const bool valid =
         ts && h.Size > 0 && h.ndim > 0 && ts->size() >= static_cast<std::size_t>(h.Size) * h.ndim;
     if (!valid) {
@@ -341,8 +347,12 @@ void Workbench::startupArguments(const std::vector<std::string>& arguments) {
         return;
     }
     HEADER& h = m_rec.Store.Header;
-    h.FileName = arguments[0].substr(0, kFileNameMax);
+    h.FileName = arguments[0];
     if (loadSeries(true) != 0) {
+        if (!m_loadRefusal.empty()) {
+            m_shell.messageBox("Can't open the specified file:", m_loadRefusal, MsgButtons::Ok,
+                               MsgIcon::Error);
+        }
         h.FileName.clear();
         return;
     }

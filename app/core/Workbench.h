@@ -103,6 +103,9 @@ public:
     // Loads header.FileName with the loader and the length check (with or without its
     // message). Returns 0 on success; on failure the store is empty.
     int loadSeries(bool withMessage);
+    // Why the last load failed beyond the generic message (a name too long, what the reader
+    // refused); empty when there is nothing more to say.
+    const std::string& loadRefusal() const { return m_loadRefusal; }
     // The state after a series arrived by a load (102, 1003) or an offset change (111).
     void afterNewSeries();
     // Header of the embedded series: the series header with Size and ndim of RECMatrix.
@@ -131,6 +134,7 @@ private:
     MessageQueue m_queue;
     Registry m_registry;
     Loader m_loader;
+    std::string m_loadRefusal;
     Saver m_saver;
     bool m_paintPending = false;
     // Set only by the request that waits for the paint, so a paint that ends after another

@@ -149,6 +149,10 @@ TEST(CalcAcf, OneRowAndStopAndBadShapes) {
     const auto ts = series(64, 1, [](int i, int) { return i; });
     EXPECT_FALSE(CalcAcf(ts, 64, 1, stop.get_token()).ACFMatrix);
     EXPECT_FALSE(CalcAcf(ts, 128, 1, {}).ACFMatrix);
+    // A length that is no power of two would run the transform past its buffer.
+    for (const int n : {3, 48, 63}) {
+        EXPECT_FALSE(CalcAcf(ts, n, 1, {}).ACFMatrix) << n;
+    }
     EXPECT_FALSE(CalcAcf(ts, 0, 1, {}).ACFMatrix);
 }
 

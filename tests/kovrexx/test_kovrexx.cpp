@@ -312,6 +312,8 @@ TEST(KovRexx, SaveTsSelectsAvailableResults) {
     EXPECT_THAT(main.commands(), ElementsAre(1005));
 }
 
+// A series file name is handed on whole (the workbench refuses one too long for its field, as a
+// cut name would name another file); other texts are cut to their fields.
 TEST(KovRexx, LongTextsAreCutToTheirFields) {
     FakeMainSide main;
     main.setPolicy([](int, kov::REXXSTRUCT&) { return true; });
@@ -321,7 +323,7 @@ TEST(KovRexx, LongTextsAreCutToTheirFields) {
         "call SAVEMETAFILE name\n"
         "say copies('y', 300)\n";
     EXPECT_EQ(main.run(macro).StartRc, 0);
-    EXPECT_EQ(main.store.Header.FileName, std::string(255, 'x'));
+    EXPECT_EQ(main.store.Header.FileName, std::string(400, 'x'));
     const std::vector<kovtest::Seen> seen = main.seen();
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen[1].MleText, std::string(255, 'x'));

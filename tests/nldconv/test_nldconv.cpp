@@ -3,11 +3,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "KovVersion.h"
+#include "FullDisk.h"
 #include "LoadTestFiles.h"
 #include "load.h"
 
@@ -28,7 +31,7 @@ struct ProgramRun {
 
 // Runs a program with arguments (no shell) and collects its exit status and both outputs.
 ProgramRun RunProgram(const TempDir& dir, const std::string& program,
-                      const std::vector<std::string>& args) {
+                      const std::vector<std::string>& args, char** env = environ) {
     const std::string outFile = dir.file("stdout.log");
     const std::string errFile = dir.file("stderr.log");
     posix_spawn_file_actions_t actions;
@@ -46,7 +49,7 @@ ProgramRun RunProgram(const TempDir& dir, const std::string& program,
     argv.push_back(nullptr);
     ProgramRun r;
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env) == 0) {
         int wstatus = 0;
         waitpid(pid, &wstatus, 0);
         r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
@@ -173,7 +176,6 @@ TEST_F(Nldconv, RefusesWhatTheDialogRefuses) {
         {{source, "--sample-time", "-1"}, 1, "sample time must be greater than 0"},
         {{dir.file("junk.bin")}, 1, "Wrong file format or file seems to be damaged !!"},
         {{dir.file("missing.txt")}, 1, "Wrong file format or file seems to be damaged !!"},
-        {{}, 2, "usage: nldconv"},
         {{source, "--format", "16"}, 2, "usage: nldconv"},
         {{source, "--size"}, 2, "usage: nldconv"},
         {{source, "a", "b"}, 2, "usage: nldconv"},
@@ -205,6 +207,124 @@ TEST_F(Nldconv, NeverWritesOverTheSourceOrIntoNothing) {
     r = nldconv({source, dir.file("no/such/dir/out.nld")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Cannot open specified file\n");
+}
+
+TEST_F(Nldconv, RefusesValuesTheByteFormCannotHoldAndAnInfiniteInterval) {
+    const std::string source = dir.file("wide.txt");
+    const struct {
+        const char* table;
+        const char* format;
+        int status;
+    } cases[] = {
+        {"1\n1e300\n", "8", 1}, {"1\ninf\n", "8", 1},  {"nan\n1\n", "8", 1},
+        {"1\n1e300\n", "64", 0}, {"1\n3e38\n", "8", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        WriteFile(source, c.table);
+        const ProgramRun r = nldconv({source, dir.file("out.nld"), "--format", c.format});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err.find("'8 Bit Integer' holds only finite values") != std::string::npos,
+                  c.status == 1);
+        EXPECT_EQ(std::filesystem::exists(dir.file("out.nld")), c.status == 0);
+        std::filesystem::remove(dir.file("out.nld"));
+    }
+    WriteFile(source, "1\n2\n");
+    for (const char* interval : {"inf", "nan", "1e999"}) {
+        const ProgramRun r = nldconv({source, "--sample-time", interval});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("sample time must be"), std::string::npos) << r.err;
+    }
+    WriteFile(source, testing::NldHead("2", "1", "DOUBLE/8BYTE", "nan") + testing::Doubles({1.0, 2.0}));
+    const ProgramRun r = nldconv({source});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(kBadIntervalText), std::string::npos) << r.err;
+}
+
+// Every program's writer on a disk too small for its output: a message, status 1, and the file
+// that was there before is left as it was.
+TEST_F(Nldconv, WritersOnAFullDiskKeepTheOldFile) {
+    const std::string source = dir.file("sine.txt");
+    std::string table;
+    for (int i = 0; i < 100000; ++i) {
+        table += std::to_string(std::sin(0.05 * i)) + "\n";
+    }
+    WriteFile(source, table);
+    test::FullDisk disk(16 * 1024);
+    const std::string old = disk.file("out");
+    const std::string other = disk.file("other");
+    const struct {
+        const char* program;
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {NLDCONV_PATH, {source, old, "--format", "64"}, "cannot write"},
+        {KOVCLI_PATH, {"flow", "--size", "100000", "-o", old}, "cannot write"},
+        {KOVCLI_PATH, {"flow", "--size", "100000", "--ascii", "-o", old}, "cannot write"},
+        {KOVCLI_PATH,
+         {"recur", source, "--delay", "1", "--dim", "2", "--x-size", "300", "--y-size", "300",
+          "-o", old},
+         "cannot write"},
+        {KOVCLI_PATH,
+         {"lyaconv", source, "--delay", "1", "--dim", "2", "--values", old, "--raster", other},
+         "cannot write"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        WriteFile(old, "old");
+        const ProgramRun r = RunProgram(dir, c.program, c.args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(old), "old");
+        EXPECT_FALSE(std::filesystem::exists(other));
+        EXPECT_EQ(disk.fileCount(), 1u);
+    }
+}
+
+// The shapes the Lyapunov convergence and the recurrence plot cannot take are refused.
+TEST_F(Nldconv, KovcliRefusesImpossibleEmbeddingsAndNonFiniteSeries) {
+    const std::string series = dir.file("s.txt");
+    WriteFile(series, TextTable(300, Ramp));
+    ProgramRun r = RunProgram(dir, KOVCLI_PATH,
+                              {"lyaconv", series, "--delay", "100000", "--dim", "2", "--values",
+                               dir.file("v.txt"), "--raster", dir.file("r.pgm")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("too short for a Lyapunov convergence"), std::string::npos) << r.err;
+    WriteFile(dir.file("one.txt"), "1.5\n");
+    r = RunProgram(dir, KOVCLI_PATH,
+                   {"lyaconv", dir.file("one.txt"), "--delay", "1", "--dim", "1", "--values",
+                    dir.file("v.txt"), "--raster", dir.file("r.pgm")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("v.txt")));
+
+    WriteFile(series, TextTable(300, Ramp) + "nan\n" + TextTable(300, Ramp).substr(12));
+    r = RunProgram(dir, KOVCLI_PATH,
+                   {"recur", series, "--delay", "1", "--dim", "2", "-o", dir.file("p.pgm")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("not finite"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("p.pgm")));
+}
+
+// Without arguments the program opens its dialog; with no display to show it on, it says how to
+// convert from the command line.
+TEST_F(Nldconv, WithoutADisplayNamesTheCommandLineForm) {
+    std::vector<std::string> kept;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view v = *e;
+        if (!v.starts_with("DISPLAY=") && !v.starts_with("WAYLAND_DISPLAY=") &&
+            !v.starts_with("QT_QPA_PLATFORM=")) {
+            kept.emplace_back(v);
+        }
+    }
+    std::vector<char*> env;
+    for (std::string& v : kept) {
+        env.push_back(v.data());
+    }
+    env.push_back(nullptr);
+    const ProgramRun r = RunProgram(dir, NLDCONV_PATH, {}, env.data());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nldconv SOURCE [DESTINATION]"), std::string::npos) << r.err;
 }
 
 TEST_F(Nldconv, InfoNamesTheReader) {

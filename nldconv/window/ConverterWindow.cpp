@@ -1,0 +1,361 @@
+#include "ConverterWindow.h"
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Beeper.h"
+
+namespace kov {
+
+namespace {
+
+constexpr const char* kCommandLineForm =
+    "nldconv SOURCE [DESTINATION] [--size N] [--sample-time S] [--format 8|64]";
+// Steps of the progress bar over the whole source.
+constexpr int kProgressSteps = 1000;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+std::optional<QString> AskWithDialog(QWidget* parent, const QString& title, const QString& folder,
+                                     bool save) {
+    const QString filter = QStringLiteral("All files (*)");
+    const QString name = save ? QFileDialog::getSaveFileName(parent, title, folder, filter)
+                              : QFileDialog::getOpenFileName(parent, title, folder, filter);
+    return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+}
+
+void SoundOnDevice(int hertz, int ms) {
+    if (hertz > 0) {
+        PlayBeep(hertz, ms);
+    } else {
+        QApplication::beep();
+    }
+}
+
+// The first local file among the dragged URLs, if any.
+std::optional<QString> FirstLocalFile(const QMimeData* mime) {
+    if (mime == nullptr || !mime->hasUrls()) {
+        return std::nullopt;
+    }
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile()) {
+            return url.toLocalFile();
+        }
+    }
+    return std::nullopt;
+}
+
+QLineEdit* Entry(const char* id, bool readOnly) {
+    auto* e = new QLineEdit;
+    e->setObjectName(QString::fromLatin1(id));
+    e->setReadOnly(readOnly);
+    return e;
+}
+
+QPushButton* FolderButton(QStyle* style, const char* id, const QString& tip) {
+    auto* b = new QPushButton;
+    b->setObjectName(QString::fromLatin1(id));
+    b->setIcon(style->standardIcon(QStyle::SP_DirOpenIcon));
+    b->setToolTip(tip);
+    return b;
+}
+
+QGroupBox* FileGroup(const char* id, const QString& title, QLineEdit* entry, QPushButton* button) {
+    auto* group = new QGroupBox(title);
+    group->setObjectName(QString::fromLatin1(id));
+    auto* row = new QHBoxLayout(group);
+    row->addWidget(entry, 1);
+    row->addWidget(button);
+    return group;
+}
+
+QLabel* Label(const char* id, const QString& text, QWidget* buddy) {
+    auto* l = new QLabel(text);
+    l->setObjectName(QString::fromLatin1(id));
+    l->setBuddy(buddy);
+    return l;
+}
+
+// A display the window system plugin can use: a platform named outright, a Wayland display, or
+// an X display whose local socket exists (a remote one is taken on trust).
+bool DisplayAvailable() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const std::string named = platform != nullptr ? platform : "";
+    if (!named.empty() && !named.starts_with("xcb") && !named.starts_with("wayland")) {
+        return true;
+    }
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland != nullptr && *wayland != '\0' && !named.starts_with("xcb")) {
+        return true;
+    }
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        return false;
+    }
+    const std::string d = display;
+    if (d.front() != ':') {
+        return true;
+    }
+    const std::string number = d.substr(1, d.find('.') == std::string::npos ? std::string::npos
+                                                                           : d.find('.') - 1);
+    struct stat st {};
+    return stat(("/tmp/.X11-unix/X" + number).c_str(), &st) == 0;
+}
+
+}  // namespace
+
+ConverterWindow::ConverterWindow(QWidget* parent)
+    : QDialog(parent),
+      m_chooser([this](const QString& title, const QString& folder, bool save) {
+          return AskWithDialog(this, title, folder, save);
+      }),
+      m_sounder(SoundOnDevice) {
+    build();
+    showLoadedFields();
+    render();
+}
+
+ConverterWindow::~ConverterWindow() { stopWork(); }
+
+void ConverterWindow::build() {
+    setObjectName(QStringLiteral("1"));
+    setWindowTitle(QStringLiteral("ASCII to NLD Converter"));
+    setAcceptDrops(true);
+    QStyle* s = style();
+    const QIcon programIcon = s->standardIcon(QStyle::SP_FileDialogContentsView);
+    setWindowIcon(programIcon);
+
+    m_source = Entry("2000", true);
+    m_destination = Entry("2001", true);
+    m_chooseSource = FolderButton(s, "2002", QStringLiteral("Choose the source file"));
+    m_chooseDestination = FolderButton(s, "2003", QStringLiteral("Choose the destination file"));
+    m_size = Entry("2004", false);
+    m_interval = Entry("2005", false);
+    m_format = new QComboBox;
+    m_format->setObjectName(QStringLiteral("2006"));
+    for (std::string_view name : FormatText) {
+        m_format->addItem(QString::fromLatin1(name.data(), static_cast<int>(name.size())));
+    }
+    m_format->setCurrentIndex(0);
+    m_progress = new QProgressBar;
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setRange(0, kProgressSteps);
+    m_progress->setTextVisible(false);
+    m_progress->setVisible(false);
+
+    auto* info = new QGroupBox(QStringLiteral("Information"));
+    info->setObjectName(QStringLiteral("103"));
+    auto* grid = new QGridLayout(info);
+    grid->addWidget(Label("104", QStringLiteral("Size :"), m_size), 0, 0);
+    grid->addWidget(m_size, 0, 1);
+    grid->addWidget(Label("105", QStringLiteral("Sample time :"), m_interval), 1, 0);
+    grid->addWidget(m_interval, 1, 1);
+    grid->addWidget(Label("106", QStringLiteral("Format :"), m_format), 2, 0);
+    grid->addWidget(m_format, 2, 1);
+    grid->addWidget(m_progress, 3, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+
+    auto* icon = new QLabel;
+    icon->setObjectName(QStringLiteral("108"));
+    icon->setPixmap(programIcon.pixmap(32, 32));
+    m_message = new QLabel;
+    m_message->setObjectName(QStringLiteral("message"));
+    m_message->setWordWrap(true);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_convert = new QPushButton(QStringLiteral("Convert"));
+    m_convert->setObjectName(QStringLiteral("1"));
+    m_convert->setDefault(true);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(icon);
+    bottom->addWidget(m_message, 1);
+    bottom->addWidget(m_convert);
+
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(FileGroup("101", QStringLiteral("Source File"), m_source, m_chooseSource));
+    column->addWidget(
+        FileGroup("102", QStringLiteral("Destination File"), m_destination, m_chooseDestination));
+    column->addWidget(info);
+    column->addLayout(bottom);
+    setMinimumWidth(480);
+
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(50);
+    connect(m_progressTimer, &QTimer::timeout, this, [this] {
+        m_progress->setValue(static_cast<int>(m_fraction.load() * kProgressSteps));
+    });
+    connect(m_chooseSource, &QPushButton::clicked, this, &ConverterWindow::chooseSource);
+    connect(m_chooseDestination, &QPushButton::clicked, this, &ConverterWindow::chooseDestination);
+    connect(m_convert, &QPushButton::clicked, this, &ConverterWindow::convert);
+}
+
+void ConverterWindow::showLoadedFields() {
+    m_size->setText(Q(m_form.fields().size));
+    m_interval->setText(Q(m_form.fields().interval));
+}
+
+void ConverterWindow::render() {
+    const FormFields& f = m_form.fields();
+    m_source->setText(Q(f.source));
+    m_destination->setText(Q(f.destination));
+    m_message->setText(Q(f.message));
+    const bool idle = !m_form.busy();
+    for (QWidget* w : std::initializer_list<QWidget*>{m_chooseSource, m_chooseDestination, m_size,
+                                                       m_interval, m_format, m_convert}) {
+        w->setEnabled(idle);
+    }
+    m_progress->setVisible(!idle);
+    if (idle) {
+        m_progressTimer->stop();
+    }
+}
+
+void ConverterWindow::sound(FormSound s) {
+    if (s == FormSound::Beep) {
+        m_sounder(100, 100);
+    } else if (s == FormSound::Note) {
+        m_sounder(0, 0);
+    }
+}
+
+void ConverterWindow::chooseSource() {
+    if (m_form.busy()) {
+        return;
+    }
+    const std::optional<QString> chosen = m_chooser(
+        QStringLiteral("Open Time Series"), Q(m_form.startFolder()), false);
+    startLoad(m_form.sourceChosen(chosen ? std::optional<std::string>(chosen->toStdString())
+                                         : std::nullopt));
+}
+
+void ConverterWindow::chooseDestination() {
+    if (m_form.busy()) {
+        return;
+    }
+    const std::optional<QString> chosen = m_chooser(
+        QStringLiteral("Save Time Series as"), Q(m_form.startFolder()), true);
+    m_form.destinationChosen(chosen ? std::optional<std::string>(chosen->toStdString())
+                                    : std::nullopt);
+    render();
+}
+
+void ConverterWindow::startLoad(std::optional<CONVERTER> job) {
+    if (!job) {
+        render();
+        return;
+    }
+    auto conv = std::make_shared<CONVERTER>(std::move(*job));
+    m_fraction.store(0.0);
+    m_progress->setRange(0, kProgressSteps);
+    m_progress->setValue(0);
+    m_progressTimer->start();
+    render();
+    m_worker = std::jthread([this, conv](std::stop_token stop) {
+        auto refusal = std::make_shared<std::string>();
+        READEROPTIONS options = ConverterReaderOptions();
+        options.Refusal = [refusal](const std::string& why) { *refusal = why; };
+        options.Progress = [this](double f) { m_fraction.store(f); };
+        options.Stop = stop;
+        const bool read = LoadSource(*conv, options);
+        if (stop.stop_requested()) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, conv, read, refusal] {
+                m_form.loadFinished(std::move(*conv), read, *refusal);
+                showLoadedFields();
+                render();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ConverterWindow::convert() {
+    std::optional<CONVERTER> job = m_form.convertRequested(
+        m_size->text().toStdString(), m_interval->text().toStdString(), m_format->currentIndex());
+    if (!job) {
+        return;
+    }
+    auto conv = std::make_shared<CONVERTER>(std::move(*job));
+    m_progress->setRange(0, 0);  // writing: busy, no fraction
+    render();
+    m_worker = std::jthread([this, conv](std::stop_token stop) {
+        const ConvertResult result = Convert(*conv);
+        if (stop.stop_requested()) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, conv, result] {
+                const FormSound s = m_form.convertFinished(std::move(*conv), result);
+                render();
+                sound(s);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ConverterWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!m_form.busy() && FirstLocalFile(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void ConverterWindow::dropEvent(QDropEvent* event) {
+    const std::optional<QString> file = FirstLocalFile(event->mimeData());
+    if (!file || m_form.busy()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    startLoad(m_form.dropped(file->toStdString()));
+}
+
+void ConverterWindow::stopWork() {
+    if (m_worker.joinable()) {
+        m_worker.request_stop();
+        m_worker.join();
+    }
+}
+
+void ConverterWindow::reject() {
+    stopWork();
+    QDialog::reject();
+}
+
+int RunConverterWindow(int argc, char** argv) {
+    if (!DisplayAvailable()) {
+        PlayBeep(100, 100);
+        std::fprintf(stderr, "nldconv: no display for the window; convert from the command line: %s\n",
+                     kCommandLineForm);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    ConverterWindow window;
+    window.exec();
+    return 0;
+}
+
+}  // namespace kov
