@@ -18,6 +18,8 @@ const char* const einerrstr[9] = {
     "Zeichen erwartet",
 };
 
+const char* const FormulaParser::kTooDeep = "Formel zu tief geschachtelt";
+
 namespace {
 
 // The non-local error exit: thrown by fehler and parse_funcerr, caught only by parse.
@@ -279,6 +281,20 @@ void FormulaParser::fehler(errtypes art) {
     throw ParseExit{3};
 }
 
+FormulaParser::NestingGuard::NestingGuard(FormulaParser& parser) : m_depth(parser.parse_var.depth) {
+    if (++m_depth > kMaxNesting) {
+        --m_depth;
+        parser.tooDeep();
+    }
+}
+
+void FormulaParser::tooDeep() {
+    if (parse_var.fehlstr != nullptr) {
+        std::snprintf(parse_var.fehlstr, kParseErrLen, "Eingabefehler: %s", kTooDeep);
+    }
+    throw ParseExit{3};
+}
+
 void FormulaParser::skipspace() {
     while (isSpace(*parse_var.einstr)) {
         ++parse_var.einstr;
@@ -426,14 +442,7 @@ double FormulaParser::getoct() {
 }
 
 double FormulaParser::getzahl() {
-    struct NestingGuard {
-        int& depth;
-        explicit NestingGuard(int& d) : depth(d) { ++depth; }
-        ~NestingGuard() { --depth; }
-    } guard(parse_var.depth);
-    if (parse_var.depth > kMaxNesting) {
-        fehler(E_SCHACHT);
-    }
+    const NestingGuard guard(*this);
     skipspace();
     const char* s = parse_var.einstr;
     switch (*s) {
@@ -552,6 +561,7 @@ operation FormulaParser::getop() {
 }
 
 operation FormulaParser::ausdruck(operation bis, double* erg) {
+    const NestingGuard guard(*this);
     double left = getzahl();
     operation op = getop();
     while (grtab1[op] > grtab2[bis]) {

@@ -74,13 +74,17 @@ extern const char* const einerrstr[9];
 double DecimalPrefix(const char* text, const char** end);
 
 // Evaluates formula texts by recursive descent: every evaluation scans the text anew and
-// computes the value while scanning. Operands nest at most kMaxNesting deep (brackets, signs,
-// function arguments); deeper nesting is E_SCHACHT, so no text can exhaust the stack. One object
+// computes the value while scanning. Operands and sub-formulas nest at most kMaxNesting deep
+// together (brackets, signs, function arguments, chains of ^); deeper
+// nesting is a syntax error with the message kTooDeep, so no text can exhaust the stack. One object
 // holds the variables x, y, z, LAST and the scan state; an object is not reentrant, so one
 // evaluation runs on it at a time.
 class FormulaParser {
 public:
-    static constexpr int kMaxNesting = 1000;
+    // Every operand and every sub-formula counts one level: a bracket takes two.
+    static constexpr int kMaxNesting = 2000;
+    // The text of the nesting error, after "Eingabefehler: ".
+    static const char* const kTooDeep;
 
     FormulaParser() = default;
     FormulaParser(const FormulaParser&) = delete;
@@ -127,7 +131,20 @@ private:
         int depth = 0;  // operands being read inside one another
     };
 
+    // Counts one level of recursion for its lifetime; beyond kMaxNesting it ends the evaluation.
+    class NestingGuard {
+    public:
+        explicit NestingGuard(FormulaParser& parser);
+        ~NestingGuard() { --m_depth; }
+        NestingGuard(const NestingGuard&) = delete;
+        NestingGuard& operator=(const NestingGuard&) = delete;
+
+    private:
+        int& m_depth;
+    };
+
     [[noreturn]] void fehler(errtypes art);
+    [[noreturn]] void tooDeep();
     void skipspace();
     int getstr();
     bool testconst(double* value) const;

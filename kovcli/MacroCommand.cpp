@@ -1,7 +1,9 @@
 // kovcli macro: runs a REXX macro against a windowless workbench.
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "HeadlessShell.h"
 #include "Preferences.h"
 #include "RexxHost.h"
+#include "TerminationSignals.h"
 #include "Workbench.h"
 #include "kovrexx.h"
 
@@ -25,15 +28,33 @@ namespace {
 constexpr char kUsage[] = "usage: kovcli macro FILE [SERIES]\n";
 
 #ifdef KOV_HAVE_KOVREXX
+// The interpreter's error "Program interrupted": a halt the macro did not trap.
+constexpr long kRexxHaltError = 4;
+
+// Set once SIGINT or SIGTERM asked the macro to halt; a pending QUERY then gives up waiting.
+std::atomic<bool> g_halting = false;
+
+// Waits for standard input to have something to read; false when a halt came first.
+bool awaitInput() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    while (!g_halting) {
+        const int ready = ::poll(&input, 1, 100);
+        if (ready != 0) {
+            return ready > 0 || errno == EINTR;
+        }
+    }
+    return false;
+}
+
 // QUERY on a terminal or a pipe: one line of standard input; an empty line keeps the default,
-// end of input (or no input at all) cancels.
+// end of input (or no input at all) or a halt cancels.
 std::optional<std::string> readAnswer(const std::string& prompt, const std::string& def) {
     if (::isatty(STDIN_FILENO) != 0) {
         std::fprintf(stderr, "%s [%s] ", prompt.c_str(), def.c_str());
         std::fflush(stderr);
     }
     std::string line;
-    if (!std::getline(std::cin, line)) {
+    if (!awaitInput() || !std::getline(std::cin, line)) {
         return std::nullopt;
     }
     if (!line.empty() && line.back() == '\r') {
@@ -42,20 +63,41 @@ std::optional<std::string> readAnswer(const std::string& prompt, const std::stri
     return line.empty() ? def : line;
 }
 
+// A halt ends the jobs too: a macro waiting for one is released with failure, and no worker
+// outlives the process.
+void endJobs(kov::Workbench& wb) {
+    if (wb.jobsRunning()) {
+        wb.jobs().stopAll();
+        wb.macroFailed();
+    }
+}
+
 // Runs the macro thread while the main thread serves its requests; returns when it has ended.
-kov::MacroResult serveMacro(kov::Workbench& wb, kov::RexxHost& host) {
-    std::atomic<bool> ended = false;
-    kov::MacroResult result;
-    std::jthread macroThread([&] {
-        result = kov::InstallHandler(&wb.records().KovRexx);
-        ended = true;
-    });
-    while (!ended) {
+// SIGINT and SIGTERM halt the macro (once delivered, never twice, so a macro's halt handler runs
+// undisturbed).
+kov::MacroResult serveMacro(kov::Workbench& wb, kov::RexxHost& host,
+                            const kov::TerminationSignals& signals,
+                            std::atomic<bool>& haltDelivered) {
+    kov::MacroThread macroThread(&wb.records().KovRexx);
+    if (!macroThread.started()) {
+        return {};
+    }
+    bool jobsEnded = false;
+    while (!macroThread.ended()) {
         if (const std::optional<kov::Message> m = wb.queue().take(std::chrono::milliseconds(20))) {
             host.handleMessage(*m);
         }
+        if (signals.received() != 0) {
+            if (!haltDelivered.exchange(true)) {
+                haltDelivered = kov::HaltMacro();
+            }
+            if (!jobsEnded) {
+                endJobs(wb);
+                jobsEnded = true;
+            }
+        }
     }
-    macroThread.join();
+    const kov::MacroResult result = macroThread.join();
     while (const std::optional<kov::Message> m = wb.queue().tryTake()) {
         host.handleMessage(*m);
     }
@@ -79,6 +121,14 @@ int runMacro(std::span<char* const> args) {
         std::fprintf(stderr, "kovcli macro: cannot read the macro file %s\n", file.c_str());
         return 2;
     }
+    // Before any other thread starts, so that all of them inherit the blocked signals.
+    std::atomic<bool> haltDelivered = false;
+    const kov::TerminationSignals signals([&haltDelivered](int) {
+        g_halting = true;
+        if (!haltDelivered.exchange(true)) {
+            haltDelivered = kov::HaltMacro();
+        }
+    });
     kov::HeadlessShell shell;
     shell.setEchoMessages(true);
     kov::Workbench wb(shell);
@@ -95,13 +145,21 @@ int runMacro(std::span<char* const> args) {
         std::fprintf(stderr, "kovcli macro: the path of %s is too long\n", file.c_str());
         return 2;
     }
-    const kov::MacroResult result = serveMacro(wb, host);
-    wb.runUntilIdle(std::chrono::minutes(10));
+    const kov::MacroResult result = signals.received() != 0
+                                        ? kov::MacroResult{true, -kRexxHaltError, 0}
+                                        : serveMacro(wb, host, signals, haltDelivered);
+    if (signals.received() == 0) {
+        wb.runUntilIdle(std::chrono::minutes(10));
+    }
+    endJobs(wb);
     wb.close();
     std::fflush(stdout);
     if (!result.Started) {
         std::fputs("kovcli macro: the macro functions could not be registered\n", stderr);
         return 2;
+    }
+    if (signals.received() != 0 && result.StartRc == -kRexxHaltError) {
+        return signals.exitStatus();
     }
     if (result.StartRc != 0) {
         std::fprintf(stderr, "kovcli macro: %s ended with REXX error %ld\n", file.c_str(),

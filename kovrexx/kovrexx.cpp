@@ -3,12 +3,18 @@
 
 #include "kovrexx.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 
+#define INCL_RXARI
 #include "RexxSupport.h"
 
 namespace kov {
@@ -24,6 +30,37 @@ constexpr char kCalculationFailure[] = "CALCULATION FAILURE";
 // True from the start of a macro run to its end; a second start meanwhile is refused before it
 // can touch the running macro's registrations.
 std::atomic<bool> g_macroRunning = false;
+
+// The halt reaches the interpreter on the macro thread itself: the interpreter keeps its state per
+// thread, so RexxSetHalt called on any other thread halts nothing. A private real-time signal
+// carries the request there. g_haltMutex keeps the thread registered while a signal is sent.
+std::mutex g_haltMutex;
+bool g_macroThreadSet = false;
+pthread_t g_macroThread{};
+
+int haltSignal() { return SIGRTMIN + 1; }
+
+extern "C" void onHaltSignal(int) {
+    RexxSetHalt(static_cast<LONG>(getpid()), static_cast<LONG>(syscall(SYS_gettid)));
+}
+
+void installHaltHandler() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_handler = onHaltSignal;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(haltSignal(), &action, nullptr);
+    });
+}
+
+// Registers the calling thread as the one a halt goes to, or clears the registration.
+void setMacroThread(bool running) {
+    std::lock_guard lock(g_haltMutex);
+    g_macroThreadSet = running;
+    g_macroThread = running ? pthread_self() : pthread_t{};
+}
 
 // The one entry point of all 43 functions: the interpreter passes the name as called, which
 // selects the function that serves it. A name of no function or a refused call is an
@@ -180,6 +217,39 @@ MacroResult runMacro(REXXSTRUCT* record) {
 
 }  // namespace
 
+bool HaltMacro() {
+    std::lock_guard lock(g_haltMutex);
+    return g_macroThreadSet && pthread_kill(g_macroThread, haltSignal()) == 0;
+}
+
+MacroThread::MacroThread(REXXSTRUCT* pKovRexx) : m_record(pKovRexx) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) {
+        return;
+    }
+    if (pthread_attr_setstacksize(&attributes, kMacroStackBytes) == 0) {
+        m_started = pthread_create(&m_thread, &attributes, &MacroThread::body, this) == 0;
+    }
+    pthread_attr_destroy(&attributes);
+}
+
+MacroThread::~MacroThread() { join(); }
+
+MacroResult MacroThread::join() {
+    if (m_started && !m_joined) {
+        pthread_join(m_thread, nullptr);
+        m_joined = true;
+    }
+    return m_result;
+}
+
+void* MacroThread::body(void* self) {
+    MacroThread& thread = *static_cast<MacroThread*>(self);
+    thread.m_result = InstallHandler(thread.m_record);
+    thread.m_ended = true;
+    return nullptr;
+}
+
 EventSemaphore& RexxMleSemaphore() {
     static EventSemaphore* semaphore = [] {
         static EventSemaphore s("\\SEM32\\REXXMLE");
@@ -208,7 +278,10 @@ MacroResult InstallHandler(REXXSTRUCT* pKovRexx) {
     pKovRexx->RexxPaint = 0;
     pKovRexx->hevMle = &RexxMleSemaphore();
 
+    installHaltHandler();
+    setMacroThread(true);
     const MacroResult outcome = runMacro(pKovRexx);
+    setMacroThread(false);
 
     const int window = pKovRexx->hwndRexx.load();
     if (window != 0) {

@@ -4,6 +4,8 @@
 // function library. The library calls no code of the workbench: every request is posted to the
 // main window's queue, and the macro thread waits until the main thread posts "\SEM32\KOVREXX".
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -117,6 +119,40 @@ struct MacroResult {
 // macro RunFile with RexxStart, posts WM_USER+11 to the output window and removes every
 // registration. Refuses (with the 100 Hz beep) while another macro runs.
 MacroResult InstallHandler(REXXSTRUCT* pKovRexx);
+
+// Asks the running macro to halt at its next clause, as the user's break would: a macro that
+// traps the condition (`signal on halt`) goes on in its handler, any other ends with REXX error 4.
+// Any thread may call it. True when a macro was running to receive it.
+bool HaltMacro();
+
+// Runs InstallHandler(pKovRexx) on a thread of its own whose stack (kMacroStackBytes) lets a
+// deeply recursive macro run far beyond what a default thread allows. The destructor joins it.
+class MacroThread {
+public:
+    static constexpr std::size_t kMacroStackBytes = std::size_t{64} << 20;
+
+    explicit MacroThread(REXXSTRUCT* pKovRexx);
+    ~MacroThread();
+    MacroThread(const MacroThread&) = delete;
+    MacroThread& operator=(const MacroThread&) = delete;
+
+    // False when the thread could not be created; the macro did not start then.
+    bool started() const { return m_started; }
+    // True once InstallHandler has returned.
+    bool ended() const { return m_ended.load(); }
+    // Waits for the end and returns the outcome (an empty one when the thread never started).
+    MacroResult join();
+
+private:
+    static void* body(void* self);
+
+    REXXSTRUCT* m_record;
+    pthread_t m_thread{};
+    bool m_started = false;
+    bool m_joined = false;
+    std::atomic<bool> m_ended = false;
+    MacroResult m_result;
+};
 
 // The "Open a REXX File" dialog through pShell, starting on MacroPath's "*.cmd" files. Copies the
 // chosen path into RunFile and returns 0; 1 when cancelled (RunFile unchanged) or when the path

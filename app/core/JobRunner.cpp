@@ -68,6 +68,12 @@ void JobRunner::stop(int window) {
     m_active.erase(it);
 }
 
+void JobRunner::stopAll() {
+    while (!m_active.empty()) {
+        stop(m_active.begin()->first);
+    }
+}
+
 void JobRunner::finished(int window) {
     auto it = m_active.find(window);
     if (it != m_active.end()) {

@@ -32,6 +32,8 @@ public:
     bool running(int window) const;
     // Ends the window's worker cooperatively; it is joined later.
     void stop(int window);
+    // Ends every worker cooperatively, as stop() does for one.
+    void stopAll();
     // Joins the window's worker, which has announced its end (its last post is done).
     void finished(int window);
     // Joins every stopped or finished worker that has returned, without waiting.

@@ -235,24 +235,28 @@ TEST(Parse, UserFunctionAndItsErrorExit) {
 TEST(Parse, DeepNestingIsRefusedNotACrash) {
     FormulaParser parser;
     double v = 0.0;
-    const int ok = FormulaParser::kMaxNesting - 1;
+    // The outer formula and its operand take two levels, every bracket two more.
+    const int ok = FormulaParser::kMaxNesting / 2 - 1;
     const std::string fits = std::string(ok, '(') + "1" + std::string(ok, ')');
     ASSERT_EQ(parser.parse(&v, fits.c_str(), nullptr), 0);
     EXPECT_EQ(v, 1.0);
-    for (const char open : {'(', '-'}) {
-        const std::string deep = std::string(200000, open) + "1";
-        char err[kParseErrLen] = {};
-        EXPECT_EQ(parser.parse(&v, deep.c_str(), err), 3);
-        EXPECT_STREQ(err, "Eingabefehler: Klammer zuviel");
-    }
-    const std::string sines = [] {
+    const auto repeat = [](const std::string& part, int times, const std::string& end) {
         std::string s;
-        for (int i = 0; i < 5000; ++i) {
-            s += "sin ";
+        for (int i = 0; i < times; ++i) {
+            s += part;
         }
-        return s + "1";
-    }();
-    EXPECT_EQ(parser.parse(&v, sines.c_str(), nullptr), 3);
+        return s + end;
+    };
+    // Brackets, signs, function arguments and right-associative powers.
+    for (const std::string& deep :
+         {repeat("(", 200000, "1"), repeat("-", 200000, "1"), repeat("sin ", 5000, "1"),
+          repeat("2^", 20000, "1"), repeat("2^-", 20000, "1")}) {
+        char err[kParseErrLen] = {};
+        EXPECT_EQ(parser.parse(&v, deep.c_str(), err), 3) << deep.substr(0, 8);
+        EXPECT_EQ(std::string(err), std::string("Eingabefehler: ") + FormulaParser::kTooDeep);
+    }
+    // A long chain of left-associative operators is no nesting at all.
+    EXPECT_EQ(parser.parse(&v, repeat("1|2&3+4*", 100000, "1").c_str(), nullptr), 0);
 }
 
 TEST(DecimalPrefix, ReadsTheNumberAndStops) {

@@ -172,6 +172,16 @@ TEST_F(KovcliMacro, ReturnCodeIsTheExitStatus) {
     EXPECT_EQ(run("neg.cmd").status, 255);
 }
 
+// 20,000 nested calls overflow a default thread's stack; the macro thread's own stack holds them.
+TEST_F(KovcliMacro, DeepRecursionRunsToItsEnd) {
+    macro("deep.cmd",
+          "say depth(1)\nexit 4\n"
+          "depth: procedure\n  parse arg n\n  if n >= 20000 then return n\n  return depth(n + 1)\n");
+    const CliRun r = run("deep.cmd");
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_EQ(r.out, "20000\n");
+}
+
 TEST_F(KovcliMacro, ExampleMacroWritesItsResults) {
     const fs::path source = std::getenv("KOV_SOURCE_DIR");
     fs::create_directories(dir / "examples");
