@@ -11,7 +11,7 @@
 namespace vtx {
 
 struct HEARTBEATPARAMS {
-    double seconds = 1300.0;  // length of the signal
+    double seconds = 1100.0;  // length of the signal
     std::uint32_t seed = 1;   // seeds the noise and the phases of the RR variation
     int minRR = 300;          // range of the RR distances, in samples
     int maxRR = 700;
