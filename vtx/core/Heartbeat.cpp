@@ -76,8 +76,8 @@ HEARTBEAT SynthesizeHeartbeat(const HEARTBEATPARAMS& p) {
     std::vector<double> signal(std::max(length, 0));
     for (int i = 0; i < length; ++i) {
         const double t = static_cast<double>(i) / kSampleRate;
-        signal[i] = 128.0 + p.wander * (0.7 * std::sin(2.0 * std::numbers::pi * t / 7.3) +
-                                        0.3 * std::sin(2.0 * std::numbers::pi * t / 2.9 + 1.0));
+        signal[i] = 128.0 + p.wander * (0.7 * std::sin(2.0 * std::numbers::pi * t / 19.0) +
+                                        0.3 * std::sin(2.0 * std::numbers::pi * t / 11.0 + 1.0));
     }
     for (const int at : beat.beats) {
         AddBeat(signal, at, p, sign);

@@ -15,12 +15,12 @@ struct HEARTBEATPARAMS {
     std::uint32_t seed = 1;   // seeds the noise and the phases of the RR variation
     int minRR = 300;          // range of the RR distances, in samples
     int maxRR = 700;
-    double depth = 80.0;  // pulse depth in levels (downward from the baseline)
-    double width = 1.5;   // pulse standard deviation in samples
-    double tWave = 10.0;  // height of the broad upward wave after each pulse
-    double wander = 6.0;  // amplitude of the baseline wander in levels
-    double noise = 1.0;   // standard deviation of the noise in levels
-    bool upward = false;  // pulses (and waves) point the other way
+    double depth = 110.0;  // pulse depth in levels (downward from the baseline)
+    double width = 1.5;    // pulse standard deviation in samples
+    double tWave = 8.0;    // height of the broad upward wave after each pulse
+    double wander = 6.0;   // amplitude of the baseline wander in levels
+    double noise = 1.0;    // standard deviation of the noise in levels
+    bool upward = false;   // pulses (and waves) point the other way
 };
 
 struct HEARTBEAT {
