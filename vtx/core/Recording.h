@@ -1,0 +1,31 @@
+#pragma once
+
+// Recordings of a heart signal: PCM WAV files (8 or 16 bits, any channel count, exactly 4000
+// samples per second) or raw unsigned bytes, read as 8-bit unsigned mono samples.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vtx {
+
+// Samples per second of every signal the monitor reads.
+inline constexpr int kSampleRate = 4000;
+
+struct RecordingRead {
+    std::vector<std::uint8_t> samples;  // whole blocks only; a shorter tail is dropped
+    std::string error;                  // why the file was refused; empty when it was read
+    bool ok() const { return error.empty(); }
+};
+
+// Reads a recording. A file starting with "RIFF" must be a PCM WAV file at 4000 samples per
+// second; 8-bit samples are taken as they are, 16-bit ones v as (v + 32768) >> 8, and only the
+// first channel is kept. A data size past the end of the file is cut to the file. Any other
+// file is raw unsigned bytes.
+RecordingRead ReadRecording(const std::string& path);
+
+// Writes 8-bit unsigned mono samples as a PCM WAV file at 4000 samples per second. False when
+// the file could not be written completely.
+bool WriteWav8(const std::string& path, const std::vector<std::uint8_t>& samples);
+
+}  // namespace vtx
