@@ -9,6 +9,7 @@ int runFlow(std::span<char* const> args);
 int runCommands(std::span<char* const> args);
 int runMacro(std::span<char* const> args);
 int runLyaconv(std::span<char* const> args);
+int runScene(std::span<char* const> args);
 
 // Each verb lives in its own <Name>Command.cpp; add its entry here.
 std::span<const Subcommand> subcommands() {
@@ -27,6 +28,7 @@ std::span<const Subcommand> subcommands() {
          runCommands},
         {"macro", "macro FILE [SERIES]", runMacro},
         {"lyaconv", "lyaconv SERIES --delay M --dim D --values FILE --raster FILE.pgm", runLyaconv},
+        {"scene", "scene SERIES -o FILE [--phi DEG] [--theta DEG]", runScene},
     };
     return kTable;
 }
