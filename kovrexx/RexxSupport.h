@@ -57,10 +57,14 @@ bool Request(int command, std::intptr_t mp2 = 0);
 // when no output window exists.
 bool RequestOutputWindow(int msg, std::intptr_t mp1);
 
-// One macro function: its registered upper-case name and the function that serves it.
+// One macro function: its registered upper-case name, the function that serves it, and what
+// the macro reference says of its arguments, its action and its result.
 struct RexxFunction {
     const char* name;
     Reply (*serve)(Args args);
+    const char* arguments;
+    const char* action;
+    const char* result;
 };
 
 // The 43 functions in their registration order.
