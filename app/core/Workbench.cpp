@@ -12,6 +12,7 @@ namespace kov {
 void RegisterMainCommands(Registry& registry);
 void RegisterPlotCommands(Registry& registry);
 void RegisterOutputCommands(Registry& registry);
+void RegisterMacroEditCommands(Registry& registry);
 
 KOVRECORDS::KOVRECORDS() {
     PlotData.Header = &Store.Header;
@@ -41,6 +42,7 @@ Workbench::Workbench(Shell& shell, std::filesystem::path iniFile)
     RegisterMainCommands(m_registry);
     RegisterPlotCommands(m_registry);
     RegisterOutputCommands(m_registry);
+    RegisterMacroEditCommands(m_registry);
     RegisterAnalyses(m_registry);
     m_loader = [this](HEADER& h) {
         SeriesFormat format{};
