@@ -9,6 +9,8 @@ int runFlow(std::span<char* const> args);
 int runCommands(std::span<char* const> args);
 int runMacro(std::span<char* const> args);
 int runLyaconv(std::span<char* const> args);
+int runScene(std::span<char* const> args);
+int runExchange(std::span<char* const> args);
 
 // Each verb lives in its own <Name>Command.cpp; add its entry here.
 std::span<const Subcommand> subcommands() {
@@ -27,6 +29,8 @@ std::span<const Subcommand> subcommands() {
          runCommands},
         {"macro", "macro FILE [SERIES]", runMacro},
         {"lyaconv", "lyaconv SERIES --delay M --dim D --values FILE --raster FILE.pgm", runLyaconv},
+        {"scene", "scene SERIES -o FILE [--phi DEG] [--theta DEG]", runScene},
+        {"exchange", "exchange [--application NAME] [--topic NAME] [-o FILE]", runExchange},
     };
     return kTable;
 }

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "RexxRecords.h"
+#include "RexxReference.h"
 #include "RexxSupport.h"
 
 namespace kov::rexx {
@@ -260,18 +262,37 @@ Reply PrintScreen(Args a) {
     return Status(Request(kRexxCmdPrintQueue));
 }
 
+// The bits of SAVETS's mask, lowest first, and the result each selects.
+struct SaveBit {
+    int SAVESTRUCT::*flag;
+    const char* result;
+};
+constexpr SaveBit kSaveBits[] = {
+    {&SAVESTRUCT::Ts, "series"},
+    {&SAVESTRUCT::Acf, "autocorrelation"},
+    {&SAVESTRUCT::Entropy, "Kolmogorov entropy"},
+    {&SAVESTRUCT::FillFactor, "fill factor"},
+    {&SAVESTRUCT::Prediction, "prediction error"},
+    {&SAVESTRUCT::Mut_inf, "mutual information"},
+    {&SAVESTRUCT::Svd, "singular values"},
+    {&SAVESTRUCT::Fft, "Fourier spectrum"},
+    {&SAVESTRUCT::Wave, "wavelet spectrum"},
+    {&SAVESTRUCT::Lja, "Lyapunov exponents"},
+    {&SAVESTRUCT::Sqacf, "quadratic autocorrelation"},
+    {&SAVESTRUCT::Cordim, "correlation dimension"},
+};
+
 // Selects for saving every result of the mask that is available; clears earlier selections.
 void selectResults(SAVESTRUCT& s, int mask) {
-    int* const flags[] = {&s.Ts,  &s.Acf, &s.Entropy, &s.FillFactor, &s.Prediction, &s.Mut_inf,
-                          &s.Svd, &s.Fft, &s.Wave,    &s.Lja,        &s.Sqacf,      &s.Cordim};
-    for (int* flag : flags) {
-        if (*flag == 1) {
-            *flag = 0;
+    for (const SaveBit& b : kSaveBits) {
+        if (s.*b.flag == 1) {
+            s.*b.flag = 0;
         }
     }
-    for (std::size_t bit = 0; bit < std::size(flags); ++bit) {
-        if ((mask & (1 << bit)) != 0 && *flags[bit] != 2) {
-            *flags[bit] = 1;
+    for (std::size_t bit = 0; bit < std::size(kSaveBits); ++bit) {
+        int& flag = s.*kSaveBits[bit].flag;
+        if ((mask & (1 << bit)) != 0 && flag != 2) {
+            flag = 1;
         }
     }
 }
@@ -398,10 +419,22 @@ Reply Query(Args a) {
 struct PlotCode {
     int code;
     int command;
+    const char* plot;
 };
 constexpr PlotCode kPlotCodes[] = {
-    {2, 414},   {4, 430},   {8, 418},    {16, 429},   {32, 425},   {64, 428},   {128, 419},
-    {256, 421}, {512, 427}, {1024, 434}, {2048, 433}, {4096, 432}, {8192, 437},
+    {2, 414, "autocorrelation"},
+    {4, 430, "Kolmogorov entropy"},
+    {8, 418, "fill factor"},
+    {16, 429, "prediction error"},
+    {32, 425, "mutual information"},
+    {64, 428, "singular values"},
+    {128, 419, "Fourier spectrum"},
+    {256, 421, "wavelet spectrum"},
+    {512, 427, "Lyapunov exponents"},
+    {1024, 434, "quadratic autocorrelation"},
+    {2048, 433, "correlation integral"},
+    {4096, 432, "correlation dimension"},
+    {8192, 437, "Lyapunov convergence"},
 };
 
 Reply PlotFunction(Args a) {
@@ -564,49 +597,211 @@ Reply RankTs(Args a) {
 }
 
 constexpr RexxFunction kFunctions[] = {
-    {"CALCAUTOCORRELATION", CalcAutocorrelation},
-    {"CALCLYAPUNOV", CalcLyapunov},
-    {"CALCPREDICTIONERROR", CalcPredictionError},
-    {"CALCMUTUALINFORMATION", CalcMutualInformation},
-    {"CALCSINGULARVALUES", CalcSingularValues},
-    {"CALCKOLMOGOROV", CalcKolmogorov},
-    {"CALCFILLFACTOR", CalcFillFactor},
-    {"CALCWAVELET", CalcWavelet},
-    {"CALCCORRELATIONDIM", CalcCorrelationDim},
-    {"GETACFMIN", GetAcfMin},
-    {"GETTSLENGTH", GetTsLength},
-    {"GETTSDIM", GetTsDim},
-    {"GETEMBEDDINGDIM", GetEmbeddingDim},
-    {"GETDELAY", GetDelay},
-    {"LOADTS", LoadTs},
-    {"PLOT1D", Plot1D},
-    {"PLOT3D", Plot3D},
-    {"PLOTACF", PlotAcf},
-    {"PRINTSCREEN", PrintScreen},
-    {"SAVETS", SaveTs},
-    {"GETENTROPYVALUES", GetEntropyValues},
-    {"SAVEMETAFILE", SaveMetaFile},
-    {"SETDELAY", SetDelay},
-    {"SETEMBEDDINGDIM", SetEmbeddingDim},
-    {"ADDSPECIALPOINTS", AddSpecialPoints},
-    {"SHOWSPECIALPOINTS", ShowSpecialPoints},
-    {"GETLYAPUNOVEXPONENTS", GetLyapunovExponents},
-    {"CALCLYAPUNOVBIFURCATION", CalcLyapunovBifurcation},
-    {"GETCORRELATIONDIM", GetCorrelationDim},
-    {"QUERY", Query},
-    {"PLOTFUNCTION", PlotFunction},
-    {"COPYOUTPUT", CopyOutput},
-    {"SAVEOUTPUT", SaveOutput},
-    {"SETTITLETEXT", SetTitleText},
-    {"SETLABELTEXT", SetLabelText},
-    {"UPDATESCREEN", UpdateScreen},
-    {"SETVIEWPORT", SetViewPort},
-    {"GETVIEWPORT", GetViewPort},
-    {"SETTSLENGTH", SetTsLength},
-    {"SETTSOFFSET", SetTsOffset},
-    {"SETMAXDIMENSION", SetMaxDimension},
-    {"GETMAXDIMENSION", GetMaxDimension},
-    {"RANKTS", RankTs},
+    {"CALCAUTOCORRELATION", CalcAutocorrelation,
+     "none",
+     "Command 301: autocorrelation and Fourier spectrum job. Fails when no series is "
+     "loaded or the autocorrelation is already computed.",
+     "Status"},
+    {"CALCLYAPUNOV", CalcLyapunov,
+     "none",
+     "Command 316: Lyapunov exponents.",
+     "Status"},
+    {"CALCPREDICTIONERROR", CalcPredictionError,
+     "none",
+     "Command 307: prediction error.",
+     "Status"},
+    {"CALCMUTUALINFORMATION", CalcMutualInformation,
+     "none, or (start delay, end delay, points, random)",
+     "None: command 308. Four: ipar_1..ipar_4, command 1001. Other count: incorrect "
+     "call.",
+     "Status"},
+    {"CALCSINGULARVALUES", CalcSingularValues,
+     "none, or (delay, dimension, points)",
+     "None: command 309. Three: ipar_1..ipar_3, command 1002. Other count: incorrect "
+     "call.",
+     "Status"},
+    {"CALCKOLMOGOROV", CalcKolmogorov,
+     "none",
+     "Command 317: Kolmogorov entropy.",
+     "Status"},
+    {"CALCFILLFACTOR", CalcFillFactor,
+     "none, or (column, max dimension, percent)",
+     "None: command 310 (dialogs of the menu command). Three: ipar_1..ipar_3 = the "
+     "arguments; percent must be 1..100, else incorrect call; command 1000. Any other"
+     " count: incorrect call.",
+     "Status"},
+    {"CALCWAVELET", CalcWavelet,
+     "none",
+     "Command 314: wavelet spectrum, computed on the main thread; fails when no "
+     "series is loaded or it is already computed.",
+     "Status"},
+    {"CALCCORRELATIONDIM", CalcCorrelationDim,
+     "none",
+     "Command 305: correlation-dimension analysis; needs a series and nonzero "
+     "Used_delay and Used_dim_E.",
+     "Status"},
+    {"GETACFMIN", GetAcfMin,
+     "(method 1..3, flag)",
+     "Searches the autocorrelation of component x . Method outside 1..3: incorrect "
+     "call.",
+     "flag 0: the autocorrelation value at the lag found, \"%f\"; flag ≠ 0: the lag, "
+     "\"%d\""},
+    {"GETTSLENGTH", GetTsLength,
+     "none",
+     "—",
+     "HEADER.Size, \"%d\"; incorrect call when ≤ 0"},
+    {"GETTSDIM", GetTsDim,
+     "none",
+     "—",
+     "HEADER.ndim, \"%d\"; incorrect call when ≤ 0"},
+    {"GETEMBEDDINGDIM", GetEmbeddingDim,
+     "(flag)",
+     "flag ≠ 0: Recommended_dim_E; 0: Used_dim_E.",
+     "\"%d\"; incorrect call when ≤ 0"},
+    {"GETDELAY", GetDelay,
+     "(flag)",
+     "flag ≠ 0: Recommended_delay; 0: Used_delay.",
+     "\"%d\"; incorrect call when ≤ 0"},
+    {"LOADTS", LoadTs,
+     "none, or (file)",
+     "None: command 102 (file dialog \"Open Time Series\"). One: HEADER.FileName = "
+     "file, command 1003. Two or more: incorrect call.",
+     "Status"},
+    {"PLOT1D", Plot1D,
+     "(n)",
+     "n ≤ 0 or n > HEADER.ndim: incorrect call. n = 1, 2, 3: command 402, 403, 404 "
+     "(x(t), y(t), z(t) over time); other n: nothing; RexxPaint = 0.",
+     "Status"},
+    {"PLOT3D", Plot3D,
+     "(\"3D\" or \"MODELL\")",
+     "Other text: incorrect call. HEADER.ndim ≤ 2: incorrect call. \"3D\": command "
+     "411 (real 3-D view of the series); \"MODELL\": command 412 (normal view, "
+     "modelling); RexxPaint = 0.",
+     "Status"},
+    {"PLOTACF", PlotAcf,
+     "(n)",
+     "As PLOT1D with requests 414, 415, 416 (autocorrelation of x, y, z).",
+     "Status"},
+    {"PRINTSCREEN", PrintScreen,
+     "none",
+     "Finds the default printer queue ; none: \"1\" without request. Else ipar_1 = "
+     "its index, command 1004.",
+     "Status"},
+    {"SAVETS", SaveTs,
+     "none, or (mask, format, file)",
+     "None: command 103 (save dialog of the menu). Three: command 1005. Mask > 8192 "
+     "or format > 1 or format < 0: incorrect call. Other counts: nothing is done.",
+     "Status"},
+    {"GETENTROPYVALUES", GetEntropyValues,
+     "(n 0..2)",
+     "0: KESTRUCT.Entropy_exact; 1: plain_standard; 2: standard. Other n: incorrect "
+     "call.",
+     "\"%f\""},
+    {"SAVEMETAFILE", SaveMetaFile,
+     "(file)",
+     "MleText = file, command 1006.",
+     "Status"},
+    {"SETDELAY", SetDelay,
+     "(n)",
+     "Used_delay = n (stored in any case).",
+     "\"1\" when n ≤ 0, else \"0\""},
+    {"SETEMBEDDINGDIM", SetEmbeddingDim,
+     "(n)",
+     "Used_dim_E = n (stored in any case).",
+     "\"1\" when n ≤ 0, else \"0\""},
+    {"ADDSPECIALPOINTS", AddSpecialPoints,
+     "(kind, index)",
+     "kind must be \"CENTRE_OF_GRAVITY\" (point kind 1) and index 1..5; otherwise a "
+     "beep (100 Hz, 100 ms) and incorrect call. Command 1007 with mp2 = index in the "
+     "low 16 bits and kind in the high 16 bits.",
+     "\"0\" / \"1\""},
+    {"SHOWSPECIALPOINTS", ShowSpecialPoints,
+     "(\"ON\" or \"OFF\")",
+     "Other text: incorrect call. Command 1008 with mp2 = 1 (\"ON\") or 0 (\"OFF\").",
+     "\"0\" / \"1\""},
+    {"GETLYAPUNOVEXPONENTS", GetLyapunovExponents,
+     "any",
+     "If LYASTRUCT.Crtl is 2 (job finished): the count dim_E followed by the dim_E "
+     "values of the final row of LYAMatrix (row index LYASTRUCT.Size; the block holds"
+     " Size + 1 rows).",
+     "\"0\" when not finished; else \"%d \" of the count, then \"%f \" per value "
+     "(each followed by one blank)"},
+    {"CALCLYAPUNOVBIFURCATION", CalcLyapunovBifurcation,
+     "none",
+     "Command 318: Lyapunov convergence.",
+     "Status"},
+    {"GETCORRELATIONDIM", GetCorrelationDim,
+     "none",
+     "—",
+     "\"%f %f\" of CORDIMSTRUCT.A_dim and A_sigma; incorrect call when A_dim is 0.0"},
+    {"QUERY", Query,
+     "(prompt) or (prompt, default)",
+     "No argument: incorrect call. MleText = prompt, RxText = the second argument "
+     "when exactly two are given, else empty; command 619.",
+     "The text the user entered; empty when the dialog was cancelled"},
+    {"PLOTFUNCTION", PlotFunction,
+     "(code)",
+     "code ≤ 0: incorrect call. Draws the plot of the code (see the codes of "
+     "PLOTFUNCTION below); any other code: nothing.",
+     "Status"},
+    {"COPYOUTPUT", CopyOutput,
+     "none",
+     "Command 3103 to the output window: the whole output is copied to the clipboard.",
+     "Status"},
+    {"SAVEOUTPUT", SaveOutput,
+     "none",
+     "Command 3102 to the output window, waiting on \"\\SEM32\\REXXMLE\": the output "
+     "is written to \"KOV.LOG\".",
+     "Status"},
+    {"SETTITLETEXT", SetTitleText,
+     "(text)",
+     "Empty text: incorrect call. Copies the text into PLOTDATA.PlotTitle (a 64-byte "
+     "field: at most 63 characters and the terminating zero). No repaint.",
+     "\"0\""},
+    {"SETLABELTEXT", SetLabelText,
+     "(axis, text)",
+     "axis 0: PLOTDATA.PlotxLabel; 1: PlotyLabel; other: nothing. No repaint.",
+     "\"0\""},
+    {"UPDATESCREEN", UpdateScreen,
+     "none or (flag)",
+     "ipar_4 = flag (none: 1; a value other than 0 or 1 becomes 1). invalidates the "
+     "whole client window (WinInvalidateRect) instead of posting a command; waits for"
+     " the repaint; RexxPaint = 0.",
+     "Status"},
+    {"SETVIEWPORT", SetViewPort,
+     "(phi, theta) in whole degrees",
+     "RGBSETTINGS.phi = phi·3.1415/180, theta = theta·3.1415/180 (the record "
+     "PLOTDATA.Rgb points to). No repaint.",
+     "\"0\""},
+    {"GETVIEWPORT", GetViewPort,
+     "(0 or 1)",
+     "0: phi; 1: theta; converted to degrees as value/3.1415·180, held as a "
+     "single-precision float, truncated toward zero.",
+     "\"%d\""},
+    {"SETTSLENGTH", SetTsLength,
+     "(n)",
+     "HEADER.Size = n; no request. Incorrect call when no series is loaded (Size ≤ "
+     "0).",
+     "\"0\""},
+    {"SETTSOFFSET", SetTsOffset,
+     "(n)",
+     "Incorrect call when no series is loaded. Otherwise TSMatrix = BAKMatrix + "
+     "n·ndim values (the series now starts n rows after the loaded start), then "
+     "command 111.",
+     "Status"},
+    {"SETMAXDIMENSION", SetMaxDimension,
+     "(n)",
+     "PREFERENCES.Max_Dim_E = n.",
+     "\"0\""},
+    {"GETMAXDIMENSION", GetMaxDimension,
+     "none",
+     "—",
+     "PREFERENCES.Max_Dim_E, \"%d\""},
+    {"RANKTS", RankTs,
+     "none, or (operation, scaling)",
+     "Two: operation outside 0..4 becomes 4, scaling outside 0..3 becomes 3; ipar_1, "
+     "ipar_2; command 320. None: command 319 (rank dialog). Other counts: nothing.",
+     "Status"},
 };
 static_assert(std::size(kFunctions) == 43);
 
@@ -615,6 +810,30 @@ static_assert(std::size(kFunctions) == 43);
 std::span<const RexxFunction> Functions() { return kFunctions; }
 
 }  // namespace kov::rexx
+
+std::vector<kov::RexxFunctionDoc> kov::RexxFunctionDocs() {
+    std::vector<RexxFunctionDoc> docs;
+    for (const rexx::RexxFunction& f : rexx::Functions()) {
+        docs.push_back({f.name, f.arguments, f.action, f.result});
+    }
+    return docs;
+}
+
+std::vector<kov::RexxCodeDoc> kov::RexxSaveTsBits() {
+    std::vector<RexxCodeDoc> bits;
+    for (std::size_t bit = 0; bit < std::size(rexx::kSaveBits); ++bit) {
+        bits.push_back({1 << bit, rexx::kSaveBits[bit].result});
+    }
+    return bits;
+}
+
+std::vector<kov::RexxCodeDoc> kov::RexxPlotFunctionCodes() {
+    std::vector<RexxCodeDoc> codes;
+    for (const rexx::PlotCode& p : rexx::kPlotCodes) {
+        codes.push_back({p.code, p.plot});
+    }
+    return codes;
+}
 
 double kov::ViewAngleToRadians(int degrees) { return degrees * 3.1415 / 180.0; }
 

@@ -86,10 +86,11 @@ bool RequestOutputWindow(int msg, std::intptr_t mp1) {
     if (window == 0) {
         return false;
     }
+    rexx.ReturnFlag = 1;
     rexx.hevMle->reset();
     rexx.Queue->post({window, msg, mp1, 0});
     rexx.hevMle->wait();
-    return true;
+    return rexx.ReturnFlag != 0;
 }
 
 }  // namespace kov::rexx

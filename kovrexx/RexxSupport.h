@@ -54,13 +54,17 @@ bool SetResult(RXSTRING& result, std::string_view text);
 bool Request(int command, std::intptr_t mp2 = 0);
 
 // Posts msg (mp1, 0) to the output window and waits on "\SEM32\REXXMLE"; false without posting
-// when no output window exists.
+// when no output window exists, and false when the window cleared ReturnFlag (a failed Save).
 bool RequestOutputWindow(int msg, std::intptr_t mp1);
 
-// One macro function: its registered upper-case name and the function that serves it.
+// One macro function: its registered upper-case name, the function that serves it, and what
+// the macro reference says of its arguments, its action and its result.
 struct RexxFunction {
     const char* name;
     Reply (*serve)(Args args);
+    const char* arguments;
+    const char* action;
+    const char* result;
 };
 
 // The 43 functions in their registration order.

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -145,6 +146,25 @@ WriteOutcome WriteFileAtomically(const std::string& target,
 
 bool WriteAll(std::FILE* f, std::string_view text) {
     return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+}
+
+bool WriteFileReplacing(const std::filesystem::path& target, std::string_view bytes,
+                        std::string& reason) {
+    int failure = 0;
+    errno = 0;
+    const WriteOutcome outcome = WriteFileAtomically(target.string(), [&](std::FILE* f) {
+        if (WriteAll(f, bytes)) {
+            return true;
+        }
+        failure = errno;
+        return false;
+    });
+    if (outcome == WriteOutcome::Written) {
+        return true;
+    }
+    const int code = failure != 0 ? failure : errno;
+    reason = std::strerror(code != 0 ? code : EIO);
+    return false;
 }
 
 }  // namespace kov

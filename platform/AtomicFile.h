@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,11 @@ private:
 // Writes a file through AtomicFile: `write` fills the stream and says whether all went well.
 WriteOutcome WriteFileAtomically(const std::string& target,
                                  const std::function<bool(std::FILE*)>& write);
+
+// Writes `bytes` as the whole new contents of `target` through AtomicFile. On failure returns
+// false, keeps the old file and puts the system's reason into `reason`.
+bool WriteFileReplacing(const std::filesystem::path& target, std::string_view bytes,
+                        std::string& reason);
 
 // Writes the bytes of `text`; false unless all of them were taken.
 bool WriteAll(std::FILE* f, std::string_view text);

@@ -11,6 +11,8 @@ namespace kov {
 
 void RegisterMainCommands(Registry& registry);
 void RegisterPlotCommands(Registry& registry);
+void RegisterOutputCommands(Registry& registry);
+void RegisterMacroEditCommands(Registry& registry);
 
 KOVRECORDS::KOVRECORDS() {
     PlotData.Header = &Store.Header;
@@ -39,6 +41,8 @@ Workbench::Workbench(Shell& shell, std::filesystem::path iniFile)
     RegisterMenuRules(m_registry);
     RegisterMainCommands(m_registry);
     RegisterPlotCommands(m_registry);
+    RegisterOutputCommands(m_registry);
+    RegisterMacroEditCommands(m_registry);
     RegisterAnalyses(m_registry);
     m_loader = [this](HEADER& h) {
         SeriesFormat format{};

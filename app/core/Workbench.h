@@ -24,6 +24,7 @@
 #include "CommandTable.h"
 #include "JobRunner.h"
 #include "MessageQueue.h"
+#include "Output.h"
 #include "Shell.h"
 #include "kov.h"
 #include "kovdefs.h"
@@ -111,6 +112,11 @@ public:
     // Header of the embedded series: the series header with Size and ndim of RECMatrix.
     void refreshEmbeddedHeader();
 
+    // The plot's output devices (printers, clipboard, metafile); none: nothing is printed or
+    // copied. Also gives the macro host its printer list (OutputCommands.cpp).
+    void setOutput(Output* output);
+    Output* output() const { return m_output; }
+
     void setLoader(Loader loader) { m_loader = std::move(loader); }
     void setSaver(Saver saver) { m_saver = std::move(saver); }
     const Saver& saver() const { return m_saver; }
@@ -136,6 +142,7 @@ private:
     Loader m_loader;
     std::string m_loadRefusal;
     Saver m_saver;
+    Output* m_output = nullptr;
     bool m_paintPending = false;
     // Set only by the request that waits for the paint, so a paint that ends after another
     // request was answered can never release the macro's next request early.

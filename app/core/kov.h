@@ -143,6 +143,24 @@ struct PREFERENCES {
     int Max_Dim_E = 0;
 };
 
+// The printer chosen in "Print Screen": its index in the queue list, and the copies.
+struct PRINTERSTRUCT {
+    int PrinterNum = 0;
+    int CopiesNum = 1;
+};
+
+// Exchange record of the "Print Screen" dialog: the queues' comments, the selected index.
+struct PRINTDIALOG {
+    std::vector<std::string> Queues;
+    int Selected = 0;
+    int CopiesNum = 1;
+};
+
+// Exchange record of the "Raytracer Output" dialog: at most 79 characters.
+struct RAYTRACEDIALOG {
+    std::string FileName;
+};
+
 // Values of the "Calculation Statistics" dialog: field id and its text.
 struct STATDIALOG {
     std::vector<std::pair<int, std::string>> fields;
@@ -184,6 +202,8 @@ struct KOVRECORDS {
     PREFERENCES Pref;
     DEQ Deq;
     REXXSTRUCT KovRexx;
+    PRINTERSTRUCT Printer;
+    std::string RayFileName;  // the raytracer scene's file, at most 79 characters
     EventSemaphore hevKovRexx{"\\SEM32\\KOVREXX"};
     EventSemaphore hevKovDde{"\\SEM32\\KOVDDE"};
 

@@ -56,6 +56,8 @@ inline constexpr int DLG_SAVE = 2400;            // SAVESTRUCT
 inline constexpr int DLG_EMBEDDING = 2700;       // MAIN_EMB_PARAMETERS
 inline constexpr int DLG_SURFACE = 3201;         // RGBSETTINGS
 inline constexpr int DLG_STATISTICS = 3400;      // STATDIALOG
+inline constexpr int DLG_PRINT = 3500;           // PRINTDIALOG
+inline constexpr int DLG_RAYTRACER = 3800;       // RAYTRACEDIALOG
 
 // Menu items and submenus that are not commands.
 inline constexpr int MENU_CALCULATE = 300;

@@ -1,0 +1,30 @@
+#pragma once
+
+// The HTML help pages: index, general help (a section per help panel, anchored by its number),
+// using help, keys and the macro reference built from the macro library's own tables.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "RexxReference.h"
+
+namespace kov {
+
+struct HELPPAGES {
+    std::vector<RexxFunctionDoc> functions;
+    std::vector<RexxCodeDoc> saveTsBits;
+    std::vector<RexxCodeDoc> plotCodes;
+};
+
+std::string HelpIndexPage();
+std::string HelpGeneralPage();
+std::string HelpUsingPage();
+std::string HelpKeysPage();
+std::string HelpReferencePage(const HELPPAGES& macros);
+
+// Writes the five pages into `folder` (created when missing). False with `reason` on failure.
+bool WriteHelpPages(const std::filesystem::path& folder, const HELPPAGES& macros,
+                    std::string& reason);
+
+}  // namespace kov

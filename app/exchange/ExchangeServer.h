@@ -1,0 +1,51 @@
+#pragma once
+
+// The local socket server of the data exchange: one thread that accepts conversations of the
+// same user, speaks ExchangeSession's protocol and fetches each data block on the main thread,
+// so the main thread never waits on a client.
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "Exchange.h"
+
+namespace kov {
+
+class ExchangeServer {
+public:
+    // Runs the work on the main thread (a queued call in the window program).
+    using MainThread = std::function<void(std::function<void()>)>;
+
+    // Closed when silent this long or when this much of our answer lies unread.
+    static constexpr int kSilenceMs = 10000;
+    static constexpr std::size_t kMaxUnread = 1u << 20;
+    static constexpr std::size_t kMaxClients = 16;
+
+    ExchangeServer(ExchangeSession::Provider provider, MainThread runOnMain);
+    ~ExchangeServer();
+    ExchangeServer(const ExchangeServer&) = delete;
+    ExchangeServer& operator=(const ExchangeServer&) = delete;
+
+    // Listens at `socket` (its folder made private first). A stale socket is replaced; a live
+    // one is left to the program that serves it. False with `reason` when not serving.
+    bool start(const std::filesystem::path& socket, std::string& reason);
+    void stop();
+    bool serving() const { return m_listen >= 0; }
+
+private:
+    void run();
+    std::optional<std::vector<std::uint8_t>> fetch();
+
+    ExchangeSession::Provider m_provider;
+    MainThread m_runOnMain;
+    std::filesystem::path m_path;
+    int m_listen = -1;
+    int m_wake[2] = {-1, -1};
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
+
+}  // namespace kov
