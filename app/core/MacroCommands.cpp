@@ -75,16 +75,16 @@ void RegisterMacroEditCommands(Registry& r) {
     r.addCommand(622, [](Workbench& wb, std::intptr_t) { return newRexxFile(wb); });
 }
 
-MacroThread::MacroThread(Workbench& wb, Prepare prepare, Body body, Halt halt)
+MacroRunner::MacroRunner(Workbench& wb, Prepare prepare, Body body, Halt halt)
     : m_wb(wb), m_prepare(std::move(prepare)), m_body(std::move(body)), m_halt(std::move(halt)) {}
 
-MacroThread::~MacroThread() { stop(); }
+MacroRunner::~MacroRunner() { stop(); }
 
-void MacroThread::attach(Registry& registry) {
+void MacroRunner::attach(Registry& registry) {
     registry.addCommand(617, [this](Workbench&, std::intptr_t) { return start(); });
 }
 
-CommandResult MacroThread::start() {
+CommandResult MacroRunner::start() {
     // While a macro runs, a post after this command would release whatever request the macro
     // waits for: the refusal and the start both report as Started, which posts nothing.
     if (m_running.load()) {
@@ -116,7 +116,7 @@ CommandResult MacroThread::start() {
     return R::Started;
 }
 
-void MacroThread::stop() {
+void MacroRunner::stop() {
     if (m_running.load()) {
         if (m_halt) {
             m_halt();

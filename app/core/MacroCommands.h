@@ -26,7 +26,7 @@ void RegisterMacroEditCommands(Registry& registry);
 
 // The one macro thread. start() is command 617; the destructor halts a running macro, fails the
 // request it waits for and joins the thread.
-class MacroThread {
+class MacroRunner {
 public:
     // Fills KovRexx for the macro file (RexxHost::prepare); false refuses the start.
     using Prepare = std::function<bool(const std::string& runFile)>;
@@ -34,10 +34,10 @@ public:
     using Body = std::function<void(REXXSTRUCT*)>;
     using Halt = std::function<void()>;
 
-    MacroThread(Workbench& wb, Prepare prepare, Body body, Halt halt);
-    ~MacroThread();
-    MacroThread(const MacroThread&) = delete;
-    MacroThread& operator=(const MacroThread&) = delete;
+    MacroRunner(Workbench& wb, Prepare prepare, Body body, Halt halt);
+    ~MacroRunner();
+    MacroRunner(const MacroRunner&) = delete;
+    MacroRunner& operator=(const MacroRunner&) = delete;
 
     // Registers this thread's start as command 617.
     void attach(Registry& registry);

@@ -59,9 +59,9 @@ TEST_F(MacroCommandsTest, NewMakesTheNewFileButNeverTruncatesIt) {
 }
 
 // A macro body that makes one request and waits for its answer, as the function library does.
-class MacroThreadTest : public MacroCommandsTest {
+class MacroRunnerTest : public MacroCommandsTest {
 protected:
-    MacroThread::Body requestingBody() {
+    MacroRunner::Body requestingBody() {
         return [this](REXXSTRUCT* r) {
             r->ReturnFlag = 1;
             r->hev->reset();
@@ -80,8 +80,8 @@ protected:
     std::atomic<int> halts = 0;
 };
 
-TEST_F(MacroThreadTest, RefusesASecondStartAndStopsTheRunningMacro) {
-    auto thread = std::make_unique<MacroThread>(
+TEST_F(MacroRunnerTest, RefusesASecondStartAndStopsTheRunningMacro) {
+    auto thread = std::make_unique<MacroRunner>(
         *wb, [this](const std::string& f) { return prepare(f); }, requestingBody(),
         [this] { ++halts; });
     thread->attach(wb->registry());
@@ -106,8 +106,8 @@ TEST_F(MacroThreadTest, RefusesASecondStartAndStopsTheRunningMacro) {
     EXPECT_EQ(answered.load(), 0);
 }
 
-TEST_F(MacroThreadTest, AFinishedMacroMakesRoomForTheNext) {
-    MacroThread thread(
+TEST_F(MacroRunnerTest, AFinishedMacroMakesRoomForTheNext) {
+    MacroRunner thread(
         *wb, [this](const std::string& f) { return prepare(f); },
         [](REXXSTRUCT*) {}, [this] { ++halts; });
     thread.attach(wb->registry());
