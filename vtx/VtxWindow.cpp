@@ -16,6 +16,7 @@
 #include "FlatText.h"
 #include "MonitorPanel.h"
 #include "PrefixDialog.h"
+#include "SinkBridge.h"
 #include "vtxdefs.h"
 
 namespace vtx {
@@ -86,6 +87,10 @@ VtxWindow::VtxWindow(BlockSource& source, Beeper& beeper, QWidget* parent)
     : QMainWindow(parent), m_source(source), m_beeper(beeper) {
     m_clock.start();
     m_monitor = std::make_unique<Monitor>(static_cast<MonitorHost&>(*this));
+    m_bridge = new SinkBridge(
+        {[this](BlockNotice n) { handleNotice(n); },
+         [this](const std::string& reason) { handleFailure(reason); }, [this] { handleEnd(); }},
+        this);
     setWindowTitle(QStringLiteral("Vitrix"));
     setFont(HelvFont());
     buildMenu();
@@ -223,7 +228,7 @@ void VtxWindow::command(int id) {
 void VtxWindow::startCapture() {
     if (!m_capturing) {
         m_capturing = true;
-        m_source.start(*this);
+        m_source.start(*m_bridge);
     }
 }
 
@@ -247,36 +252,21 @@ void VtxWindow::reportError(const std::string& text) { std::fprintf(stderr, "%s\
 
 double VtxWindow::seconds() { return static_cast<double>(m_clock.nsecsElapsed()) * 1e-9; }
 
-void VtxWindow::blockFilled(BlockNotice notice) {
-    QMetaObject::invokeMethod(
-        this, [this, notice] { handleNotice(notice); }, Qt::QueuedConnection);
+void VtxWindow::handleFailure(const std::string& reason) {
+    std::printf("Unable to perform the playlist for device '%s'.\n", "Digital Audio");
+    std::fflush(stdout);
+    std::fprintf(stderr, "vtx: %s\n", reason.c_str());
+    m_beeper.beep(100, 200);
+    m_exitStatus = kFailed;
+    close();
 }
 
-void VtxWindow::captureFailed(const std::string& reason) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, reason] {
-            std::printf("Unable to perform the playlist for device '%s'.\n", "Digital Audio");
-            std::fflush(stdout);
-            std::fprintf(stderr, "vtx: %s\n", reason.c_str());
-            m_beeper.beep(100, 200);
-            m_exitStatus = kFailed;
-            close();
-        },
-        Qt::QueuedConnection);
-}
-
-void VtxWindow::captureEnded() {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            refresh();
-            if (m_monitor->failedWrites() > 0) {
-                m_exitStatus = kFailed;
-            }
-            close();
-        },
-        Qt::QueuedConnection);
+void VtxWindow::handleEnd() {
+    refresh();
+    if (m_monitor->failedWrites() > 0) {
+        m_exitStatus = kFailed;
+    }
+    close();
 }
 
 void VtxWindow::handleNotice(BlockNotice notice) {

@@ -17,12 +17,13 @@ class QPushButton;
 namespace vtx {
 
 class MonitorPanel;
+class SinkBridge;
 struct PanelEntry;
 
 // The main frame "Vitrix": renders the Monitor and forwards what the user does. Capture notices
-// arrive by queued calls from the source's thread; each one is processed once, and the panels
-// are repainted at most once per frame.
-class VtxWindow : public QMainWindow, private MonitorHost, private BlockSink {
+// come over from the source's thread through a SinkBridge; each one is processed once, and the
+// panels are repainted at most once per frame.
+class VtxWindow : public QMainWindow, private MonitorHost {
     Q_OBJECT
 public:
     // Exit statuses.
@@ -50,17 +51,16 @@ private:
     std::optional<std::string> askFilePrefix(const std::string& FilePrefix) override;
     void reportError(const std::string& text) override;
     double seconds() override;
-    // BlockSink, called on the source's thread
-    void blockFilled(BlockNotice notice) override;
-    void captureFailed(const std::string& reason) override;
-    void captureEnded() override;
+    // The source's calls, on the user-interface thread.
+    void handleNotice(BlockNotice notice);
+    void handleFailure(const std::string& reason);
+    void handleEnd();
 
     void buildMenu();
     QWidget* buildClient();
     QWidget* panelGroup(const PanelEntry& entry);
     QPushButton* button(int id, const QString& text);
     QWidget* fieldRow(int labelId, const char* label, int valueId);
-    void handleNotice(BlockNotice notice);
     void scheduleRepaint();
     void refresh();
 
@@ -71,6 +71,7 @@ private:
     std::map<int, QPushButton*> m_buttons;
     std::map<int, FlatText*> m_fields;
     std::vector<MonitorPanel*> m_panels;
+    SinkBridge* m_bridge;
     QTimer m_repaint;
     bool m_capturing = false;
     int m_exitStatus = kOk;

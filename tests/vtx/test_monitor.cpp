@@ -205,29 +205,41 @@ std::string ExpectedFile(const std::vector<int>& rr, int d) {
     return text.str();
 }
 
-TEST(Monitor, EveryWrapWritesTheDelayTriplesOfTheFullHistory) {
-    for (const int delay : {2, 9}) {
-        kov::test::TempDir dir("vtx");
-        RecordingHost host;
-        Monitor monitor(host);
-        BlockRing ring;
-        monitor.setFilePrefix((dir.path() / "File").string());
-        while (monitor.delay() < delay) {
-            monitor.command(IDB_DELAY_UP);
-        }
+// A monitor processing, with its files named from `prefix`, and recording when asked.
+struct Recorder {
+    Recorder(const std::string& prefix, bool record) : monitor(host) {
+        monitor.setFilePrefix(prefix);
         monitor.command(IDB_START);
-        monitor.command(IDB_RECORD);
-        const DipStream stream = MakeDipStream(2 * kHistoryLength);
+        if (record) {
+            monitor.command(IDB_RECORD);
+        }
+    }
+    void feed(const DipStream& stream) {
         for (const Block& block : stream.blocks) {
             Feed(monitor, ring, block);
         }
-        ASSERT_EQ(monitor.writtenFiles().size(), 2u);
+    }
+    RecordingHost host;
+    Monitor monitor;
+    BlockRing ring;
+};
+
+TEST(Monitor, EveryWrapWritesTheDelayTriplesOfTheFullHistory) {
+    for (const int delay : {2, 9}) {
+        kov::test::TempDir dir("vtx");
+        Recorder r((dir.path() / "File").string(), true);
+        while (r.monitor.delay() < delay) {
+            r.monitor.command(IDB_DELAY_UP);
+        }
+        const DipStream stream = MakeDipStream(2 * kHistoryLength);
+        r.feed(stream);
+        ASSERT_EQ(r.monitor.writtenFiles().size(), 2u);
         EXPECT_EQ(kov::test::slurp(dir / "File0.qrs"), ExpectedFile(stream.rr, delay));
         const std::vector<int> second(stream.rr.begin() + kHistoryLength, stream.rr.end());
         EXPECT_EQ(kov::test::slurp(dir / "File1.qrs"), ExpectedFile(second, delay));
-        EXPECT_EQ(monitor.fileName(), (dir.path() / "File2.qrs").string());
-        EXPECT_EQ(monitor.fieldText(IDT_FILENAME), monitor.fileName());
-        EXPECT_TRUE(host.errors.empty());
+        EXPECT_EQ(r.monitor.fileName(), (dir.path() / "File2.qrs").string());
+        EXPECT_EQ(r.monitor.fieldText(IDT_FILENAME), r.monitor.fileName());
+        EXPECT_TRUE(r.host.errors.empty());
     }
 }
 
@@ -235,59 +247,39 @@ TEST(Monitor, NeverOverwritesAnEarlierFile) {
     kov::test::TempDir dir("vtx");
     const std::string prefix = (dir.path() / "File").string();
     std::ofstream(prefix + "0.qrs") << "earlier run\n";
-    RecordingHost host;
-    Monitor monitor(host);
-    BlockRing ring;
-    monitor.setFilePrefix(prefix);
-    monitor.command(IDB_START);
-    monitor.command(IDB_RECORD);
-    EXPECT_EQ(monitor.fileName(), prefix + "1.qrs");  // moved past on switching on
+    Recorder r(prefix, true);
+    EXPECT_EQ(r.monitor.fileName(), prefix + "1.qrs");  // moved past on switching on
     std::ofstream(prefix + "1.qrs") << "made meanwhile\n";
-    for (const Block& block : MakeDipStream(kHistoryLength).blocks) {
-        Feed(monitor, ring, block);
-    }
-    EXPECT_EQ(monitor.writtenFiles(), std::vector<std::string>{prefix + "2.qrs"});
+    r.feed(MakeDipStream(kHistoryLength));
+    EXPECT_EQ(r.monitor.writtenFiles(), std::vector<std::string>{prefix + "2.qrs"});
     EXPECT_EQ(kov::test::slurp(prefix + "0.qrs"), "earlier run\n");
     EXPECT_EQ(kov::test::slurp(prefix + "1.qrs"), "made meanwhile\n");
-    EXPECT_EQ(monitor.fileName(), prefix + "3.qrs");
+    EXPECT_EQ(r.monitor.fileName(), prefix + "3.qrs");
 }
 
 TEST(Monitor, AnUnwritableFileIsReportedAndRecordingGoesOn) {
     kov::test::TempDir dir("vtx");
     const std::string prefix = (dir.path() / "missing" / "File").string();
-    RecordingHost host;
-    Monitor monitor(host);
-    BlockRing ring;
-    monitor.setFilePrefix(prefix);
-    monitor.command(IDB_START);
-    monitor.command(IDB_RECORD);
-    for (const Block& block : MakeDipStream(kHistoryLength).blocks) {
-        Feed(monitor, ring, block);
-    }
-    EXPECT_EQ(monitor.failedWrites(), 1);
-    EXPECT_EQ(host.errors,
+    Recorder r(prefix, true);
+    r.feed(MakeDipStream(kHistoryLength));
+    EXPECT_EQ(r.monitor.failedWrites(), 1);
+    EXPECT_EQ(r.host.errors,
               std::vector<std::string>{"Unable to write the file '" + prefix + "0.qrs'."});
-    EXPECT_EQ(host.beeps, (std::vector<std::pair<int, int>>{{100, 100}}));
-    EXPECT_TRUE(monitor.recordOn());
-    EXPECT_EQ(monitor.fileName(), prefix + "1.qrs");
+    EXPECT_EQ(r.host.beeps, (std::vector<std::pair<int, int>>{{100, 100}}));
+    EXPECT_TRUE(r.monitor.recordOn());
+    EXPECT_EQ(r.monitor.fileName(), prefix + "1.qrs");
     EXPECT_FALSE(std::filesystem::exists(prefix + "0.qrs"));
 }
 
 TEST(Monitor, WithoutRecordingTheHistoryWrapsAndNothingIsWritten) {
     kov::test::TempDir dir("vtx");
-    RecordingHost host;
-    Monitor monitor(host);
-    BlockRing ring;
-    monitor.setFilePrefix((dir.path() / "File").string());
-    monitor.command(IDB_START);
+    Recorder r((dir.path() / "File").string(), false);
     const DipStream stream = MakeDipStream(kHistoryLength + 5);
-    for (const Block& block : stream.blocks) {
-        Feed(monitor, ring, block);
-    }
-    EXPECT_TRUE(monitor.writtenFiles().empty());
+    r.feed(stream);
+    EXPECT_TRUE(r.monitor.writtenFiles().empty());
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
-    EXPECT_TRUE(monitor.history().Wrapped);
-    EXPECT_EQ(monitor.history().RRCount, static_cast<int>(stream.rr.size()) - kHistoryLength);
+    EXPECT_TRUE(r.monitor.history().Wrapped);
+    EXPECT_EQ(r.monitor.history().RRCount, static_cast<int>(stream.rr.size()) - kHistoryLength);
 }
 
 }  // namespace

@@ -23,14 +23,6 @@ namespace {
 
 class VtxWindowTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "vtx_window_tests";
-        static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
-    }
-
     // A window over a synthetic recording delivered as fast as it is handled.
     void open(double seconds = 20.0) {
         HEARTBEATPARAMS params;
@@ -217,3 +209,11 @@ TEST_F(VtxWindowTest, ExitClosesTheWindow) {
 
 }  // namespace
 }  // namespace vtx
+
+// The one application of the window tests lives as long as they run, offscreen.
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
