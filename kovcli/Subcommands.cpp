@@ -9,6 +9,8 @@ int runFlow(std::span<char* const> args);
 int runCommands(std::span<char* const> args);
 int runMacro(std::span<char* const> args);
 int runLyaconv(std::span<char* const> args);
+int runPlot(std::span<char* const> args);
+int runPoincare(std::span<char* const> args);
 
 // Each verb lives in its own <Name>Command.cpp; add its entry here.
 std::span<const Subcommand> subcommands() {
@@ -27,6 +29,10 @@ std::span<const Subcommand> subcommands() {
          runCommands},
         {"macro", "macro FILE [SERIES]", runMacro},
         {"lyaconv", "lyaconv SERIES --delay M --dim D --values FILE --raster FILE.pgm", runLyaconv},
+        {"plot",
+         "plot [--load FILE] [--ini FILE] ID ... -o FILE.png|.svg|.pdf [--size WxH] [--ratio R]",
+         runPlot},
+        {"poincare", "poincare SERIES [--delay M --dim D] [--level Z] -o FILE", runPoincare},
     };
     return kTable;
 }
