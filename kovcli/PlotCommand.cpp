@@ -189,6 +189,8 @@ int runPlot(std::span<char* const> args) {
     static int argc = 1;
     static char name[] = "kovcli";
     static char* argv[] = {name, nullptr};
+    // Qt's own notes (fonts, runtime directory) are no part of this verb's output.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QGuiApplication app(argc, argv);
     return RunCommandIds(o->rest, "plot", kUsage,
                          [&o](kov::Workbench& wb) { return paintTo(wb, *o); });

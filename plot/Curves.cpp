@@ -56,6 +56,30 @@ struct Curve {
     QString legend;
 };
 
+// The legend corner that covers the fewest data points (sampled), top right on a tie.
+int emptiestCorner(const PlotFrame& f, const std::vector<Curve>& curves, const std::vector<LegendEntry>& entries) {
+    int best = 0;
+    long long fewest = -1;
+    for (int corner = 0; corner < 4; ++corner) {
+        const QRectF box = f.legendRect(entries, corner).adjusted(-2, -2, 2, 2);
+        long long inside = 0;
+        for (const Curve& c : curves) {
+            const int step = std::max(1, c.view.n / 4000);
+            for (int i = 0; i < c.view.n; i += step) {
+                const double x = c.view.x(i), y = c.view.y(i);
+                if (std::isfinite(x) && std::isfinite(y) && box.contains(f.X(x), f.Y(y))) {
+                    ++inside;
+                }
+            }
+        }
+        if (fewest < 0 || inside < fewest) {
+            fewest = inside;
+            best = corner;
+        }
+    }
+    return best;
+}
+
 void drawCurves(QPainter& p, PlotFrame& f, const std::vector<Curve>& curves, bool legend) {
     f.clipToPlot();
     for (const Curve& c : curves) {
@@ -69,7 +93,7 @@ void drawCurves(QPainter& p, PlotFrame& f, const std::vector<Curve>& curves, boo
                 entries.push_back({c.legend, c.style.pen, c.style.marker});
             }
         }
-        f.drawLegend(entries);
+        f.drawLegend(entries, emptiestCorner(f, curves, entries));
     }
 }
 
@@ -190,7 +214,8 @@ void plotline(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
     }
     const int k = zoomFactor(pd);
     const double xc = (xlo + xhi) / 2, yc = (ylo + yhi) / 2;
-    const double xh = (xhi - xlo) / 2 / k, yh = (yhi - ylo) / 2 / k;
+    // A phase plot keeps a margin on both axes so the trajectory never touches the frame.
+    const double xh = (xhi - xlo) / 2 * 1.04 / k, yh = (yhi - ylo) / 2 / k;
     PlotFrame f(p, pd);
     f.setRanges(xc - xh, xc + xh, yc - yh, yc + yh);
     if (!f.usable()) {

@@ -162,7 +162,7 @@ int PlotRecurrence(QPainter& p, PLOTDATA& pd, const RECUR& r) {
     titleFont.setStretch(90);
     p.setFont(titleFont);
     QFontMetricsF tm(titleFont);
-    QPointF at = pos(0, pd.cyClient - my / 1.5 - 25);
+    QPointF at = pos(0, pd.cyClient - my / 1.5);
     // The baseline keeps the title inside the drawing area.
     at.setY(std::max(at.y(), area.top() + tm.ascent()));
     p.drawText(QPointF(pd.Pagexoffset + mx + (W - 2 * mx - tm.horizontalAdvance(title)) / 2, at.y()), title);
@@ -178,7 +178,7 @@ int PlotRecurrence(QPainter& p, PLOTDATA& pd, const RECUR& r) {
                xLabel);
     const QString yLabel = QString::fromStdString(pd.PlotyLabel);
     p.save();
-    const double yMid = pos(0, (my + pd.cyClient - my) / 2.0 - 25).y();
+    const double yMid = pos(0, (my + pd.cyClient - my) / 2.0).y();
     p.translate(std::max(pd.Pagexoffset + mx / 4.0, area.left() + lm.ascent()),
                 yMid + lm.horizontalAdvance(yLabel) / 2);
     p.rotate(-90);
@@ -189,7 +189,7 @@ int PlotRecurrence(QPainter& p, PLOTDATA& pd, const RECUR& r) {
     p.setFont(f2);
     const int ex = std::max(decimalExponent(0.0), decimalExponent(r.x_size));
     const int ey = std::max(decimalExponent(0.0), decimalExponent(r.y_size));
-    p.drawText(pos(mx + mx / 5, pd.cyClient - my + 5 - 25), QString("x10E%1").arg(ey));
+    p.drawText(pos(mx + mx / 5, pd.cyClient - my + 5), QString("x10E%1").arg(ey));
     p.drawText(pos(W - mx + 5, my + my / 5), QString("x10E%1").arg(ex));
     for (int i = 0; i < b; ++i) {
         const double vy = (static_cast<double>(i) * r.y_size / (b - 1)) / std::pow(10.0, ey);

@@ -172,11 +172,7 @@ void PlotFrame::drawDecoration() {
     p.restore();
 }
 
-void PlotFrame::drawLegend(const std::vector<LegendEntry>& entries) {
-    if (!m_usable || entries.empty()) {
-        return;
-    }
-    QPainter& p = m_p;
+QRectF PlotFrame::legendRect(const std::vector<LegendEntry>& entries, int corner) const {
     const QFontMetricsF fm(m_font);
     const double gap = fm.height() * 0.4;
     const double sample = fm.height() * 1.8;
@@ -184,9 +180,23 @@ void PlotFrame::drawLegend(const std::vector<LegendEntry>& entries) {
     for (const LegendEntry& e : entries) {
         textWidth = std::max(textWidth, fm.horizontalAdvance(e.text));
     }
+    const double w = 3 * gap + sample + textWidth;
+    const double h = fm.height() * 1.05 * entries.size() + gap;
+    const double x = (corner % 2 == 0) ? m_plot.right() - gap - w : m_plot.left() + gap;
+    const double y = corner < 2 ? m_plot.top() + gap : m_plot.bottom() - gap - h;
+    return QRectF(x, y, w, h);
+}
+
+void PlotFrame::drawLegend(const std::vector<LegendEntry>& entries, int corner) {
+    if (!m_usable || entries.empty()) {
+        return;
+    }
+    QPainter& p = m_p;
+    const QFontMetricsF fm(m_font);
+    const double gap = fm.height() * 0.4;
+    const double sample = fm.height() * 1.8;
     const double rowHeight = fm.height() * 1.05;
-    const QRectF box(m_plot.right() - gap - (3 * gap + sample + textWidth), m_plot.top() + gap,
-                     3 * gap + sample + textWidth, rowHeight * entries.size() + gap);
+    const QRectF box = legendRect(entries, corner);
     p.save();
     p.setPen(QPen(QColor(120, 120, 120), m_unit * 0.6));
     p.setBrush(QColor(255, 255, 255, 230));
@@ -219,7 +229,7 @@ void PlotFrame::drawNote(double x, double y, const QString& text, const QColor& 
     m_p.setPen(colour);
     const double w = fm.horizontalAdvance(text);
     const double px = std::clamp(X(x) - w / 2, m_plot.left() + 2, m_plot.right() - w - 2);
-    const double py = std::clamp(Y(y) - fm.descent() - fm.height() * 0.3, m_plot.top() + fm.ascent(),
+    const double py = std::clamp(Y(y) - fm.descent() - fm.height() * 0.9, m_plot.top() + fm.ascent(),
                                  m_plot.bottom() - 2);
     m_p.drawText(QPointF(px, py), text);
     m_p.restore();

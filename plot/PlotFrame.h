@@ -59,7 +59,9 @@ public:
 
     // Grid, frame, ticks, tick labels, title and axis labels.
     void drawDecoration();
-    void drawLegend(const std::vector<LegendEntry>& entries);
+    // The legend box in corner 0 top right, 1 top left, 2 bottom right, 3 bottom left.
+    QRectF legendRect(const std::vector<LegendEntry>& entries, int corner) const;
+    void drawLegend(const std::vector<LegendEntry>& entries, int corner = 0);
     // Text centred at a data position, above it.
     void drawNote(double x, double y, const QString& text, const QColor& colour);
     // Records the scales in KOVMOUSE (screen output only).
