@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "Arguments.h"
+#include "CommandsRun.h"
 #include "HeadlessShell.h"
 #include "Preferences.h"
 #include "SaveSelection.h"
@@ -27,11 +29,9 @@ struct CommandsOptions {
     std::vector<int> ids;
 };
 
-int usageError(const char* what) {
-    std::fprintf(stderr, "kovcli commands: %s\n", what);
-    std::fprintf(stderr,
-                 "usage: kovcli commands [--load FILE] [--ini FILE] ID ... "
-                 "[--save MASK FILE [--ascii]]\n");
+int usageError(const char* verb, const char* usage, const char* what) {
+    std::fprintf(stderr, "kovcli %s: %s\n", verb, what);
+    std::fprintf(stderr, "usage: %s\n", usage);
     return 2;
 }
 
@@ -91,11 +91,12 @@ bool carryOut(kov::Workbench& wb, int id) {
 
 }  // namespace
 
-int runCommands(std::span<char* const> args) {
+int RunCommandIds(std::span<char* const> args, const char* verb, const char* usage,
+                  const std::function<int(kov::Workbench&)>& beforeClose) {
     const char* error = "";
     const std::optional<CommandsOptions> options = parse(args, &error);
     if (!options) {
-        return usageError(error);
+        return usageError(verb, usage, error);
     }
     kov::HeadlessShell shell;
     shell.setEchoMessages(true);
@@ -123,9 +124,17 @@ int runCommands(std::span<char* const> args) {
         kov::SelectForSaving(store.Saving, *options->saveMask, options->ascii ? 1 : 0);
         all = wb.command(1005) == kov::CommandResult::Done && all;
     }
+    std::fflush(stdout);
+    const int after = beforeClose ? beforeClose(wb) : 0;
     wb.close();
     std::fflush(stdout);
-    return all ? 0 : 1;
+    return all && after == 0 ? 0 : 1;
+}
+
+int runCommands(std::span<char* const> args) {
+    return RunCommandIds(
+        args, "commands",
+        "kovcli commands [--load FILE] [--ini FILE] ID ... [--save MASK FILE [--ascii]]", {});
 }
 
 }  // namespace kovcli

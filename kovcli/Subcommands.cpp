@@ -11,6 +11,8 @@ int runMacro(std::span<char* const> args);
 int runLyaconv(std::span<char* const> args);
 int runScene(std::span<char* const> args);
 int runExchange(std::span<char* const> args);
+int runPlot(std::span<char* const> args);
+int runPoincare(std::span<char* const> args);
 
 // Each verb lives in its own <Name>Command.cpp; add its entry here.
 std::span<const Subcommand> subcommands() {
@@ -31,6 +33,10 @@ std::span<const Subcommand> subcommands() {
         {"lyaconv", "lyaconv SERIES --delay M --dim D --values FILE --raster FILE.pgm", runLyaconv},
         {"scene", "scene SERIES -o FILE [--phi DEG] [--theta DEG]", runScene},
         {"exchange", "exchange [--application NAME] [--topic NAME] [-o FILE]", runExchange},
+        {"plot",
+         "plot [--load FILE] [--ini FILE] ID ... -o FILE.png|.svg|.pdf [--size WxH] [--ratio R]",
+         runPlot},
+        {"poincare", "poincare SERIES [--delay M --dim D] [--level Z] -o FILE", runPoincare},
     };
     return kTable;
 }

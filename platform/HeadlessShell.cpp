@@ -133,6 +133,16 @@ bool HeadlessShell::startProgram(const std::string& program,
     return m_programsStart;
 }
 
+void HeadlessShell::GetPointMemory(PLOTDATA&) { record({"GetPointMemory", {}, {}, 0, 0, {}}); }
+
+void HeadlessShell::Init3DPlot(const double*, PLOTDATA&) {
+    record({"Init3DPlot", {}, {}, 0, 0, {}});
+}
+
+void HeadlessShell::Poincare_init(POINCARE&) { record({"Poincare_init", {}, {}, 0, 0, {}}); }
+
+void HeadlessShell::KillPoincare(POINCARE&) { record({"KillPoincare", {}, {}, 0, 0, {}}); }
+
 void HeadlessShell::scriptAnswers(std::vector<MsgAnswer> answers) {
     m_answers.insert(m_answers.end(), answers.begin(), answers.end());
 }

@@ -20,7 +20,8 @@ public:
     struct Call {
         // "messageBox", "beep", "alarm", "dialog", "fileDialog", "openWindow", "showWindow",
         // "hideWindow", "itemText", "progress", "enable", "check", "title", "status", "repaint",
-        // "help", "startProgram"
+        // "help", "startProgram", "GetPointMemory", "Init3DPlot", "Poincare_init",
+        // "KillPoincare"
         std::string kind;
         std::string caption;
         std::string text;
@@ -56,6 +57,11 @@ public:
     void showHelp(int panel) override;
     bool startProgram(const std::string& program,
                       const std::vector<std::string>& arguments) override;
+    // Recorded as "GetPointMemory", "Init3DPlot", "Poincare_init", "KillPoincare".
+    void GetPointMemory(PLOTDATA& plotData) override;
+    void Init3DPlot(const double* data, PLOTDATA& plotData) override;
+    void Poincare_init(POINCARE& poincare) override;
+    void KillPoincare(POINCARE& poincare) override;
 
     // The next message boxes answer these, in order, instead of their default button.
     void scriptAnswers(std::vector<MsgAnswer> answers);

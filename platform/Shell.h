@@ -7,6 +7,9 @@
 
 namespace kov {
 
+struct PLOTDATA;
+struct POINCARE;
+
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgIcon { None, Error, Warning, Information, Question };
 enum class MsgAnswer { Ok, Cancel, Yes, No };
@@ -67,6 +70,16 @@ public:
     // Returns false when it cannot be started.
     virtual bool startProgram(const std::string& program,
                               const std::vector<std::string>& arguments) = 0;
+
+    // The plot library and the Poincare-map windows. GetPointMemory after every new series
+    // (the point buffer for Header->Size points); Init3DPlot before a 3-D view is first drawn
+    // and after each resize while one is shown (`data` is the Header->Size x Header->ndim
+    // matrix shown); Poincare_init when a map mode is selected and on every resize while it is
+    // shown; KillPoincare when the mode is left.
+    virtual void GetPointMemory(PLOTDATA& plotData) = 0;
+    virtual void Init3DPlot(const double* data, PLOTDATA& plotData) = 0;
+    virtual void Poincare_init(POINCARE& poincare) = 0;
+    virtual void KillPoincare(POINCARE& poincare) = 0;
 };
 
 }  // namespace kov

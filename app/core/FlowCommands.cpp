@@ -272,6 +272,7 @@ void FlowWindow::install(Workbench& wb, FlowResult& result) {
     h.FileName = made.FileName;
     wb.shell().setTitle("Kovalin - " + h.FileName);
     r.Store.Saving.Ts = 1;
+    wb.GetPointMemory();
     SetEmbeddingParam(r.Store.Emb);
     wb.EnableMenuItem(102);
 }

@@ -133,6 +133,7 @@ R seriesMoved(Workbench& wb) {
     wb.SetupControlText(203);
     wb.showStatusTexts();
     wb.FreeResizeMatrix();
+    wb.GetPointMemory();
     wb.afterNewSeries();
     return R::Done;
 }
@@ -166,6 +167,8 @@ R trackball(Workbench& wb) {
     }
     if (r.TrackBallFlag == 0) {
         r.TrackBallFlag = 1;
+        r.TrackLastx = 0;
+        r.TrackLasty = 0;
         r.Rgb.phiold = r.Rgb.phi;
         r.Rgb.thetaold = r.Rgb.theta;
     } else {

@@ -45,11 +45,9 @@ PlotCommand view3D(int id, int witch, int title, int status, bool embedded) {
     p.Witch = witch;
     p.titleId = title;
     p.statusId = status;
-    p.extra = [embedded](Workbench& wb) {
+    p.extra = [](Workbench& wb) {
         trackballOff(wb);
-        if (embedded) {
-            wb.refreshEmbeddedHeader();
-        }
+        wb.init3DPlot();
     };
     return p;
 }
@@ -111,9 +109,44 @@ CommandResult userDefinedPlot(Workbench& wb, int id) {
     return wb.selectPlot(p);
 }
 
+// 312 (mode 12, the series) and 313 (mode 17, the embedded series): the Poincare-map windows.
+CommandResult poincareMap(Workbench& wb, int mode) {
+    KOVRECORDS& r = wb.records();
+    const bool embedded = mode == 17;
+    const bool usable = embedded ? r.Store.Emb.Used_dim_E > 2 && r.Store.Pts.RECMatrix
+                                 : r.Store.Header.ndim > 2 && r.Store.Pts.TSMatrix;
+    if (!usable || r.PaintFlag == mode) {
+        return CommandResult::Refused;
+    }
+    if (r.PoincareFlag != 0 && r.PoincareFlag != mode) {
+        wb.leavePoincare();
+    }
+    r.PaintFlag = mode;
+    r.PoincareFlag = mode;
+    PLOTDATA& pd = r.PlotData;
+    pd.Witch = mode;
+    if (embedded) {
+        wb.refreshEmbeddedHeader();
+        pd.Header = &r.EmbHeader;
+    } else {
+        pd.Header = &r.Store.Header;
+    }
+    r.Poincare.PaintFlag = mode;
+    r.Poincare.LevelSet = false;
+    r.Poincare.cxClient = pd.cxClient;
+    r.Poincare.cyClient = pd.cyClient;
+    wb.invalidate();
+    wb.shell().Poincare_init(r.Poincare);
+    return CommandResult::Done;
+}
+
 }  // namespace
 
 void RegisterPlotCommands(Registry& r) {
+    for (int mode : {12, 17}) {
+        r.addCommand(mode == 12 ? 312 : 313,
+                     [mode](Workbench& wb, std::intptr_t) { return poincareMap(wb, mode); });
+    }
     r.addPlot(seriesPlot(402, 1, 0, -1, 9000, 402));
     r.addPlot(seriesPlot(403, 1, 1, -1, 9001, 402));
     r.addPlot(seriesPlot(404, 1, 2, -1, 9002, 402));

@@ -20,6 +20,10 @@ KOVRECORDS::KOVRECORDS() {
     PlotData.Rgb = &Rgb;
     PlotData.pPtlSpecial = &Store.Special;
     PlotData.pModell = &Modell;
+    PlotData.pInitStruct = &Init3D;
+    PlotData.patl = &PointBuffer;
+    Poincare.pPlotData = &PlotData;
+    Poincare.pTs = &Store.Pts;
     Pref.pPlotData = &PlotData;
     Pref.pDeq = &Deq;
     KovRexx.hev = &hevKovRexx;
@@ -320,6 +324,7 @@ int Workbench::loadSeries(bool withMessage) {
     m_rec.Store.Pts.TSMatrix = ts;
     m_rec.Store.Pts.BAKMatrix = ts;
     h.Size_Org = h.Size;
+    GetPointMemory();
     if (withMessage) {
         CheckHeader(h, m_shell);
     } else {
@@ -344,6 +349,65 @@ void Workbench::refreshEmbeddedHeader() {
     m_rec.EmbHeader = m_rec.Store.Header;
     m_rec.EmbHeader.Size = m_rec.Store.Rec.Size;
     m_rec.EmbHeader.ndim = m_rec.Store.Emb.Used_dim_E;
+}
+
+void Workbench::GetPointMemory() {
+    m_rec.Init3D.Valid = false;
+    m_rec.PlotData.Header = &m_rec.Store.Header;
+    m_shell.GetPointMemory(m_rec.PlotData);
+}
+
+void Workbench::init3DPlot() {
+    PLOTDATA& pd = m_rec.PlotData;
+    const bool embedded = pd.Witch == 5 || pd.Witch == 6;
+    const BlockPtr& data = embedded ? m_rec.Store.Pts.RECMatrix : m_rec.Store.Pts.TSMatrix;
+    if (!data) {
+        return;
+    }
+    if (embedded) {
+        refreshEmbeddedHeader();
+        pd.Header = &m_rec.EmbHeader;
+    }
+    m_shell.Init3DPlot(data->data(), pd);
+    pd.Header = &m_rec.Store.Header;
+}
+
+void Workbench::clientSized(int cx, int cy) {
+    PLOTDATA& pd = m_rec.PlotData;
+    const bool changed = pd.cxClient != cx || pd.cyClient != cy;
+    pd.cxClient = static_cast<short>(cx);
+    pd.cyClient = static_cast<short>(cy);
+    m_rec.KovMouse.cxClient = cx;
+    m_rec.KovMouse.cyClient = cy;
+    if (changed) {
+        m_rec.SizeChange = 1;
+        if (m_rec.PaintFlag == 3) {
+            init3DPlot();
+            invalidate();
+        }
+    }
+    if (m_rec.PaintFlag == 12 || m_rec.PaintFlag == 17) {
+        m_rec.Poincare.cxClient = cx;
+        m_rec.Poincare.cyClient = cy;
+        m_shell.Poincare_init(m_rec.Poincare);
+    }
+}
+
+void Workbench::leavePoincare() {
+    if (m_rec.PoincareFlag == 0) {
+        return;
+    }
+    m_shell.KillPoincare(m_rec.Poincare);
+    m_rec.PoincareFlag = 0;
+    m_rec.PlotData.Header = &m_rec.Store.Header;
+}
+
+void Workbench::beginPaint() {
+    m_rec.KovMouse.RunningFlag = false;
+    m_rec.KovMouse.MovingFlag = false;
+    if (m_rec.PoincareFlag != 0 && m_rec.PaintFlag != m_rec.PoincareFlag) {
+        leavePoincare();
+    }
 }
 
 void Workbench::startupArguments(const std::vector<std::string>& arguments) {

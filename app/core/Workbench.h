@@ -111,6 +111,20 @@ public:
     void afterNewSeries();
     // Header of the embedded series: the series header with Size and ndim of RECMatrix.
     void refreshEmbeddedHeader();
+    // The plot library's point buffer for the new series (after every load or generation).
+    void GetPointMemory();
+    // Init3DPlot with the data of the 3-D view selected by Witch: the series for 3 and 4, the
+    // embedded series (its header in PlotData.Header during the call) for 5 and 6.
+    void init3DPlot();
+    // The client was resized (window units): size into PlotData and KOVMOUSE; a change sets
+    // SizeChange and in mode 3 re-initialises the 3-D view and repaints; modes 12 and 17 call
+    // Poincare_init on every size message.
+    void clientSized(int cx, int cy);
+    // Start of a paint of the client: a read-out in progress ends, a Poincare mode that is no
+    // longer shown is torn down.
+    void beginPaint();
+    // Leaves the open Poincare mode (KillPoincare); nothing when none is open.
+    void leavePoincare();
 
     // The plot's output devices (printers, clipboard, metafile); none: nothing is printed or
     // copied. Also gives the macro host its printer list (OutputCommands.cpp).

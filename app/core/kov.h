@@ -90,6 +90,37 @@ struct INFOPLOT {
     int rc_x = 0, rc_y = 0, rc_z = 0;
 };
 
+// The 3-D box: the eight corners and the centre of the data cube (index 8).
+struct CUBEBOX {
+    double x[9] = {}, y[9] = {}, z[9] = {};
+};
+
+// The cube's corners projected to the drawing area (whole units).
+struct FCUBE {
+    short x[8] = {}, y[8] = {}, z[8] = {};
+};
+
+// The 3-D frame Init3DPlot prepares from the data shown: per-axis ranges of the first three
+// columns (finite values only, a constant column gets a unit range), the scales that map them
+// onto the cube of 300 units, and the cube's corners.
+struct INIT3DPLOT {
+    double Max[3] = {}, Min[3] = {};
+    CUBEBOX Cube;
+    double AbsoluteMax = 0, AbsoluteMin = 0, xScale = 0, yScale = 0, zScale = 0;
+    double PixelStep[3] = {};
+    double Step = 0;
+    FCUBE FixedCube;
+    double Cubex[8] = {}, Cubey[8] = {}, Cubez[8] = {};
+    double Center[2] = {};
+    bool Valid = false;  // filled since the last new series
+};
+
+// One point of the library's point buffer (window units).
+struct POINTL {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
 // Plot settings handed to every drawing call. Titles and labels hold at most 63 characters.
 struct PLOTDATA {
     short style = 0;
@@ -122,7 +153,23 @@ struct PLOTDATA {
     int RealTimeFlag = 0;
     std::string PlotTitle, PlotxLabel, PlotyLabel, PlotzLabel;
     PTLSPECIAL* pPtlSpecial = nullptr;
+    INIT3DPLOT* pInitStruct = nullptr;
     MODELLSTRUCT* pModell = nullptr;
+    std::vector<POINTL>* patl = nullptr;  // point buffer, Header->Size points (GetPointMemory)
+};
+
+// The record of the Poincare-map windows. The main window fills pPlotData, pTs and the mode;
+// the rest belongs to the map windows. Level is the height c of the section plane z = c.
+struct POINCARE {
+    int cxClient = 0, cyClient = 0;
+    bool ShowBox = true;
+    bool ShowDirection = false;
+    bool CanDrawMap = false;
+    PLOTDATA* pPlotData = nullptr;
+    PTSSTR* pTs = nullptr;
+    int PaintFlag = 0;
+    double Level = 0.0;
+    bool LevelSet = false;  // false: the next initialisation starts at the mean of z
 };
 
 // User settings kept in KOV.INI. Paths hold at most 255 characters, Filter 48.
@@ -191,9 +238,14 @@ struct KOVRECORDS {
     int SizeChange = 0;
     double dphi = 0.0;
     double dtheta = 0.0;
+    std::uint16_t TrackLastx = 0;  // last pointer position of the trackball (y up)
+    std::uint16_t TrackLasty = 0;
     HEADER EmbHeader;  // the embedded series' header, refreshed by 313, 435, 440
 
     PLOTDATA PlotData;
+    INIT3DPLOT Init3D;
+    std::vector<POINTL> PointBuffer;
+    POINCARE Poincare;
     RGBSETTINGS Rgb;
     MODELLSTRUCT Modell;
     KOVMOUSE KovMouse;

@@ -1,0 +1,202 @@
+#include "PlotMouse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "CorDimJob.h"
+#include "Workbench.h"
+
+namespace kov {
+
+namespace {
+
+std::string format(const char* fmt, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, fmt, v);
+    return buf;
+}
+
+bool inCurveOrPhase(int paintFlag) { return paintFlag == 1 || paintFlag == 2; }
+
+}  // namespace
+
+void Check3dPopup(Shell& shell, const MODELLSTRUCT& modell) {
+    shell.checkMenuItem(1101, modell.Axis);
+    shell.checkMenuItem(1102, modell.Stretch);
+    shell.checkMenuItem(1103, modell.Shadow);
+}
+
+ReadOutTexts ReadOut(const KOVMOUSE& m, bool curve) {
+    ReadOutTexts t;
+    double x = m.Min_x + (m.Mousex - m.x_offset) * static_cast<double>(m.xPixelStep);
+    const double y = m.Min_y + (m.Mousey - m.y_offset) * static_cast<double>(m.yPixelStep);
+    if (curve) {
+        const double row = std::clamp(std::round(x), static_cast<double>(m.Min_x),
+                                      static_cast<double>(std::floor(m.Max_x)));
+        x = row;
+        t.row = format("Row = %.0f", row);
+    } else {
+        t.row = "None";
+    }
+    t.x = format("x = %.5g", x);
+    t.y = format("y = %.5g", y);
+    return t;
+}
+
+PlotMouse::PlotMouse(Workbench& wb) : m_wb(wb) {}
+
+int PlotMouse::radius(int cx, int cy) { return std::min(cx, cy) / 2 - 1; }
+
+void PlotMouse::buttonDown(int x, int y) {
+    KOVRECORDS& r = m_wb.records();
+    if (r.PaintFlag == 3) {
+        if (r.TrackBallFlag) {
+            r.TrackDown = 1;
+        }
+        return;
+    }
+    if (!inCurveOrPhase(r.PaintFlag)) {
+        return;
+    }
+    KOVMOUSE& m = r.KovMouse;
+    m_savedTexts = r.CtrlText;
+    m.Used_Mousex = -1;
+    m.Used_Mousey = -1;
+    m.RunningFlag = true;
+    m.MovingFlag = true;
+    m.PaintFlag = static_cast<short>(r.PlotData.PlotFkt_ID);
+    m.Mousex = x;
+    m.Mousey = y;
+    readOutToStatus();
+}
+
+void PlotMouse::move(int x, int y) {
+    KOVRECORDS& r = m_wb.records();
+    if (r.PaintFlag == 3) {
+        if (r.TrackDown) {
+            trackMove(x, y);
+        }
+        return;
+    }
+    KOVMOUSE& m = r.KovMouse;
+    m.Mousex = x;
+    m.Mousey = y;
+    if (m.MovingFlag) {
+        readOutToStatus();
+    }
+}
+
+void PlotMouse::buttonUp(int x, int y) {
+    KOVRECORDS& r = m_wb.records();
+    if (r.PaintFlag == 3) {
+        if (r.TrackBallFlag) {
+            trackRelease();
+        }
+        return;
+    }
+    KOVMOUSE& m = r.KovMouse;
+    if (!m.RunningFlag && !m.MovingFlag) {
+        return;
+    }
+    m.Mousex = x;
+    m.Mousey = y;
+    m.MovingFlag = false;
+    m.RunningFlag = false;
+    readOutToStatus();
+    r.CtrlText = m_savedTexts;
+    m_wb.showStatusTexts();
+}
+
+void PlotMouse::readOutToStatus() {
+    KOVRECORDS& r = m_wb.records();
+    const ReadOutTexts t = ReadOut(r.KovMouse, r.PaintFlag == 1);
+    m_wb.shell().setStatusTexts(t.x + "   " + t.y, t.row, r.CtrlText.AddText_2);
+    r.KovMouse.Used_Mousex = r.KovMouse.Mousex;
+    r.KovMouse.Used_Mousey = r.KovMouse.Mousey;
+}
+
+void PlotMouse::trackMove(int x, int y) {
+    KOVRECORDS& r = m_wb.records();
+    const int cx = r.PlotData.cxClient;
+    const int cy = r.PlotData.cyClient;
+    const int rad = radius(cx, cy);
+    const double dx = r.TrackLastx - cx / 2;
+    const double dy = r.TrackLasty - cy / 2;
+    const bool realTime = r.PlotData.RealTimeFlag == 1;
+    if (realTime && rad > 0 && dx * dx + dy * dy < static_cast<double>(rad) * rad) {
+        r.dphi = std::asin(dx / rad);
+        r.Rgb.phi += r.dphi;
+        r.dtheta = std::asin(dy / rad);
+        r.Rgb.theta += r.dtheta;
+        if (m_redraw3D) {
+            m_redraw3D();
+        }
+    }
+    if (m_drawTrackBall) {
+        m_drawTrackBall(x, y);
+    }
+    r.TrackLastx = static_cast<std::uint16_t>(x);
+    r.TrackLasty = static_cast<std::uint16_t>(y);
+    if (realTime) {
+        r.Rgb.phi = r.Rgb.phiold;
+        r.Rgb.theta = r.Rgb.thetaold;
+    }
+    r.Moving = 1;
+}
+
+void PlotMouse::trackRelease() {
+    KOVRECORDS& r = m_wb.records();
+    r.TrackDown = 0;
+    if (!r.Moving) {
+        return;
+    }
+    r.Moving = 0;
+    const int cx = r.PlotData.cxClient;
+    const int cy = r.PlotData.cyClient;
+    const int rad = radius(cx, cy);
+    if (rad > 0) {
+        const double ux = r.TrackLastx - cx / 2.0;
+        const double uy = r.TrackLasty - cy / 2.0;
+        if (std::fabs(ux) < rad) {
+            r.dphi = std::asin(ux / rad);
+            r.Rgb.phi += r.dphi;
+        }
+        if (std::fabs(uy) < rad) {
+            r.dtheta = std::asin(uy / rad);
+            r.Rgb.theta += r.dtheta;
+        }
+    }
+    if (m_redraw3D) {
+        m_redraw3D();
+    }
+    m_wb.showStatusTexts();
+    if (m_drawTrackBall) {
+        m_drawTrackBall(r.TrackLastx, r.TrackLasty);
+    }
+    r.Rgb.phi = r.Rgb.phiold;
+    r.Rgb.theta = r.Rgb.thetaold;
+}
+
+bool PlotMouse::doubleClick() {
+    KOVRECORDS& r = m_wb.records();
+    if (r.PaintFlag != 3 && r.TrackBallFlag == 0) {
+        return false;
+    }
+    m_wb.command(502);
+    return true;
+}
+
+int PlotMouse::popupMenu() {
+    KOVRECORDS& r = m_wb.records();
+    Check3dPopup(m_wb.shell(), r.Modell);
+    CheckCDPopup(m_wb.shell(), r.CorDim);
+    const int witch = r.PlotData.Witch;
+    if (witch == 4 || witch == 6) {
+        return 1100;
+    }
+    const int fkt = r.PlotData.PlotFkt_ID;
+    return fkt == 13 || fkt == 14 ? 1150 : 800;
+}
+
+}  // namespace kov

@@ -1,0 +1,199 @@
+// kovcli plot [--load FILE] [--ini FILE] ID ... -o FILE.png|.svg|.pdf [--size WxH] [--ratio R]
+// Runs the ids as `kovcli commands` does, then paints the current plot into the file: PNG of
+// W x H logical pixels at ratio R, SVG with that view box, PDF as one printed page.
+#include <QGuiApplication>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSvgGenerator>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Arguments.h"
+#include "CommandsRun.h"
+#include "PlotFrame.h"
+#include "PoincareViews.h"
+#include "plot.h"
+
+namespace kovcli {
+
+namespace {
+
+constexpr const char* kUsage =
+    "kovcli plot [--load FILE] [--ini FILE] ID ... -o FILE.png|.svg|.pdf [--size WxH] [--ratio R]";
+
+struct PlotOptions {
+    std::string output;
+    int width = 800;
+    int height = 600;
+    double ratio = 1.0;
+    std::vector<char*> rest;  // the arguments of `commands`
+};
+
+bool parseSize(std::string_view s, int& w, int& h) {
+    const std::size_t x = s.find('x');
+    if (x == std::string_view::npos) {
+        return false;
+    }
+    const std::optional<int> a = ParseIntArgument(s.substr(0, x));
+    const std::optional<int> b = ParseIntArgument(s.substr(x + 1));
+    if (!a || !b || *a < 1 || *b < 1 || *a > 16000 || *b > 16000) {
+        return false;
+    }
+    w = *a;
+    h = *b;
+    return true;
+}
+
+std::optional<PlotOptions> parse(std::span<char* const> args, const char** error) {
+    PlotOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "-o" && hasValue) {
+            o.output = args[++i];
+        } else if (a == "--size" && hasValue) {
+            if (!parseSize(args[++i], o.width, o.height)) {
+                *error = "--size takes WxH, e.g. 800x600";
+                return std::nullopt;
+            }
+        } else if (a == "--ratio" && hasValue) {
+            char* end = nullptr;
+            o.ratio = std::strtod(args[++i], &end);
+            if (!end || *end != '\0' || !(o.ratio >= 0.25 && o.ratio <= 8)) {
+                *error = "--ratio takes a number from 0.25 to 8";
+                return std::nullopt;
+            }
+        } else {
+            o.rest.push_back(args[i]);
+        }
+    }
+    const auto ends = [&](const char* suffix) { return std::string_view(o.output).ends_with(suffix); };
+    if (o.output.empty() || !(ends(".png") || ends(".svg") || ends(".pdf"))) {
+        *error = "-o FILE.png, FILE.svg or FILE.pdf is required";
+        return std::nullopt;
+    }
+    return o;
+}
+
+// Paints what the client shows: the plot, or the four Poincare views in modes 12 and 17.
+void paintClient(QPainter& p, kov::Workbench& wb, int flag) {
+    kov::KOVRECORDS& r = wb.records();
+    if (r.PaintFlag == 12 || r.PaintFlag == 17) {
+        p.fillRect(kov::DrawingArea(r.PlotData), Qt::white);
+        r.Poincare.PaintFlag = r.PaintFlag;
+        kov::DrawPoincareViews(p, kov::DrawingArea(r.PlotData), r.Poincare);
+        return;
+    }
+    kov::PaintWindow(p, flag, r.PlotData, r);
+}
+
+int paintTo(kov::Workbench& wb, const PlotOptions& o) {
+    kov::KOVRECORDS& r = wb.records();
+    if (r.PaintFlag == 0) {
+        std::fputs("kovcli: nothing is plotted\n", stderr);
+        return 1;
+    }
+    wb.beginPaint();
+    kov::PLOTDATA& pd = r.PlotData;
+    const std::string_view out = o.output;
+    bool written = false;
+    if (out.ends_with(".pdf")) {
+        QPdfWriter writer(QString::fromStdString(o.output));
+        const int w = std::max(1, pd.PlotxSize), h = std::max(1, pd.PlotySize);
+        writer.setPageSize(QPageSize(QSizeF(w, h), QPageSize::Inch));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(1200);
+        QPainter p(&writer);
+        p.scale(writer.resolution() / 100.0, writer.resolution() / 100.0);
+        // Printing: 1/100 inch units, the plot size as the client, the page offsets of a page
+        // of exactly the plot's size.
+        const kov::PLOTDATA saved = pd;
+        pd.cxClient = static_cast<short>(100 * w);
+        pd.cyClient = static_cast<short>(100 * h);
+        pd.Output = 1;
+        pd.Pagexoffset = 0;
+        pd.Pageyoffset = 25;
+        paintClient(p, wb, pd.Witch);
+        written = p.end();
+        pd.cxClient = saved.cxClient;
+        pd.cyClient = saved.cyClient;
+        pd.Output = 0;
+        pd.Pagexoffset = 0;
+        pd.Pageyoffset = 25;
+    } else {
+        wb.clientSized(o.width, o.height);
+        if (r.PaintFlag == 3) {
+            // The headless shell keeps no 3-D frame: prepare it as the window's library does.
+            const bool embedded = pd.Witch == 5 || pd.Witch == 6;
+            const kov::BlockPtr& m = embedded ? r.Store.Pts.RECMatrix : r.Store.Pts.TSMatrix;
+            if (embedded) {
+                wb.refreshEmbeddedHeader();
+                pd.Header = &r.EmbHeader;
+            }
+            kov::GetPointMemory(pd);
+            if (m) {
+                kov::Init3DPlot(m->data(), pd);
+            }
+            pd.Header = &r.Store.Header;
+        }
+        if (out.ends_with(".png")) {
+            QImage img(static_cast<int>(std::lround(o.width * o.ratio)),
+                       static_cast<int>(std::lround(o.height * o.ratio)), QImage::Format_ARGB32_Premultiplied);
+            img.setDevicePixelRatio(o.ratio);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            paintClient(p, wb, r.PaintFlag);
+            p.end();
+            written = img.save(QString::fromStdString(o.output), "PNG");
+        } else {
+            QSvgGenerator svg;
+            svg.setFileName(QString::fromStdString(o.output));
+            svg.setSize(QSize(o.width, o.height));
+            svg.setViewBox(QRect(0, 0, o.width, o.height));
+            svg.setTitle(QString::fromStdString(pd.PlotTitle));
+            QPainter p(&svg);
+            p.fillRect(QRect(0, 0, o.width, o.height), Qt::white);
+            paintClient(p, wb, r.PaintFlag);
+            written = p.end();
+        }
+    }
+    wb.paintEnded();
+    if (!written) {
+        std::fprintf(stderr, "kovcli plot: cannot write %s\n", o.output.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int runPlot(std::span<char* const> args) {
+    const char* error = "";
+    std::optional<PlotOptions> o = parse(args, &error);
+    if (!o) {
+        std::fprintf(stderr, "kovcli plot: %s\nusage: %s\n", error, kUsage);
+        return 2;
+    }
+    // Drawing needs the font and image services of Qt, never a display.
+    if (!std::getenv("QT_QPA_PLATFORM")) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    static int argc = 1;
+    static char name[] = "kovcli";
+    static char* argv[] = {name, nullptr};
+    // Qt's own notes (fonts, runtime directory) are no part of this verb's output.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    QGuiApplication app(argc, argv);
+    return RunCommandIds(o->rest, "plot", kUsage,
+                         [&o](kov::Workbench& wb) { return paintTo(wb, *o); });
+}
+
+}  // namespace kovcli

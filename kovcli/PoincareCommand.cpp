@@ -1,0 +1,120 @@
+// kovcli poincare SERIES [--delay M --dim D] [--level Z] -o FILE
+// The Poincare section z = Z (default: the mean of z) of the series' first three columns, or of
+// the embedded series with --delay and --dim (D >= 3). Prints "level: Z" and "crossings: N"
+// and writes "x y" of every crossing in time order.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "Arguments.h"
+#include "PoincareSection.h"
+#include "kovKernel.h"
+
+namespace kovcli {
+
+namespace {
+
+constexpr const char* kUsage = "usage: kovcli poincare SERIES [--delay M --dim D] [--level Z] -o FILE\n";
+
+struct PoincareOptions {
+    std::string series;
+    std::string output;
+    std::optional<int> delay;
+    std::optional<int> dim;
+    std::optional<double> level;
+};
+
+std::optional<PoincareOptions> parse(std::span<char* const> args) {
+    PoincareOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if ((a == "--delay" || a == "--dim") && hasValue) {
+            std::optional<int>& target = a == "--delay" ? o.delay : o.dim;
+            target = ParseIntArgument(args[++i]);
+            if (!target) {
+                return std::nullopt;
+            }
+        } else if (a == "--level" && hasValue) {
+            char* end = nullptr;
+            const double v = std::strtod(args[++i], &end);
+            if (!end || *end != '\0' || !std::isfinite(v)) {
+                return std::nullopt;
+            }
+            o.level = v;
+        } else if (a == "-o" && hasValue) {
+            o.output = args[++i];
+        } else if (!a.starts_with("-") && o.series.empty()) {
+            o.series = a;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (o.series.empty() || o.output.empty() || o.delay.has_value() != o.dim.has_value()) {
+        return std::nullopt;
+    }
+    return o;
+}
+
+}  // namespace
+
+int runPoincare(std::span<char* const> args) {
+    const std::optional<PoincareOptions> o = parse(args);
+    if (!o) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    kov::HEADER header;
+    kov::PTSSTR pts;
+    pts.TSMatrix = LoadSeriesArgument(o->series, header);
+    if (!pts.TSMatrix) {
+        return 1;
+    }
+    kov::BlockPtr data = pts.TSMatrix;
+    int rows = header.Size;
+    int cols = header.ndim;
+    if (o->delay) {
+        if (*o->delay < 1 || *o->dim < 3) {
+            std::fputs("kovcli poincare: the embedding needs a delay of at least 1 and a dimension of at least 3\n",
+                       stderr);
+            return 1;
+        }
+        kov::RECPARAMETER rec;
+        rec.delay = *o->delay;
+        rec.dim_E = *o->dim;
+        if (kov::ChangePointers(pts, rec, header) != 0 || !pts.RECMatrix || rec.Size < 2) {
+            std::fputs("kovcli poincare: the series is too short for this embedding\n", stderr);
+            return 1;
+        }
+        data = pts.RECMatrix;
+        rows = rec.Size;
+        cols = rec.dim_E;
+    }
+    if (cols < 3) {
+        std::fprintf(stderr, "kovcli poincare: the section needs three columns, the series has %d\n", cols);
+        return 1;
+    }
+    const double level = o->level.value_or(kov::ColumnMean(data->values(), rows, cols, 2));
+    const std::vector<kov::PoincareCrossing> crossings =
+        kov::PoincareSection(data->values(), rows, cols, level);
+    std::FILE* f = std::fopen(o->output.c_str(), "w");
+    if (!f) {
+        std::fprintf(stderr, "kovcli poincare: cannot write %s\n", o->output.c_str());
+        return 1;
+    }
+    for (const kov::PoincareCrossing& c : crossings) {
+        std::fprintf(f, "%.17g %.17g\n", c.x, c.y);
+    }
+    if (std::fclose(f) != 0) {
+        std::fprintf(stderr, "kovcli poincare: cannot write %s\n", o->output.c_str());
+        return 1;
+    }
+    std::printf("level: %.17g\ncrossings: %zu\n", level, crossings.size());
+    return 0;
+}
+
+}  // namespace kovcli

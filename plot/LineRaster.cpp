@@ -1,0 +1,152 @@
+#include "LineRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace kov {
+
+Coverage::Coverage(int width, int height)
+    : m_w(std::max(0, width)), m_h(std::max(0, height)),
+      m_cov(static_cast<std::size_t>(m_w) * m_h, 0) {}
+
+void Coverage::polyline(std::span<const float> xy, float thickness, bool lines, unsigned threads) {
+    if (m_w == 0 || m_h == 0 || xy.size() < 2) {
+        return;
+    }
+    unsigned n = threads ? threads : std::max(1u, std::thread::hardware_concurrency());
+    // Small jobs are not worth a thread each.
+    n = std::min<unsigned>(n, static_cast<unsigned>(std::max<std::size_t>(1, xy.size() / 8192)));
+    n = std::min<unsigned>(n, static_cast<unsigned>(m_h));
+    const int rows = (m_h + static_cast<int>(n) - 1) / static_cast<int>(n);
+    if (n == 1) {
+        band(xy, thickness, lines, 0, m_h);
+        return;
+    }
+    std::vector<std::jthread> workers;
+    for (unsigned i = 0; i < n; ++i) {
+        const int y0 = static_cast<int>(i) * rows;
+        const int y1 = std::min(m_h, y0 + rows);
+        workers.emplace_back([this, xy, thickness, lines, y0, y1] { band(xy, thickness, lines, y0, y1); });
+    }
+}
+
+void Coverage::band(std::span<const float> xy, float t, bool lines, int b0, int b1) {
+    const std::size_t n = xy.size() / 2;
+    const float reach = t * 0.5f + 1.0f;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float x0 = xy[2 * i];
+        const float y0 = xy[2 * i + 1];
+        if (std::isnan(x0)) {
+            continue;
+        }
+        float x1 = x0;
+        float y1 = y0;
+        if (lines) {
+            if (i + 1 >= n || std::isnan(xy[2 * i + 2])) {
+                if (i > 0 && !std::isnan(xy[2 * i - 2])) {
+                    continue;  // the end of a run was drawn by its segment
+                }
+            } else {
+                x1 = xy[2 * i + 2];
+                y1 = xy[2 * i + 3];
+            }
+        }
+        if (std::max(y0, y1) + reach < b0 || std::min(y0, y1) - reach >= b1) {
+            continue;
+        }
+        segment(x0, y0, x1, y1, t, b0, b1);
+    }
+}
+
+// Steps along the major axis at pixel centres and covers a box of the line's thickness
+// (measured across the minor axis) at each step.
+void Coverage::segment(float x0, float y0, float x1, float y1, float t, int b0, int b1) {
+    const float dx = x1 - x0;
+    const float dy = y1 - y0;
+    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+    if (xMajor) {
+        if (x1 < x0) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+        }
+        const float slope = dx == 0 ? 0.0f : (y1 - y0) / (x1 - x0);
+        const float half = 0.5f * t * std::sqrt(1.0f + slope * slope);
+        int c0 = static_cast<int>(std::floor(x0));
+        int c1 = static_cast<int>(std::floor(x1));
+        c0 = std::max(c0, 0);
+        c1 = std::min(c1, m_w - 1);
+        for (int c = c0; c <= c1; ++c) {
+            const float xc = std::clamp(c + 0.5f, x0, x1);
+            const float yc = y0 + (xc - x0) * slope;
+            const float lo = yc - half;
+            const float hi = yc + half;
+            const int r0 = std::max(b0, static_cast<int>(std::floor(lo)));
+            const int r1 = std::min(b1 - 1, static_cast<int>(std::floor(hi)));
+            for (int r = r0; r <= r1; ++r) {
+                const float cover = std::min(hi, r + 1.0f) - std::max(lo, static_cast<float>(r));
+                if (cover > 0) {
+                    plot(c, r, std::min(1.0f, cover));
+                }
+            }
+        }
+    } else {
+        if (y1 < y0) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+        }
+        const float slope = (x1 - x0) / (y1 - y0);
+        const float half = 0.5f * t * std::sqrt(1.0f + slope * slope);
+        const int r0 = std::max(b0, static_cast<int>(std::floor(y0)));
+        const int r1 = std::min(b1 - 1, static_cast<int>(std::floor(y1)));
+        for (int r = r0; r <= r1; ++r) {
+            const float yc = std::clamp(r + 0.5f, y0, y1);
+            const float xc = x0 + (yc - y0) * slope;
+            const float lo = xc - half;
+            const float hi = xc + half;
+            const int k0 = std::max(0, static_cast<int>(std::floor(lo)));
+            const int k1 = std::min(m_w - 1, static_cast<int>(std::floor(hi)));
+            for (int k = k0; k <= k1; ++k) {
+                const float cover = std::min(hi, k + 1.0f) - std::max(lo, static_cast<float>(k));
+                if (cover > 0) {
+                    plot(k, r, std::min(1.0f, cover));
+                }
+            }
+        }
+    }
+}
+
+QImage CoverageImage(const Coverage& c, const QColor& colour) {
+    QImage img(c.width(), c.height(), QImage::Format_ARGB32_Premultiplied);
+    const int r = colour.red();
+    const int g = colour.green();
+    const int b = colour.blue();
+    for (int y = 0; y < c.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        const std::uint8_t* cov = c.values().data() + static_cast<std::size_t>(y) * c.width();
+        for (int x = 0; x < c.width(); ++x) {
+            const int a = cov[x];
+            line[x] = a == 0 ? 0u : qRgba(r * a / 255, g * a / 255, b * a / 255, a);
+        }
+    }
+    return img;
+}
+
+QImage StereoImage(const Coverage& red, QRgb redColour, const Coverage& green, QRgb greenColour) {
+    QImage img(red.width(), red.height(), QImage::Format_RGB32);
+    for (int y = 0; y < red.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        const std::size_t row = static_cast<std::size_t>(y) * red.width();
+        for (int x = 0; x < red.width(); ++x) {
+            const int a = red.values()[row + x];
+            const int b = green.values()[row + x];
+            const int rr = std::min(255, (qRed(redColour) * a + qRed(greenColour) * b) / 255);
+            const int gg = std::min(255, (qGreen(redColour) * a + qGreen(greenColour) * b) / 255);
+            const int bb = std::min(255, (qBlue(redColour) * a + qBlue(greenColour) * b) / 255);
+            line[x] = qRgb(rr, gg, bb);
+        }
+    }
+    return img;
+}
+
+}  // namespace kov

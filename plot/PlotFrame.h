@@ -1,0 +1,89 @@
+#pragma once
+
+// The frame of a figure: the drawing area of PLOTDATA, the plot rectangle inside margins sized
+// from the texts, 1-2-5 ticks outward on both axes with labels, the title, the axis labels (y
+// rotated), the grid of PLOTDATA.grid and a legend. Data coordinates map onto the rectangle.
+
+#include <QFont>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+#include <vector>
+
+#include "kov.h"
+
+namespace kov {
+
+// The drawing area: cxClient x (cyClient - 25), top left at (Pagexoffset, Pageyoffset - 25).
+QRectF DrawingArea(const PLOTDATA& pd);
+// Converts a y-up position of the client (0 = bottom of the client, as the pointer and the
+// recurrence layout give it) to the painter's y-down units.
+double DeviceY(const PLOTDATA& pd, double yUp);
+// Output pixels per painter unit of a device (device pixel ratio and transform scale).
+double PixelsPerUnit(const QPainter& p);
+// The tick step of 1, 2 or 5 times a power of ten giving about `target` ticks over `span`.
+double NiceStep(double span, double target);
+// Tick values from lo to hi (inclusive, within rounding) at multiples of step.
+std::vector<double> TickValues(double lo, double hi, double step);
+// A tick label: the value rounded to the step's decimals.
+QString TickLabel(double value, double step);
+
+struct LegendEntry {
+    QString text;
+    QPen pen;
+    int marker = 0;  // 0 or a marker code drawn in the middle of the sample line
+    bool band = false;  // a filled band sample
+};
+
+class PlotFrame {
+public:
+    PlotFrame(QPainter& p, const PLOTDATA& pd, bool withTitle = true);
+
+    // Data ranges; a range of zero width becomes a unit range about its value.
+    // `pad` adds a margin of 4 % above and below the y range (curves); pictures use exact ranges.
+    void setRanges(double xlo, double xhi, double ylo, double yhi, bool pad = true);
+    // False when the area is too small for a plot (then only the background is drawn).
+    bool usable() const { return m_usable; }
+    const QRectF& area() const { return m_area; }
+    const QRectF& plotRect() const { return m_plot; }
+    double X(double x) const { return m_plot.left() + (x - m_xlo) * m_sx; }
+    double Y(double y) const { return m_plot.bottom() - (y - m_ylo) * m_sy; }
+    double xlo() const { return m_xlo; }
+    double xhi() const { return m_xhi; }
+    double ylo() const { return m_ylo; }
+    double yhi() const { return m_yhi; }
+    // One line unit: thin lines scale with the figure (1 pixel on a screen plot).
+    double unit() const { return m_unit; }
+    double fontSize() const { return m_font.pixelSize(); }
+    const QFont& font() const { return m_font; }
+
+    // Grid, frame, ticks, tick labels, title and axis labels.
+    void drawDecoration();
+    // The legend box in corner 0 top right, 1 top left, 2 bottom right, 3 bottom left.
+    QRectF legendRect(const std::vector<LegendEntry>& entries, int corner) const;
+    void drawLegend(const std::vector<LegendEntry>& entries, int corner = 0);
+    // Text centred at a data position, above it.
+    void drawNote(double x, double y, const QString& text, const QColor& colour);
+    // Records the scales in KOVMOUSE (screen output only).
+    void fillMouse(PLOTDATA& pd) const;
+    // Clips the painter to the plot rectangle until restore().
+    void clipToPlot() const;
+
+private:
+    void layout();
+
+    QPainter& m_p;
+    const PLOTDATA& m_pd;
+    QRectF m_area;
+    QRectF m_plot;
+    QFont m_font;
+    QFont m_titleFont;
+    bool m_withTitle;
+    bool m_usable = false;
+    double m_unit = 1.0;
+    double m_xlo = 0, m_xhi = 1, m_ylo = 0, m_yhi = 1;
+    double m_xstep = 1, m_ystep = 1;
+    double m_sx = 1, m_sy = 1;
+};
+
+}  // namespace kov

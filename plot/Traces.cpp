@@ -1,0 +1,235 @@
+#include "Traces.h"
+
+#include <QPaintEngine>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "LineRaster.h"
+#include "PlotStyle.h"
+
+namespace kov {
+
+namespace {
+
+constexpr std::size_t kRasterThreshold = 20000;  // points; fewer go as vectors
+
+double markerSize(const PlotFrame& f) { return std::max(2.5, f.fontSize() * 0.28); }
+
+// Consecutive points that fall into the same output pixel are merged (the last one kept).
+std::vector<QPointF> mergeRun(std::span<const QPointF> run, double ppu) {
+    std::vector<QPointF> out;
+    out.reserve(run.size());
+    long long lastX = std::numeric_limits<long long>::min();
+    long long lastY = lastX;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        const auto px = static_cast<long long>(std::floor(run[i].x() * ppu));
+        const auto py = static_cast<long long>(std::floor(run[i].y() * ppu));
+        if (px == lastX && py == lastY && i + 1 < run.size()) {
+            continue;
+        }
+        if (px == lastX && py == lastY && !out.empty()) {
+            out.back() = run[i];
+            continue;
+        }
+        out.push_back(run[i]);
+        lastX = px;
+        lastY = py;
+    }
+    return out;
+}
+
+void drawVectorRuns(QPainter& p, const std::vector<std::vector<QPointF>>& runs, const TraceStyle& s) {
+    std::vector<QPointF> markerPoints;
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    for (const auto& run : runs) {
+        if (s.lines && run.size() > 1) {
+            p.setPen(s.pen);
+            p.drawPolyline(run.data(), static_cast<int>(run.size()));
+        }
+        if (s.marker != 0 || (s.lines && run.size() == 1)) {
+            markerPoints.insert(markerPoints.end(), run.begin(), run.end());
+        }
+    }
+    const int code = s.marker != 0 ? s.marker : 9;
+    DrawMarkers(p, markerPoints, code, s.markerSize, s.pen.color(), std::max(0.5, s.pen.widthF() * 0.8));
+    p.restore();
+}
+
+}  // namespace
+
+bool RasterDevice(const QPainter& p) {
+    const QPaintEngine* e = p.paintEngine();
+    return e && e->type() == QPaintEngine::Raster;
+}
+
+void ExtendRange(const ColumnView& c, double& lo, double& hi) {
+    for (int i = 0; i < c.n; ++i) {
+        const double v = c.y(i);
+        if (std::isfinite(v)) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+}
+
+void ExtendXRange(const ColumnView& c, double& lo, double& hi) {
+    for (int i = 0; i < c.n; ++i) {
+        const double v = c.x(i);
+        if (std::isfinite(v)) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+}
+
+TraceStyle CurveStyle(const PLOTDATA& pd, const PlotFrame& f, int n) {
+    TraceStyle s;
+    s.pen = CurvePen(pd, CurveColour(pd, n), f.unit());
+    const int code = MarkerCode(pd);
+    s.marker = code == kBlankMarker ? 0 : code;
+    s.lines = pd.Lines == 1;
+    s.markerSize = markerSize(f);
+    if (!s.lines && s.marker == 0) {
+        s.marker = 9;  // neither lines nor a marker would draw nothing: dots
+    }
+    return s;
+}
+
+void DrawColumn(QPainter& p, const PlotFrame& f, const ColumnView& c, const TraceStyle& s) {
+    if (c.n <= 0) {
+        return;
+    }
+    const QRectF rect = f.plotRect();
+    const double ppu = PixelsPerUnit(p);
+    const int columns = std::max(1, static_cast<int>(std::ceil(rect.width() * ppu)));
+    if (c.n <= 2 * columns) {
+        std::vector<std::vector<QPointF>> runs(1);
+        for (int i = 0; i < c.n; ++i) {
+            const double x = c.x(i);
+            const double y = c.y(i);
+            if (!std::isfinite(x) || !std::isfinite(y)) {
+                if (!runs.back().empty()) {
+                    runs.emplace_back();
+                }
+                continue;
+            }
+            runs.back().emplace_back(f.X(x), f.Y(y));
+        }
+        for (auto& run : runs) {
+            run = mergeRun(run, ppu);
+        }
+        drawVectorRuns(p, runs, s);
+        return;
+    }
+    // Envelope: per output column the min and max of its rows, widened to the last value of
+    // the column before so the joins of a polyline are kept. Exact for a 1-pixel line.
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> lo(static_cast<std::size_t>(columns), kNone);
+    std::vector<double> hi(lo), last(lo);
+    for (int i = 0; i < c.n; ++i) {
+        const double y = c.y(i);
+        const double x = c.x(i);
+        if (!std::isfinite(y) || !std::isfinite(x)) {
+            continue;
+        }
+        const int col = std::clamp(static_cast<int>((f.X(x) - rect.left()) * ppu), 0, columns - 1);
+        auto k = static_cast<std::size_t>(col);
+        if (std::isnan(lo[k])) {
+            lo[k] = hi[k] = y;
+        } else {
+            lo[k] = std::min(lo[k], y);
+            hi[k] = std::max(hi[k], y);
+        }
+        last[k] = y;
+    }
+    std::vector<QPolygonF> polygons;
+    QPolygonF upper, lower;
+    auto flush = [&] {
+        if (!upper.isEmpty()) {
+            std::reverse(lower.begin(), lower.end());
+            polygons.push_back(upper + lower);
+        }
+        upper.clear();
+        lower.clear();
+    };
+    for (int col = 0; col < columns; ++col) {
+        const auto k = static_cast<std::size_t>(col);
+        if (std::isnan(lo[k])) {
+            if (!s.lines) {
+                continue;
+            }
+            flush();
+            continue;
+        }
+        double a = lo[k];
+        double b = hi[k];
+        if (s.lines && col > 0 && !std::isnan(last[k - 1])) {
+            a = std::min(a, last[k - 1]);
+            b = std::max(b, last[k - 1]);
+        }
+        const double x = rect.left() + (col + 0.5) / ppu;
+        if (!s.lines) {
+            polygons.push_back(QPolygonF({QPointF(x, f.Y(b)), QPointF(x, f.Y(a))}));
+            continue;
+        }
+        upper << QPointF(x, f.Y(b));
+        lower << QPointF(x, f.Y(a));
+    }
+    flush();
+    p.save();
+    QPen pen = s.pen;
+    pen.setDashPattern(QList<qreal>{});
+    pen.setStyle(Qt::SolidLine);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.setBrush(s.lines ? QBrush(pen.color()) : Qt::NoBrush);
+    for (const QPolygonF& poly : polygons) {
+        if (poly.size() == 2) {
+            p.drawLine(poly[0], poly[1]);
+        } else {
+            p.drawPolygon(poly);
+        }
+    }
+    p.restore();
+}
+
+void DrawTrace(QPainter& p, const QRectF& clip, std::span<const float> xy, const TraceStyle& s) {
+    const std::size_t n = xy.size() / 2;
+    if (n == 0) {
+        return;
+    }
+    const double ppu = PixelsPerUnit(p);
+    if (RasterDevice(p) && n >= kRasterThreshold && (s.marker == 0 || (s.marker == 9 && !s.lines))) {
+        const int w = static_cast<int>(std::ceil(clip.width() * ppu));
+        const int h = static_cast<int>(std::ceil(clip.height() * ppu));
+        std::vector<float> pix(xy.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            pix[2 * i] = static_cast<float>((xy[2 * i] - clip.left()) * ppu);
+            pix[2 * i + 1] = static_cast<float>((xy[2 * i + 1] - clip.top()) * ppu);
+        }
+        Coverage cov(w, h);
+        cov.polyline(pix, static_cast<float>(std::max(1.0, s.pen.widthF() * ppu)), s.lines);
+        QImage img = CoverageImage(cov, s.pen.color());
+        img.setDevicePixelRatio(ppu);
+        p.drawImage(clip.topLeft(), img);
+        return;
+    }
+    std::vector<std::vector<QPointF>> runs(1);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::isnan(xy[2 * i])) {
+            if (!runs.back().empty()) {
+                runs.emplace_back();
+            }
+            continue;
+        }
+        runs.back().emplace_back(xy[2 * i], xy[2 * i + 1]);
+    }
+    for (auto& run : runs) {
+        run = mergeRun(run, ppu);
+    }
+    drawVectorRuns(p, runs, s);
+}
+
+}  // namespace kov
