@@ -136,9 +136,8 @@ void ThreadWindow::present(const std::string& title) {
     if (!title.empty()) {
         setWindowTitle(QString::fromStdString(title));
     }
-    adjustSize();
-    placeFirstTime();
     show();
+    placeFirstTime();
     raise();
     activateWindow();
 }
