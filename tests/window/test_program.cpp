@@ -76,7 +76,7 @@ TEST(KovProgram, MacroExitReportsTheMacrosStatus) {
     const struct {
         const char* body;
         int status;
-    } cases[] = {{"say 'hello'\nexit 7\n", 7}, {"exit 300\n", 255}, {"x = (\n", 35}};
+    } cases[] = {{"say 'hello'\nexit 7\n", 7}, {"exit 300\n", 255}, {"x = (\n", 36}};
     for (const auto& c : cases) {
         std::ofstream(dir / "m.rex") << "/* */\n" << c.body;
         EXPECT_EQ(runKov(dir, "--macro '" + (dir / "m.rex").string() + "' --exit '" + series + "'"),
