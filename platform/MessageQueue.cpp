@@ -8,6 +8,14 @@ void MessageQueue::post(const Message& m) {
         m_messages.push_back(m);
     }
     m_cv.notify_one();
+    if (m_wake) {
+        m_wake();
+    }
+}
+
+void MessageQueue::setWakeHook(std::function<void()> hook) {
+    std::lock_guard lock(m_mutex);
+    m_wake = std::move(hook);
 }
 
 std::optional<Message> MessageQueue::tryTake() {

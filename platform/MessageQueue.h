@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -31,11 +32,15 @@ public:
     // Waits up to the timeout for a message.
     std::optional<Message> take(std::chrono::milliseconds timeout);
     bool empty() const;
+    // Called after every post, on the posting thread, once the message is queued. The window
+    // program sets it before any other thread exists, to wake its main thread.
+    void setWakeHook(std::function<void()> hook);
 
 private:
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
     std::deque<Message> m_messages;
+    std::function<void()> m_wake;
 };
 
 }  // namespace kov

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <any>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,16 @@ public:
     // OK (true), the values the user left in it. The caller writes them back only on OK. The
     // record's type is fixed per dialog id (see app/core/kovdefs.h).
     virtual bool dialog(int dialogId, std::any& record) = 0;
+    // Run on OK of a checked dialog with the values the user left in it: false refuses the OK
+    // (the check has shown its message or beep) and the dialog stays open as typed.
+    using DialogCheck = std::function<bool(std::any& record)>;
+    // The dialog with a check on OK. A shell that can keep a dialog open returns OK (true) or
+    // Cancel (false); one that cannot returns nothing, and the caller checks the answer of
+    // dialog() itself and shows the dialog again.
+    virtual std::optional<bool> checkedDialog(int /*dialogId*/, std::any& /*record*/,
+                                              const DialogCheck& /*check*/) {
+        return std::nullopt;
+    }
 
     // The standard file dialog titled `title`, starting at `initialSpec` (a directory followed
     // by "*"). Returns the chosen full path, or nothing when cancelled.

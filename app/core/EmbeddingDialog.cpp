@@ -15,7 +15,9 @@ CommandResult embeddingParameters(Workbench& wb) {
     // The window works on a copy of the record (EditEmbDialog shows it, "N/A" for a missing
     // recommendation); its two spin-button values come back through the same rules.
     MAIN_EMB_PARAMETERS shown = s.Emb;
-    if (!RunDialog(wb.shell(), DLG_EMBEDDING, shown)) return CommandResult::Refused;
+    if (!RunDialog(wb.shell(), DLG_EMBEDDING, shown) || wb.TestRunningThreads() != 0) {
+        return CommandResult::Refused;
+    }
     EditEmbDialog dialog(s.Emb);
     dialog.spinChanged(EditEmbDialog::kDelaySpin, shown.Used_delay);
     dialog.spinChanged(EditEmbDialog::kDimSpin, shown.Used_dim_E);

@@ -142,7 +142,8 @@ void FillWindow::breakPressed(Workbench& wb) {
     }
     const MsgAnswer answer = wb.shell().messageBox(kFillBreakCaption, kFillBreakQuestion,
                                                    MsgButtons::OkCancel, MsgIcon::Question);
-    if (answer != MsgAnswer::Ok) return;
+    // The run may have ended while the question was up: its result stands.
+    if (answer != MsgAnswer::Ok || emb.Status != 3 || !runOpen()) return;
     endWorker(wb);
     emb.Status = 0;
     m_outcome.reset();

@@ -83,7 +83,8 @@ CommandResult FlowWindow::calculate(Workbench& wb) {
     KOVRECORDS& r = wb.records();
     m_busy = true;
     DeqDlgBox equation(wb.shell(), r.Deq, m_engine.parser);
-    if (equation.run() != 1) {
+    // A job may have started while the equation dialog was up.
+    if (equation.run() != 1 || wb.TestRunningThreads() != 0) {
         m_busy = false;
         return CommandResult::Refused;
     }
@@ -311,7 +312,8 @@ bool DeqDlgBox::ok(const DEQDIALOG& edited) {
     m_deq.ndata = edited.ndata.substr(0, kDeqSettingMax);
     m_deq.accuracy = edited.accuracy.substr(0, kDeqSettingMax);
     m_deq.time_step = edited.time_step.substr(0, kDeqSettingMax);
-    switch (MakeSure(m_deq, m_parser)) {
+    m_reason.clear();
+    switch (MakeSure(m_deq, m_parser, &m_reason)) {
         case 0:
             return true;
         case 2:
@@ -327,6 +329,15 @@ bool DeqDlgBox::ok(const DEQDIALOG& edited) {
 
 int DeqDlgBox::run() {
     DEQDIALOG shown = fields();
+    std::any kept = shown;
+    const std::optional<bool> answer =
+        m_shell.checkedDialog(DLG_DEQ, kept, [this](std::any& record) {
+            const DEQDIALOG* edited = std::any_cast<DEQDIALOG>(&record);
+            return edited != nullptr && ok(*edited);
+        });
+    if (answer) {
+        return *answer ? 1 : 0;
+    }
     bool refused = false;
     for (;;) {
         std::any record = shown;

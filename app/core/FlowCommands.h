@@ -73,6 +73,8 @@ public:
     // 400 Hz 100 ms and shows "This version supports only 3 dim. flows - Sorry !!!" (caption
     // "Kovalin:"); any other refusal only beeps.
     bool ok(const DEQDIALOG& edited);
+    // Why the last OK was refused (MakeSure's reason), empty when it was accepted.
+    const std::string& reason() const { return m_reason; }
     // MORE: the "Startup values" dialog over this one.
     void more() { StartDlgBox(m_shell, m_deq); }
     // Runs the dialog: 1 when OK was accepted, 0 on Cancel. After a refusal the dialog is shown
@@ -84,6 +86,7 @@ private:
     Shell& m_shell;
     DEQ& m_deq;
     FormulaParser& m_parser;
+    std::string m_reason;
 };
 
 // Registers commands 205 and 207 and the progress dialog 1130.

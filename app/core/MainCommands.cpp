@@ -2,6 +2,7 @@
 #include <string>
 
 #include "CommandTable.h"
+#include "ControlText.h"
 #include "Workbench.h"
 #include "kovKernel.h"
 
@@ -24,7 +25,8 @@ R newSeries(Workbench& wb) {
         return R::Refused;
     }
     ABOUTDIALOG confirm{"KOV - Info", {"Do you really want to quit the actual time serie."}};
-    if (!RunDialog(wb.shell(), DLG_NEW_CONFIRM, confirm)) {
+    // A job may have started while the dialog was up.
+    if (!RunDialog(wb.shell(), DLG_NEW_CONFIRM, confirm) || wb.TestRunningThreads() != 0) {
         return R::Refused;
     }
     KOVRECORDS& r = wb.records();
@@ -45,6 +47,17 @@ R newSeries(Workbench& wb) {
     return R::Done;
 }
 
+// A chosen path longer than a file name may be is refused, never cut.
+bool fileNameFits(Workbench& wb, const std::string& path) {
+    if (path.size() <= kFileNameMax) {
+        return true;
+    }
+    wb.shell().beep(400, 100);
+    wb.shell().messageBox("Kovalin:", "The file name is too long.", MsgButtons::Ok,
+                          MsgIcon::Error);
+    return false;
+}
+
 void reportLoadFailure(Workbench& wb) {
     wb.shell().beep(400, 100);
     std::string text = "Wrong file format or file seems to be damaged !!";
@@ -62,7 +75,7 @@ R openSeries(Workbench& wb) {
     KOVRECORDS& r = wb.records();
     const std::optional<std::string> chosen =
         wb.shell().fileDialog("Open Time Series", fileSpec(r.Pref.LoadingPath), false);
-    if (!chosen) {
+    if (!chosen || !fileNameFits(wb, *chosen) || wb.TestRunningThreads() != 0) {
         return R::Refused;
     }
     r.PaintFlag = 0;
@@ -93,14 +106,32 @@ R saveResults(Workbench& wb) {
 }
 
 // 103: the Save dialog, the file dialog, then the export.
+// OK of the Save dialog takes only the boxes the user could change (results available when it
+// opened), so a result completed while the dialog was up stays as its completion set it.
+void takeSaveChoices(SAVESTRUCT& saving, const SAVESTRUCT& opened, const SAVESTRUCT& chosen) {
+    int SAVESTRUCT::*const boxes[] = {
+        &SAVESTRUCT::Ts,  &SAVESTRUCT::Acf,      &SAVESTRUCT::Entropy, &SAVESTRUCT::FillFactor,
+        &SAVESTRUCT::Prediction, &SAVESTRUCT::Mut_inf, &SAVESTRUCT::Svd, &SAVESTRUCT::Fft,
+        &SAVESTRUCT::Wave, &SAVESTRUCT::Lja,     &SAVESTRUCT::Sqacf,   &SAVESTRUCT::Cordim};
+    for (int SAVESTRUCT::*box : boxes) {
+        if (opened.*box != 2) {
+            saving.*box = chosen.*box;
+        }
+    }
+    saving.Format = chosen.Format;
+}
+
 R saveSeries(Workbench& wb) {
     KOVRECORDS& r = wb.records();
-    if (!RunDialog(wb.shell(), DLG_SAVE, r.Store.Saving)) {
+    const SAVESTRUCT opened = r.Store.Saving;
+    SAVESTRUCT chosenBoxes = opened;
+    if (!RunDialog(wb.shell(), DLG_SAVE, chosenBoxes)) {
         return R::Refused;
     }
+    takeSaveChoices(r.Store.Saving, opened, chosenBoxes);
     const std::optional<std::string> chosen =
         wb.shell().fileDialog("Save Time Series", fileSpec(r.Pref.SavingPath), true);
-    if (!chosen) {
+    if (!chosen || !fileNameFits(wb, *chosen)) {
         return R::Refused;
     }
     r.Store.Header.FileName = *chosen;
@@ -215,10 +246,25 @@ R preferences(Workbench& wb) {
     if (!RunDialog(wb.shell(), DLG_PREFERENCES, copy)) {
         return R::Refused;
     }
-    copy.pPlotData = pref.pPlotData;
-    copy.pDeq = pref.pDeq;
-    pref = copy;
+    // Only the notebook's fields: a frame move while it was open stays recorded.
+    pref.LoadingPath = copy.LoadingPath;
+    pref.SavingPath = copy.SavingPath;
+    pref.MacroPath = copy.MacroPath;
+    pref.Editor = copy.Editor;
+    pref.Max_Dim_E = copy.Max_Dim_E;
     return R::Done;
+}
+
+// What the characteristic dialog shows of the series: a copy of the texts, never the live
+// header a completion may change while the dialog is up.
+CHARACTERISTICDIALOG CharacteristicTexts(const HEADER& h) {
+    std::string name = "Not loaded";
+    if (!h.FileName.empty()) {
+        name = WindowTitle(h.FileName).substr(std::string("Kovalin - ").size());
+    }
+    char seconds[64];
+    std::snprintf(seconds, sizeof seconds, "%.4f [sec]", h.t_sec);
+    return {name, std::to_string(h.Size), std::to_string(h.ndim), seconds};
 }
 
 R information(Workbench& wb, int dialogId, ABOUTDIALOG record) {
@@ -272,7 +318,9 @@ void RegisterMainCommands(Registry& r) {
         return RunDialog(wb.shell(), DLG_PAGE, wb.records().PlotData) ? R::Done : R::Refused;
     });
     r.addCommand(108, [](Workbench& wb, std::intptr_t) {
-        return RunDialog(wb.shell(), DLG_CHARACTERISTIC, wb.store().Header) ? R::Done : R::Refused;
+        CHARACTERISTICDIALOG texts = CharacteristicTexts(wb.store().Header);
+        RunDialog(wb.shell(), DLG_CHARACTERISTIC, texts);
+        return R::Done;
     });
     r.addCommand(110, [](Workbench& wb, std::intptr_t) {
         return information(wb, DLG_ABOUT, {"About Kovalin", {"Kovalin"}});

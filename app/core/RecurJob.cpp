@@ -87,11 +87,12 @@ bool RecurWindow::askSettings(Workbench& wb) {
             MsgButtons::Ok, MsgIcon::Error);
         return false;
     }
-    RECURSIZE sizes{settings.x(), settings.y()};
-    if (!RunDialog(wb.shell(), DLG_RECUR_SETTINGS, sizes)) {
+    // The dialog works on the settings' logic, so y-Size's limit follows every change there.
+    RecurSettings shown = settings;
+    if (!RunDialog(wb.shell(), DLG_RECUR_SETTINGS, shown)) {
         return false;
     }
-    settings.spinChanged(sizes.x_size, sizes.y_size);
+    settings.spinChanged(shown.x(), shown.y());
     r.Recur.x_size = settings.x();
     r.Recur.y_size = settings.y();
     return true;

@@ -39,7 +39,7 @@ void RexxHost::handleMessage(const Message& m) {
     } else {
         m_wb.handleMessage(m);
     }
-    if (m_wb.paintPending()) {
+    if (m_endsPaintAtOnce && m_wb.paintPending()) {
         m_wb.paintEnded();
     }
 }

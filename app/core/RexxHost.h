@@ -27,8 +27,10 @@ public:
     // does not fit RunFile.
     bool prepare(const std::string& runFile, Shell& macroShell, EventSemaphore& hevMle);
 
-    // Handles one posted message, then a repaint that it made due.
+    // Handles one posted message, then (without windows) a repaint that it made due.
     void handleMessage(const Message& m);
+    // A window program draws for real and ends the paint itself: no repaint is ended here.
+    void setEndsPaintAtOnce(bool atOnce) { m_endsPaintAtOnce = atOnce; }
 
 private:
     void command(int id, std::intptr_t mp2);
@@ -37,6 +39,7 @@ private:
 
     Workbench& m_wb;
     InputDialog m_input;
+    bool m_endsPaintAtOnce = true;
 };
 
 }  // namespace kov

@@ -414,6 +414,10 @@ void Workbench::startupArguments(const std::vector<std::string>& arguments) {
     if (arguments.size() != 1) {
         return;
     }
+    // A name longer than a file name may be is not cut to another file's name.
+    if (arguments[0].size() > kFileNameMax) {
+        return;
+    }
     HEADER& h = m_rec.Store.Header;
     h.FileName = arguments[0];
     if (loadSeries(true) != 0) {
@@ -438,6 +442,55 @@ void Workbench::close() {
     }
     m_rec.PaintFlag = 0;
     FreeMatrix();
+}
+
+void Workbench::frameMoved(int x, int y) {
+    m_rec.Pref.xPos = x;
+    m_rec.Pref.yPos = y;
+}
+
+void Workbench::frameSized(int cx, int cy) {
+    if ((m_rec.Pref.SizeFlag & kSizeFlagMaximized) == 0) {
+        m_rec.Pref.cxClient = cx;
+        m_rec.Pref.cyClient = cy;
+    }
+}
+
+void Workbench::frameStateChanged(unsigned long flags) { m_rec.Pref.SizeFlag = flags; }
+
+void Workbench::clientSized(int cx, int cy) {
+    PLOTDATA& pd = m_rec.PlotData;
+    const bool changed = pd.cxClient != cx || pd.cyClient != cy;
+    pd.cxClient = static_cast<short>(cx);
+    pd.cyClient = static_cast<short>(cy);
+    m_rec.KovMouse.cxClient = cx;
+    m_rec.KovMouse.cyClient = cy;
+    if (!changed) {
+        return;
+    }
+    m_rec.SizeChange = 1;
+    if (m_rec.PaintFlag == 3) {
+        invalidate();
+    }
+}
+
+void Workbench::fileDropped(const std::string& path) {
+    if (path.empty() || path.size() > kFileNameMax || TestRunningThreads() != 0) {
+        return;
+    }
+    m_rec.Store.Header.FileName = path;
+    m_queue.post({kMainWindow, WM_COMMAND, 1003, 0});
+}
+
+bool Workbench::startMacro(const std::string& path) {
+    if (m_rec.KovRexx.IsRunning || path.empty() || path.size() > kFileNameMax) {
+        return false;
+    }
+    if (!m_macroStarter || !m_macroStarter(path)) {
+        m_shell.beep(1000, 1000);
+        return false;
+    }
+    return true;
 }
 
 void Workbench::macroPost() {

@@ -81,6 +81,27 @@ public:
     // Closing: position saved, series released.
     void close();
 
+    // Window bookkeeping, reported by the window layer. The frame moved (screen position of
+    // its left and bottom edges), was resized (kept unless maximised), or was minimised,
+    // maximised or restored (SWP_MAXIMIZE in `flags` when maximised).
+    void frameMoved(int x, int y);
+    void frameSized(int cx, int cy);
+    void frameStateChanged(unsigned long flags);
+    // The client area has a new size: kept in PlotData and KovMouse; a 3-D view is drawn again.
+    void clientSized(int cx, int cy);
+    // A file was dropped on the main window. A path over kFileNameMax bytes is ignored; while
+    // a job runs the running-threads message is shown and nothing changes; else FileName takes
+    // the path and command 1003 is posted.
+    void fileDropped(const std::string& path);
+
+    // Starts a macro file on the macro thread; false when it cannot be started.
+    using MacroStarter = std::function<bool(const std::string& path)>;
+    void setMacroStarter(MacroStarter starter) { m_macroStarter = std::move(starter); }
+    // Starts `path` as a macro (617 after its file dialog, the window program's --macro): refused
+    // while a macro runs or for a path over kFileNameMax bytes; beeps 1000 Hz 1000 ms when the
+    // macro thread cannot be started. True when it runs.
+    bool startMacro(const std::string& path);
+
     // Completion messages handled so far (for drivers that wait for a job).
     unsigned long completionsHandled() const { return m_completions; }
 
@@ -157,6 +178,7 @@ private:
     std::string m_loadRefusal;
     Saver m_saver;
     Output* m_output = nullptr;
+    MacroStarter m_macroStarter;
     bool m_paintPending = false;
     // Set only by the request that waits for the paint, so a paint that ends after another
     // request was answered can never release the macro's next request early.

@@ -219,6 +219,15 @@ struct ABOUTDIALOG {
     std::vector<std::string> lines;
 };
 
+// The four texts of the "Time Series Characteristic" dialog: file name (1501), length (1502),
+// dimension (1503) and sampling time (1504).
+struct CHARACTERISTICDIALOG {
+    std::string fileName;
+    std::string length;
+    std::string dimension;
+    std::string samplingTime;
+};
+
 // Every record of the workbench, one instance each. Neither copied nor moved: records point
 // into each other.
 struct KOVRECORDS {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CoreFixture.h"
+#include "RecurSettings.h"
 #include "TempDir.h"
 
 namespace kov::test {
@@ -92,8 +93,8 @@ TEST_F(RecurJob, DialogAnswersAreKeptInsideTheSeries) {
     loadSeries(4096, 1);
     embed(10, 3);
     shell.scriptDialog(2300, {true, [](std::any& a) {
-                                  auto& s = std::any_cast<RECURSIZE&>(a);
-                                  s.x_size = 3000;
+                                  auto& s = std::any_cast<RecurSettings&>(a);
+                                  s.spinChanged(3000, s.y());
                               }});
     ASSERT_EQ(wb->command(431), R::Started);
     EXPECT_EQ(rec().Recur.x_size, 3000);

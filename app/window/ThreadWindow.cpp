@@ -1,0 +1,170 @@
+#include "ThreadWindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace kov {
+
+namespace {
+
+const std::vector<ThreadWindowSpec>& specs() {
+    static const std::vector<ThreadWindowSpec> table = {
+        {1108,
+         {{{0, "Calculating the autocorrelation"}},
+          {{0, "Please wait, ..."}},
+          {{0, "Done :"}, {1110, "0"}, {0, "%"}},
+          {{0, "Points :"}, {1181, "0"}}},
+         0, false, "Break", QPoint(200, 200)},
+        {1207,
+         {{{0, "Calculating the fill-factor of the time serie"}},
+          {{0, "Done :"}, {1208, "0"}, {0, "%"}},
+          {{0, "( tau,d ) :"}, {1216, ""}}},
+         0, false, "Break", QPoint(200, 200)},
+        {1252, {{{0, "Calculating the mutual information"}}}, 1253, false, "Break",
+         QPoint(300, 300)},
+        {1260, {{{0, "Calculating the sigular value decomposition"}}}, 0, false, "Stop",
+         QPoint(200, 200)},
+        {2000, {{{2002, ""}}}, 2001, false, "Stop", std::nullopt},
+        {2100, {{{2102, ""}}}, 2101, false, "Stop", std::nullopt},
+        {2200, {{{2202, ""}}}, 2201, true, "Stop", std::nullopt},
+        {2900, {{{0, "Calculating Lyapunov Exponents"}, {2902, " V"}}}, 2901, true, "STOP",
+         std::nullopt},
+        {3000, {{{0, "Calculating Correlation Integral"}}}, 3001, false, "Stop", std::nullopt},
+        {3300, {{{0, "Calculating Quadratic Autocorrelation"}}}, 3301, false, "Stop",
+         std::nullopt},
+        {3600, {{{0, "Calculating Lyapunov Bifurcation"}, {2902, " V"}}}, 3601, true, "STOP",
+         std::nullopt},
+    };
+    return table;
+}
+
+QWidget* progressRow(QSlider*& slider, int sliderId, bool ticks) {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    slider = new QSlider(Qt::Horizontal);
+    slider->setObjectName(QString::number(sliderId));
+    slider->setRange(0, 100);
+    slider->setEnabled(false);  // shows progress, takes no input
+    slider->setMinimumWidth(220);
+    if (ticks) {
+        slider->setTickPosition(QSlider::TicksBelow);
+        slider->setTickInterval(10);
+    }
+    column->addWidget(slider);
+    auto* scale = new QHBoxLayout;
+    scale->addWidget(new QLabel("0%"));
+    scale->addStretch();
+    scale->addWidget(new QLabel("50%"));
+    scale->addStretch();
+    scale->addWidget(new QLabel("100%"));
+    column->addLayout(scale);
+    return box;
+}
+
+}  // namespace
+
+std::span<const ThreadWindowSpec> ThreadWindowSpecs() { return specs(); }
+
+const ThreadWindowSpec* FindThreadWindowSpec(int dialogId) {
+    for (const ThreadWindowSpec& s : specs()) {
+        if (s.dialogId == dialogId) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+ThreadWindow::ThreadWindow(const ThreadWindowSpec& spec, QWidget* mainWindow,
+                           std::function<void(int)> pressed)
+    : QDialog(mainWindow, Qt::Tool),
+      m_dialogId(spec.dialogId),
+      m_position(spec.position),
+      m_pressed(std::move(pressed)) {
+    setObjectName(QString::number(spec.dialogId));
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    for (const std::vector<ThreadWindowCell>& line : spec.lines) {
+        auto* row = new QHBoxLayout;
+        for (const ThreadWindowCell& cell : line) {
+            auto* label = new QLabel(QString::fromUtf8(cell.text));
+            if (cell.id != 0) {
+                label->setObjectName(QString::number(cell.id));
+                label->setMinimumWidth(40);
+            }
+            row->addWidget(label);
+        }
+        row->addStretch();
+        layout->addLayout(row);
+    }
+    if (spec.sliderId != 0) {
+        layout->addWidget(progressRow(m_slider, spec.sliderId, spec.ticks));
+    }
+    auto* buttons = new QHBoxLayout;
+    auto* stop = new QPushButton(QString::fromUtf8(spec.buttonText));
+    stop->setObjectName("2");
+    stop->setDefault(true);
+    connect(stop, &QPushButton::clicked, this, [this] { m_pressed(2); });
+    buttons->addStretch();
+    buttons->addWidget(stop);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+}
+
+void ThreadWindow::setProgress(int percent) {
+    if (m_slider != nullptr) {
+        m_slider->setValue(percent);
+    }
+}
+
+bool ThreadWindow::setItemText(int itemId, const std::string& text) {
+    auto* label = findChild<QLabel*>(QString::number(itemId));
+    if (label == nullptr) {
+        return false;
+    }
+    label->setText(QString::fromStdString(text));
+    return true;
+}
+
+void ThreadWindow::present(const std::string& title) {
+    if (!title.empty()) {
+        setWindowTitle(QString::fromStdString(title));
+    }
+    show();
+    placeFirstTime();
+    raise();
+    activateWindow();
+}
+
+void ThreadWindow::placeFirstTime() {
+    if (m_placed) {
+        return;
+    }
+    m_placed = true;
+    QWidget* main = parentWidget();
+    QScreen* screen = main != nullptr ? main->screen() : QGuiApplication::primaryScreen();
+    if (m_position && screen != nullptr) {
+        // Positions count from the bottom-left corner of the screen.
+        const QRect area = screen->geometry();
+        move(area.left() + m_position->x(),
+             area.top() + area.height() - m_position->y() - frameGeometry().height());
+    } else if (main != nullptr) {
+        move(main->frameGeometry().center() - rect().center());
+    }
+}
+
+void ThreadWindow::closeEvent(QCloseEvent* event) {
+    // The title bar's close is button 2; the core decides whether the window goes.
+    event->ignore();
+    m_pressed(2);
+}
+
+void ThreadWindow::reject() { m_pressed(2); }
+
+}  // namespace kov

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <QElapsedTimer>
+#include <fstream>
+#include <string>
+
+#include "CommandLine.h"
+#include "SeriesFiles.h"
+#include "TempDir.h"
+#include "WindowProgram.h"
+
+namespace kov::test {
+namespace {
+
+TEST(CommandLine, OptionsSeriesAndQtOptions) {
+    const char* argv[] = {"kov", "-platform", "offscreen", "--macro", "m.rex", "--exit", "s.nld"};
+    const CommandLine line = ParseCommandLine(7, argv);
+    EXPECT_TRUE(line.error.empty());
+    EXPECT_EQ(line.macro, "m.rex");
+    EXPECT_TRUE(line.exitAfterMacro);
+    EXPECT_EQ(line.series, std::vector<std::string>{"s.nld"});
+
+    const char* dashes[] = {"kov", "--", "--exit"};
+    EXPECT_EQ(ParseCommandLine(3, dashes).series, std::vector<std::string>{"--exit"});
+    const char* unknown[] = {"kov", "--frobnicate"};
+    EXPECT_FALSE(ParseCommandLine(2, unknown).error.empty());
+    const char* exitAlone[] = {"kov", "--exit"};
+    EXPECT_FALSE(ParseCommandLine(2, exitAlone).error.empty());
+    const char* missing[] = {"kov", "--macro"};
+    EXPECT_FALSE(ParseCommandLine(2, missing).error.empty());
+}
+
+TEST(MacroExitStatus, ReturnCodesErrorsAndFailedStarts) {
+    const struct {
+        bool started;
+        long startRc;
+        long returnCode;
+        int status;
+    } cases[] = {{true, 0, 7, 7}, {true, 0, 300, 255}, {true, 0, -1, 255},
+                 {true, -35, 0, 35}, {false, 0, 0, 2}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(MacroExitStatus(c.started, c.startRc, c.returnCode), c.status) << c.returnCode;
+    }
+}
+
+// Runs the kov program offscreen; returns its exit status.
+int runKov(const TempDir& dir, const std::string& arguments) {
+    const std::string command = "QT_QPA_PLATFORM=offscreen KOV_INI='" + (dir / "KOV.INI").string() +
+                                "' KOV_BEEP_LOG= '" KOV_BINARY "' " + arguments +
+                                " >'" + (dir / "out.txt").string() + "' 2>&1";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+std::string slurp(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(KovProgram, VersionHelpAndUsage) {
+    TempDir dir("kovwin");
+    EXPECT_EQ(runKov(dir, "--version"), 0);
+    EXPECT_EQ(slurp(dir / "out.txt"), "kov 0.2.0\n");
+    EXPECT_EQ(runKov(dir, "--help"), 0);
+    EXPECT_NE(slurp(dir / "out.txt").find("usage: kov"), std::string::npos);
+    EXPECT_EQ(runKov(dir, "--nonsense"), 2);
+    EXPECT_NE(slurp(dir / "out.txt").find("usage: kov"), std::string::npos);
+}
+
+#ifdef KOV_HAVE_KOVREXX
+TEST(KovProgram, MacroExitReportsTheMacrosStatus) {
+    TempDir dir("kovwin");
+    const std::string series = WriteSineSeries(dir / "s.nld", 512, 1);
+    const struct {
+        const char* body;
+        int status;
+    } cases[] = {{"say 'hello'\nexit 7\n", 7}, {"exit 300\n", 255}, {"x = (\n", 36}};
+    for (const auto& c : cases) {
+        std::ofstream(dir / "m.rex") << "/* */\n" << c.body;
+        EXPECT_EQ(runKov(dir, "--macro '" + (dir / "m.rex").string() + "' --exit '" + series + "'"),
+                  c.status)
+            << c.body << slurp(dir / "out.txt");
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "KOV.INI"));  // closed as 109 does
+    EXPECT_EQ(runKov(dir, "--macro '" + (dir / "missing.rex").string() + "' --exit"), 2);
+}
+
+TEST(KovProgram, MacroWaitsForItsJobsAndSeesTheLoadedSeries) {
+    TempDir dir("kovwin");
+    const std::string series = WriteSineSeries(dir / "s.nld", 1024, 1);
+    std::ofstream(dir / "m.rex") << "/* */\n"
+                                 << "rc = CALCAUTOCORRELATION()\n"
+                                 << "say 'acf' rc\n"
+                                 << "exit 0\n";
+    EXPECT_EQ(runKov(dir, "--macro '" + (dir / "m.rex").string() + "' --exit '" + series + "'"), 0)
+        << slurp(dir / "out.txt");
+    EXPECT_NE(slurp(dir / "out.txt").find("acf"), std::string::npos);
+}
+#endif
+
+}  // namespace
+}  // namespace kov::test
