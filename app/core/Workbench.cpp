@@ -458,21 +458,6 @@ void Workbench::frameSized(int cx, int cy) {
 
 void Workbench::frameStateChanged(unsigned long flags) { m_rec.Pref.SizeFlag = flags; }
 
-void Workbench::clientSized(int cx, int cy) {
-    PLOTDATA& pd = m_rec.PlotData;
-    const bool changed = pd.cxClient != cx || pd.cyClient != cy;
-    pd.cxClient = static_cast<short>(cx);
-    pd.cyClient = static_cast<short>(cy);
-    m_rec.KovMouse.cxClient = cx;
-    m_rec.KovMouse.cyClient = cy;
-    if (!changed) {
-        return;
-    }
-    m_rec.SizeChange = 1;
-    if (m_rec.PaintFlag == 3) {
-        invalidate();
-    }
-}
 
 void Workbench::fileDropped(const std::string& path) {
     if (path.empty() || path.size() > kFileNameMax || TestRunningThreads() != 0) {

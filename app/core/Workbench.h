@@ -87,8 +87,6 @@ public:
     void frameMoved(int x, int y);
     void frameSized(int cx, int cy);
     void frameStateChanged(unsigned long flags);
-    // The client area has a new size: kept in PlotData and KovMouse; a 3-D view is drawn again.
-    void clientSized(int cx, int cy);
     // A file was dropped on the main window. A path over kFileNameMax bytes is ignored; while
     // a job runs the running-threads message is shown and nothing changes; else FileName takes
     // the path and command 1003 is posted.

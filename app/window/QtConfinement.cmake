@@ -53,10 +53,12 @@ endfunction()
 
 function(kov_qt_allowed target out)
   # Folders whose targets may use Qt (relative to the source tree).
-  set(KOV_QT_FOLDERS app/window plot poincare vtx tests/window bench/window tests/plot bench/plot
-                     tests/poincare nldconv/window)
-  # Targets that may use Qt wherever they are declared.
-  set(KOV_QT_TARGETS kovwindow kov plot plotwidgets poincare)
+  set(KOV_QT_FOLDERS app/window plot poincare controls tests/window bench/window tests/plot
+                     bench/plot tests/poincare nldconv/window)
+  # Targets that may use Qt wherever they are declared: the window programs, their window
+  # libraries and tests, and kovcli, whose plot verb draws offscreen.
+  set(KOV_QT_TARGETS kovwindow kov plot plotwidgets poincare vtx vtxwindow vtx_window_tests
+                     nldconv nldconvwindow converter_window_tests kovcli)
 
   if(target IN_LIST KOV_QT_TARGETS)
     set(${out} TRUE PARENT_SCOPE)

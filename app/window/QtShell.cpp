@@ -344,4 +344,28 @@ bool MacroThreadShell::startProgram(const std::string&, const std::vector<std::s
     return false;
 }
 
+void QtShell::GetPointMemory(PLOTDATA& plotData) {
+    if (m_plot.getPointMemory) {
+        m_plot.getPointMemory(plotData);
+    }
+}
+
+void QtShell::Init3DPlot(const double* data, PLOTDATA& plotData) {
+    if (m_plot.init3DPlot) {
+        m_plot.init3DPlot(data, plotData);
+    }
+}
+
+void QtShell::Poincare_init(POINCARE& poincare) {
+    if (m_plot.poincareInit) {
+        m_plot.poincareInit(poincare);
+    }
+}
+
+void QtShell::KillPoincare(POINCARE& poincare) {
+    if (m_plot.killPoincare) {
+        m_plot.killPoincare(poincare);
+    }
+}
+
 }  // namespace kov

@@ -65,6 +65,19 @@ public:
     void showHelp(int panel) override;
     bool startProgram(const std::string& program,
                       const std::vector<std::string>& arguments) override;
+    // The plot library's calls go to the client view, which takes them by setPlotHandlers.
+    void GetPointMemory(PLOTDATA& plotData) override;
+    void Init3DPlot(const double* data, PLOTDATA& plotData) override;
+    void Poincare_init(POINCARE& poincare) override;
+    void KillPoincare(POINCARE& poincare) override;
+
+    struct PlotHandlers {
+        std::function<void(PLOTDATA&)> getPointMemory;
+        std::function<void(const double*, PLOTDATA&)> init3DPlot;
+        std::function<void(POINCARE&)> poincareInit;
+        std::function<void(POINCARE&)> killPoincare;
+    };
+    void setPlotHandlers(PlotHandlers handlers) { m_plot = std::move(handlers); }
 
 private:
     class PaintWatcher;
@@ -79,6 +92,7 @@ private:
     std::function<void(int, int)> m_windowButton;
     std::function<void(int)> m_help;
     std::function<void()> m_paintEnded;
+    PlotHandlers m_plot;
     std::unique_ptr<PaintWatcher> m_watcher;
     QPointer<QWidget> m_watched;
     bool m_paintRequested = false;
@@ -107,6 +121,10 @@ public:
     void repaint() override { refuse("repaint"); }
     void showHelp(int) override { refuse("showHelp"); }
     bool startProgram(const std::string&, const std::vector<std::string>&) override;
+    void GetPointMemory(PLOTDATA&) override { refuse("GetPointMemory"); }
+    void Init3DPlot(const double*, PLOTDATA&) override { refuse("Init3DPlot"); }
+    void Poincare_init(POINCARE&) override { refuse("Poincare_init"); }
+    void KillPoincare(POINCARE&) override { refuse("KillPoincare"); }
 
 private:
     static void refuse(const char* call);

@@ -62,11 +62,10 @@ protected:
 
 TEST_F(LongNames, NeitherLoadNorSaveUsesACutName) {
     ASSERT_GT(longName.size(), kFileNameMax);
+    // At start-up a name that does not fit is passed over silently.
     wb.startupArguments({longName});
     EXPECT_FALSE(wb.store().Pts.TSMatrix);
-    auto boxes = shell.callsOf("messageBox");
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back().text, kFileNameTooLongText);
+    EXPECT_TRUE(shell.callsOf("messageBox").empty());
 
     // As LOADTS does: the name in the header, then request 1003.
     shell.clearCalls();
@@ -83,7 +82,7 @@ TEST_F(LongNames, NeitherLoadNorSaveUsesACutName) {
     wb.store().Header.FileName = longName;
     wb.store().Saving.Ts = 1;
     EXPECT_EQ(wb.command(1005), R::Refused);
-    boxes = shell.callsOf("messageBox");
+    const auto boxes = shell.callsOf("messageBox");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, kFileNameTooLongText);
     EXPECT_EQ(std::filesystem::file_size(cutName), before);
