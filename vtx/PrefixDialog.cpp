@@ -18,6 +18,7 @@ PrefixDialog::PrefixDialog(const QString& prefix, QWidget* parent) : QDialog(par
     m_entry = new QLineEdit(prefix, this);
     m_entry->setObjectName(QString::number(IDE_PREFIX));
     m_entry->setMaxLength(static_cast<int>(kPrefixLength));
+    m_entry->setMinimumWidth(40 * m_entry->fontMetrics().averageCharWidth());
     layout->addWidget(m_entry);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

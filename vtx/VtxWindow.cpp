@@ -100,7 +100,8 @@ VtxWindow::VtxWindow(BlockSource& source, Beeper& beeper, QWidget* parent)
     connect(&m_repaint, &QTimer::timeout, this, &VtxWindow::refresh);
     if (const QScreen* screen = this->screen()) {
         const QRect available = screen->availableGeometry();
-        setGeometry(QRect(available.topLeft() + QPoint(1, 1), available.size() - QSize(5, 5)));
+        move(available.topLeft() + QPoint(1, 1));  // the frame's corner
+        resize(available.size() - QSize(5, 5));
     }
     refresh();
 }

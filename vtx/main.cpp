@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,14 @@ int main(int argc, char** argv) {
 #ifdef KOV_HAVE_ALSA
     beeper.setTonePlayer(vtx::PlayTone);
 #endif
-    std::unique_ptr<vtx::BlockSource> source =
-        args->source.empty() ? OpenDevice(*args, beeper) : OpenRecording(*args, beeper);
+    std::unique_ptr<vtx::BlockSource> source;
+    try {
+        source = args->source.empty() ? OpenDevice(*args, beeper) : OpenRecording(*args, beeper);
+    } catch (const std::bad_alloc&) {
+        std::printf("Unable to allocate memory for the wave buffer.\n");
+        std::fflush(stdout);
+        beeper.beep(100, 200);
+    }
     if (!source) {
         return vtx::VtxWindow::kFailed;
     }

@@ -64,6 +64,7 @@ TEST(ReadQrsFile, RefusesAnythingElseWithTheLineNumber) {
         {"no final newline", good.substr(0, good.size() - 1), kQrsLines},
         {"one line short", good.substr(line2), kQrsLines},
         {"one line more", good + " 1\t2\t3\n", kQrsLines + 1},
+        {"far too long", good + std::string(kQrsLines * 22, '1'), 0},
     };
     kov::test::TempDir dir("vtx");
     for (const Case& c : cases) {

@@ -57,6 +57,18 @@ std::string Repeat(const std::string& frame, int times) {
     return s;
 }
 
+// An 8-bit mono WAV file in the extensible format with the PCM sample format.
+std::string Extensible(const std::string& data) {
+    std::string wav = Wav(0xFFFE, 1, 4000, 8, data, static_cast<std::uint32_t>(data.size()));
+    const std::size_t fmt = wav.find("fmt ");
+    wav[fmt + 4] = 40;  // the chunk grows by 24 bytes: extension size, bits, mask and GUID
+    std::string extension(24, '\0');
+    extension[0] = 22;
+    extension[8] = 1;  // KSDATAFORMAT_SUBTYPE_PCM starts with 1
+    wav.insert(fmt + 8 + 16, extension);
+    return wav;
+}
+
 TEST(ReadRecording, WavAndRawFilesGiveWholeBlocksOfUnsignedBytes) {
     // 16-bit stereo: left 0x8000 (−32768) → 0, right ignored; then left 0x7FFF → 255.
     const std::string frames16 = Repeat(std::string("\x00\x80\x11\x22", 4), B) +
@@ -74,6 +86,7 @@ TEST(ReadRecording, WavAndRawFilesGiveWholeBlocksOfUnsignedBytes) {
         {"data size past the end", Wav(1, 1, 4000, 8, Repeat("\x41", 2 * B), 9 * B), 2 * B, 0x41,
          0x41},
         {"raw bytes", Repeat("\x07", 3 * B - 1), 2 * B, 7, 7},
+        {"extensible PCM", Extensible(Repeat("\x42", B)), B, 0x42, 0x42},
     };
     kov::test::TempDir dir("vtx");
     for (const Case& c : cases) {

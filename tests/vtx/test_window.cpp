@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <thread>
 
 #include "FileSource.h"
 #include "FlatText.h"
@@ -199,6 +200,37 @@ TEST_F(VtxWindowTest, RepaintsAndResizesAddNothingToTheHistory) {
     }
     m_window->grab();
     EXPECT_EQ(m_window->monitor().history().RRCount, count);
+}
+
+// A capture that fails at once on its own thread, as a lost device does.
+class FailingSource : public BlockSource {
+public:
+    BlockRing& ring() override { return m_ring; }
+    void start(BlockSink& sink) override {
+        m_thread = std::jthread([&sink] { sink.captureFailed("No such device"); });
+    }
+    void stop() override {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+
+private:
+    BlockRing m_ring;
+    std::jthread m_thread;
+};
+
+TEST_F(VtxWindowTest, AFailedCaptureEndsWithTheRecordFailure) {
+    FailingSource source;
+    VtxWindow window(source, m_beeper);
+    window.show();
+    testing::internal::CaptureStdout();
+    window.startCapture();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Unable to perform the playlist for device 'Digital Audio'.\n");
+    EXPECT_EQ(window.exitStatus(), VtxWindow::kFailed);
+    EXPECT_EQ(m_beeper.beeps(), (std::vector<std::pair<int, int>>{{100, 200}}));
 }
 
 TEST_F(VtxWindowTest, ExitClosesTheWindow) {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -118,7 +117,15 @@ QrsRead ReadQrsFile(const std::string& FileName) {
     if (!in) {
         return Refuse("cannot open the file", 0);
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // The longest line is " -32768\t-32768\t-32768\n"; more than that many bytes is no .qrs file,
+    // and is not read into memory.
+    constexpr std::size_t kLongestFile = kQrsLines * 22;
+    std::string text(kLongestFile + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kLongestFile) {
+        return Refuse("longer than any .qrs file", 0);
+    }
     QrsRead read;
     std::size_t pos = 0;
     while (pos < text.size()) {

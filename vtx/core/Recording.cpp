@@ -89,6 +89,11 @@ RecordingRead ReadWav(std::string_view bytes) {
             }
             format = WavFormat{Le16(bytes, body), Le16(bytes, body + 2), Le32(bytes, body + 4),
                                Le16(bytes, body + 14)};
+            // The extensible format names its sample format in the first word of a GUID.
+            constexpr std::uint16_t kExtensible = 0xFFFE;
+            if (format->formatTag == kExtensible && size >= 40 && body + 26 <= bytes.size()) {
+                format->formatTag = Le16(bytes, body + 24);
+            }
         } else if (id == "data") {
             if (!format) {
                 return Refused("the WAV data come before their format");

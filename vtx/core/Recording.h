@@ -18,10 +18,10 @@ struct RecordingRead {
     bool ok() const { return error.empty(); }
 };
 
-// Reads a recording. A file starting with "RIFF" must be a PCM WAV file at 4000 samples per
-// second; 8-bit samples are taken as they are, 16-bit ones v as (v + 32768) >> 8, and only the
-// first channel is kept. A data size past the end of the file is cut to the file. Any other
-// file is raw unsigned bytes.
+// Reads a recording. A file starting with "RIFF" must be a PCM WAV file (plain or extensible) at
+// 4000 samples per second; 8-bit samples are taken as they are, 16-bit ones v as
+// (v + 32768) >> 8, and only the first channel is kept. A data size past the end of the file is
+// cut to the file. Any other file is raw unsigned bytes.
 RecordingRead ReadRecording(const std::string& path);
 
 // Writes 8-bit unsigned mono samples as a PCM WAV file at 4000 samples per second. False when
