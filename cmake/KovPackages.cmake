@@ -4,7 +4,7 @@
 #
 #   kov_find_optional_packages()   once, at the top level: sets KOV_HAVE_REGINA, KOV_HAVE_ALSA,
 #                                  KOV_HAVE_QT_SVG and KOV_HAVE_CUPS (and their targets
-#                                  Kov::Regina, ALSA::ALSA, Qt6::Svg, Cups::Cups)
+#                                  Regina::Regina, ALSA::ALSA, Qt6::Svg, Cups::Cups)
 #   kov_require_qt_widgets(WHO)    in a window program's CMakeLists: Qt6::Widgets or a stop
 
 # One line per missing optional package: what it is, where to get it, what goes without it.
@@ -13,31 +13,15 @@ function(kov_optional_missing what debian_package switched_off)
                  "${switched_off} switched off")
 endfunction()
 
-macro(kov_find_regina)
-  set(KOV_HAVE_REGINA OFF)
-  find_path(REGINA_INCLUDE_DIR rexxsaa.h)
-  find_library(REGINA_LIBRARY NAMES regina)
-  if(REGINA_INCLUDE_DIR AND REGINA_LIBRARY)
-    set(KOV_HAVE_REGINA ON)
-    if(NOT TARGET Kov::Regina)
-      add_library(Kov::Regina UNKNOWN IMPORTED)
-      set_target_properties(Kov::Regina PROPERTIES IMPORTED_LOCATION "${REGINA_LIBRARY}")
-      if(NOT REGINA_INCLUDE_DIR STREQUAL "/usr/include")
-        set_target_properties(Kov::Regina PROPERTIES
-                              INTERFACE_INCLUDE_DIRECTORIES "${REGINA_INCLUDE_DIR}")
-      endif()
-    endif()
-  else()
-    kov_optional_missing("Regina REXX" "libregina3-dev, regina-rexx"
-                         "the macro host libKOVREXX.so and macros are")
-  endif()
-endmacro()
-
 macro(kov_find_optional_packages)
+  set(KOV_HAVE_REGINA OFF)
   if(KOV_REXX)
-    kov_find_regina()
-  else()
-    set(KOV_HAVE_REGINA OFF)
+    find_package(Regina QUIET)
+    set(KOV_HAVE_REGINA ${Regina_FOUND})
+    if(NOT Regina_FOUND)
+      kov_optional_missing("Regina REXX" "libregina3-dev, regina-rexx"
+                           "the macro host libKOVREXX.so and macros are")
+    endif()
   endif()
 
   find_package(ALSA QUIET)
