@@ -13,34 +13,28 @@ function(kov_optional_missing what debian_package switched_off)
                  "${switched_off} switched off")
 endfunction()
 
+# Sets VAR to whether find_package found PACKAGE, and says what is off when it did not.
+macro(kov_optional_package var package what debian_package switched_off)
+  find_package(${package} QUIET)
+  if(${package}_FOUND)
+    set(${var} ON)
+  else()
+    set(${var} OFF)
+    kov_optional_missing("${what}" "${debian_package}" "${switched_off}")
+  endif()
+endmacro()
+
 macro(kov_find_optional_packages)
   set(KOV_HAVE_REGINA OFF)
   if(KOV_REXX)
-    find_package(Regina QUIET)
-    set(KOV_HAVE_REGINA ${Regina_FOUND})
-    if(NOT Regina_FOUND)
-      kov_optional_missing("Regina REXX" "libregina3-dev, regina-rexx"
-                           "the macro host libKOVREXX.so and macros are")
-    endif()
+    kov_optional_package(KOV_HAVE_REGINA Regina "Regina REXX" "libregina3-dev, regina-rexx"
+                         "the macro host libKOVREXX.so and macros are")
   endif()
-
-  find_package(ALSA QUIET)
-  set(KOV_HAVE_ALSA ${ALSA_FOUND})
-  if(NOT ALSA_FOUND)
-    kov_optional_missing("ALSA" "libasound2-dev" "sound capture from a device in vtx is")
-  endif()
-
-  find_package(Cups QUIET)
-  set(KOV_HAVE_CUPS ${CUPS_FOUND})
-  if(NOT CUPS_FOUND)
-    kov_optional_missing("CUPS" "libcups2-dev" "printing to a printer queue is")
-  endif()
-
-  find_package(Qt6 QUIET COMPONENTS Svg)
-  set(KOV_HAVE_QT_SVG ${Qt6Svg_FOUND})
-  if(NOT Qt6Svg_FOUND)
-    kov_optional_missing("Qt 6 SVG" "qt6-svg-dev" "SVG icons and pictures are")
-  endif()
+  kov_optional_package(KOV_HAVE_ALSA ALSA ALSA "libasound2-dev"
+                       "sound capture from a device in vtx is")
+  kov_optional_package(KOV_HAVE_CUPS Cups CUPS "libcups2-dev" "printing to a printer queue is")
+  kov_optional_package(KOV_HAVE_QT_SVG Qt6Svg "Qt 6 SVG" "qt6-svg-dev"
+                       "SVG icons and pictures are")
 endmacro()
 
 # Qt Widgets is what a window program is made of: without it the configure step stops here.
@@ -57,11 +51,7 @@ endmacro()
 # package later brings them back).
 macro(kov_option_needs option package what debian_package switched_off)
   if(${option})
-    find_package(${package} QUIET)
-    if(NOT ${package}_FOUND)
-      kov_optional_missing("${what}" "${debian_package}" "${switched_off}")
-      set(${option} OFF)
-    endif()
+    kov_optional_package(${option} ${package} "${what}" "${debian_package}" "${switched_off}")
   endif()
 endmacro()
 
