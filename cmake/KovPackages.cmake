@@ -4,7 +4,7 @@
 #
 #   kov_find_optional_packages()   once, at the top level: sets KOV_HAVE_REGINA, KOV_HAVE_ALSA,
 #                                  KOV_HAVE_QT_SVG and KOV_HAVE_CUPS (and their targets
-#                                  Kov::Regina, ALSA::ALSA, Qt6::Svg, Cups::Cups)
+#                                  Regina::Regina, ALSA::ALSA, Qt6::Svg, Cups::Cups)
 #   kov_require_qt_widgets(WHO)    in a window program's CMakeLists: Qt6::Widgets or a stop
 
 # One line per missing optional package: what it is, where to get it, what goes without it.
@@ -13,50 +13,28 @@ function(kov_optional_missing what debian_package switched_off)
                  "${switched_off} switched off")
 endfunction()
 
-macro(kov_find_regina)
-  set(KOV_HAVE_REGINA OFF)
-  find_path(REGINA_INCLUDE_DIR rexxsaa.h)
-  find_library(REGINA_LIBRARY NAMES regina)
-  if(REGINA_INCLUDE_DIR AND REGINA_LIBRARY)
-    set(KOV_HAVE_REGINA ON)
-    if(NOT TARGET Kov::Regina)
-      add_library(Kov::Regina UNKNOWN IMPORTED)
-      set_target_properties(Kov::Regina PROPERTIES IMPORTED_LOCATION "${REGINA_LIBRARY}")
-      if(NOT REGINA_INCLUDE_DIR STREQUAL "/usr/include")
-        set_target_properties(Kov::Regina PROPERTIES
-                              INTERFACE_INCLUDE_DIRECTORIES "${REGINA_INCLUDE_DIR}")
-      endif()
-    endif()
+# Sets VAR to whether find_package found PACKAGE, and says what is off when it did not.
+macro(kov_optional_package var package what debian_package switched_off)
+  find_package(${package} QUIET)
+  if(${package}_FOUND)
+    set(${var} ON)
   else()
-    kov_optional_missing("Regina REXX" "libregina3-dev, regina-rexx"
-                         "the macro host libKOVREXX.so and macros are")
+    set(${var} OFF)
+    kov_optional_missing("${what}" "${debian_package}" "${switched_off}")
   endif()
 endmacro()
 
 macro(kov_find_optional_packages)
+  set(KOV_HAVE_REGINA OFF)
   if(KOV_REXX)
-    kov_find_regina()
-  else()
-    set(KOV_HAVE_REGINA OFF)
+    kov_optional_package(KOV_HAVE_REGINA Regina "Regina REXX" "libregina3-dev, regina-rexx"
+                         "the macro host libKOVREXX.so and macros are")
   endif()
-
-  find_package(ALSA QUIET)
-  set(KOV_HAVE_ALSA ${ALSA_FOUND})
-  if(NOT ALSA_FOUND)
-    kov_optional_missing("ALSA" "libasound2-dev" "sound capture from a device in vtx is")
-  endif()
-
-  find_package(Cups QUIET)
-  set(KOV_HAVE_CUPS ${CUPS_FOUND})
-  if(NOT CUPS_FOUND)
-    kov_optional_missing("CUPS" "libcups2-dev" "printing to a printer queue is")
-  endif()
-
-  find_package(Qt6 QUIET COMPONENTS Svg)
-  set(KOV_HAVE_QT_SVG ${Qt6Svg_FOUND})
-  if(NOT Qt6Svg_FOUND)
-    kov_optional_missing("Qt 6 SVG" "qt6-svg-dev" "SVG icons and pictures are")
-  endif()
+  kov_optional_package(KOV_HAVE_ALSA ALSA ALSA "libasound2-dev"
+                       "sound capture from a device in vtx is")
+  kov_optional_package(KOV_HAVE_CUPS Cups CUPS "libcups2-dev" "printing to a printer queue is")
+  kov_optional_package(KOV_HAVE_QT_SVG Qt6Svg "Qt 6 SVG" "qt6-svg-dev"
+                       "SVG icons and pictures are")
 endmacro()
 
 # Qt Widgets is what a window program is made of: without it the configure step stops here.
@@ -73,11 +51,7 @@ endmacro()
 # package later brings them back).
 macro(kov_option_needs option package what debian_package switched_off)
   if(${option})
-    find_package(${package} QUIET)
-    if(NOT ${package}_FOUND)
-      kov_optional_missing("${what}" "${debian_package}" "${switched_off}")
-      set(${option} OFF)
-    endif()
+    kov_optional_package(${option} ${package} "${what}" "${debian_package}" "${switched_off}")
   endif()
 endmacro()
 
