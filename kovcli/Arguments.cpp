@@ -19,25 +19,31 @@ std::optional<int> ParseIntArgument(std::string_view text) {
     return static_cast<int>(v);
 }
 
-kov::BlockPtr LoadSeriesArgument(const std::string& file, kov::HEADER& header) {
-    header.FileName = file;
-    if (!kov::FileNameFits(file)) {
+kov::BlockPtr ReadSeriesFile(kov::HEADER& header, kov::SeriesFormat& format) {
+    if (!kov::FileNameFits(header.FileName)) {
         std::fprintf(stderr, "%s\n", kov::kFileNameTooLongText);
         return {};
     }
     std::string refusal;
     kov::READEROPTIONS options;
     options.Refusal = [&refusal](const std::string& why) { refusal = why; };
-    kov::SeriesFormat format = kov::SeriesFormat::Nld;
     kov::BlockPtr series = kov::LoadNLD(header, format, options);
     if (!series) {
         std::fputs("Wrong file format or file seems to be damaged !!\n", stderr);
         if (!refusal.empty()) {
             std::fprintf(stderr, "%s\n", refusal.c_str());
         }
-        return {};
     }
-    kov::CheckHeaderRexx(header);
+    return series;
+}
+
+kov::BlockPtr LoadSeriesArgument(const std::string& file, kov::HEADER& header) {
+    header.FileName = file;
+    kov::SeriesFormat format = kov::SeriesFormat::Nld;
+    kov::BlockPtr series = ReadSeriesFile(header, format);
+    if (series) {
+        kov::CheckHeaderRexx(header);
+    }
     return series;
 }
 

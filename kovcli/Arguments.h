@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Kov_memory.h"
+#include "load.h"
 
 namespace kovcli {
 
@@ -16,5 +17,10 @@ std::optional<int> ParseIntArgument(std::string_view text);
 // then text; cut to a power of two without a message) and fills `header`. On failure prints
 // "Wrong file format or file seems to be damaged !!" on standard error and returns empty.
 kov::BlockPtr LoadSeriesArgument(const std::string& file, kov::HEADER& header);
+
+// Reads header.FileName with the workbench's readers, telling which one read it. On failure
+// prints the message above and the reader's reason (or that the name is too long for its field)
+// on standard error and returns empty.
+kov::BlockPtr ReadSeriesFile(kov::HEADER& header, kov::SeriesFormat& format);
 
 }  // namespace kovcli

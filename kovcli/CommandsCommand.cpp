@@ -108,11 +108,13 @@ int RunCommandIds(std::span<char* const> args, const char* verb, const char* usa
     if (!options->ini) {
         kov::LoadKovIni(wb.records().Pref, kov::KovIniPath(), shell);
     }
+    bool all = true;
     if (options->load) {
         wb.startupArguments({*options->load});
         wb.processMessages();
+        // A series that could not be loaded (damaged, missing, a name too long) fails the run.
+        all = wb.store().Pts.TSMatrix != nullptr;
     }
-    bool all = true;
     for (int id : options->ids) {
         const bool done = carryOut(wb, id);
         std::printf("%d: %s\n", id, done ? "done" : "refused");

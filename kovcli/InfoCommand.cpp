@@ -2,8 +2,7 @@
 #include <cstdio>
 #include <span>
 
-#include "Kov_memory.h"
-#include "load.h"
+#include "Arguments.h"
 
 namespace {
 
@@ -31,8 +30,7 @@ int runInfo(std::span<char* const> args) {
     kov::HEADER header;
     header.FileName = args[0];
     kov::SeriesFormat format = kov::SeriesFormat::Nld;
-    if (!kov::LoadNLD(header, format)) {
-        std::fputs("Wrong file format or file seems to be damaged !!\n", stderr);
+    if (!ReadSeriesFile(header, format)) {
         return 1;
     }
     std::printf("rows: %d\ncolumns: %d\nt_sec: %.6f\nformat: %s\n", header.Size, header.ndim,

@@ -92,15 +92,28 @@ void SyncFolder(const std::string& path) {
 
 AtomicFile::AtomicFile(std::string target) : m_final(FollowLinks(std::move(target))) {
     struct stat existing {};
-    if (stat(m_final.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        return;  // a folder or device is no file to replace
+    const bool exists = stat(m_final.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        return;
+    }
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // A device or pipe (/dev/stdout, a FIFO) is written in place: there is no file to keep.
+        m_direct = true;
+        m_stream = std::fopen(m_final.c_str(), "wb");
+        return;
+    }
+    // A file the user may not write stays as it is, as a plain open would refuse it.
+    if (exists && access(m_final.c_str(), W_OK) != 0) {
+        return;
     }
     const int fd = CreateBeside(m_final, m_temporary);
     if (fd < 0) {
         return;
     }
-    if (existing.st_mode != 0) {
+    if (exists) {
         fchmod(fd, existing.st_mode & 07777);
+        // Keeping another owner needs privilege; without it the writer owns the new file.
+        [[maybe_unused]] const int owned = fchown(fd, existing.st_uid, existing.st_gid);
     }
     m_stream = fdopen(fd, "wb");
     if (!m_stream) {
@@ -115,7 +128,9 @@ void AtomicFile::discard() {
     if (m_stream) {
         std::fclose(m_stream);
         m_stream = nullptr;
-        unlink(m_temporary.c_str());
+        if (!m_direct) {
+            unlink(m_temporary.c_str());
+        }
     }
 }
 
@@ -124,9 +139,12 @@ WriteOutcome AtomicFile::commit() {
         return WriteOutcome::CannotCreate;
     }
     bool ok = !m_failed && std::ferror(m_stream) == 0 && std::fflush(m_stream) == 0 &&
-              fsync(fileno(m_stream)) == 0;
+              (m_direct || fsync(fileno(m_stream)) == 0);
     ok = std::fclose(m_stream) == 0 && ok;
     m_stream = nullptr;
+    if (m_direct) {
+        return ok ? WriteOutcome::Written : WriteOutcome::CannotWrite;
+    }
     if (ok && std::rename(m_temporary.c_str(), m_final.c_str()) == 0) {
         SyncFolder(m_final);
         return WriteOutcome::Written;

@@ -20,7 +20,8 @@ enum class WriteOutcome {
 // it and renames it over the target. Until then, and after any failure, the target keeps its old
 // contents (or stays absent) and the temporary file is removed. A symbolic link as the target is
 // followed: its final target is replaced and the link stays. The new file takes an existing
-// target's permission bits, else 0666 less the umask, as a plain open would.
+// target's permission bits and owner, else 0666 less the umask, as a plain open would; a target
+// the user may not write is refused. A device or pipe as the target is written in place.
 class AtomicFile {
 public:
     explicit AtomicFile(std::string target);
@@ -45,6 +46,7 @@ private:
     std::string m_temporary;
     std::FILE* m_stream = nullptr;
     bool m_failed = false;
+    bool m_direct = false;  // a device or pipe, written in place
 };
 
 // Writes a file through AtomicFile: `write` fills the stream and says whether all went well.

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace kov {
 namespace {
@@ -504,6 +505,7 @@ BlockPtr ReadWAV(std::FILE* f, HEADER& header, const READEROPTIONS& options) {
     const std::uint32_t dataLength = Le32(&head[40]);
     // A rate of 0 would give an infinite interval; no channels give no columns.
     if ((options.AnyWavRate ? rate == 0 : rate != kWavRate) || channels <= 0) {
+        Refuse(options, kWavRateText);
         return nullptr;
     }
     const std::size_t rows = dataLength / static_cast<std::uint32_t>(channels);
@@ -542,7 +544,19 @@ BlockPtr ReadWAV(std::FILE* f, HEADER& header, const READEROPTIONS& options) {
     return block;
 }
 
-BlockPtr ReadNLD(std::FILE* f, HEADER& header, SeriesFormat& format, const READEROPTIONS& options) {
+BlockPtr ReadNLD(std::FILE* f, HEADER& header, SeriesFormat& format,
+                 const READEROPTIONS& outer) {
+    // The first reader that recognised the file tells why it refused it: a WAV file at another
+    // rate is no "binary text table".
+    READEROPTIONS options = outer;
+    bool told = false;
+    if (outer.Refusal) {
+        options.Refusal = [&outer, &told](const std::string& why) {
+            if (!std::exchange(told, true)) {
+                outer.Refusal(why);
+            }
+        };
+    }
     header.t_sec = 1.0;
     bool isNld = false;
     BlockPtr block = ReadNldOnly(f, header, isNld, options);

@@ -48,6 +48,9 @@ inline constexpr const char* kBadIntervalText =
 inline constexpr const char* kTableTooLargeText =
     "The text table holds more than 4194304 values, the most a table may hold";
 inline constexpr const char* kBinaryDataText = "The file holds binary data, not a text table";
+inline constexpr const char* kWavRateText =
+    "The WAV file's sampling rate or channel count is not one this program reads (the workbench "
+    "reads 11025 samples per second)";
 
 // The options of the converter's readers (report on standard output, any WAV rate, writable).
 READEROPTIONS ConverterReaderOptions();

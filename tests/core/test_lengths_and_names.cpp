@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CoreFixture.h"
+#include "Kovcli.h"
 #include "TempDir.h"
 #include "fft.h"
 #include "load.h"
@@ -87,6 +88,18 @@ TEST_F(LongNames, NeitherLoadNorSaveUsesACutName) {
     EXPECT_EQ(boxes[0].text, kFileNameTooLongText);
     EXPECT_EQ(std::filesystem::file_size(cutName), before);
     EXPECT_FALSE(std::filesystem::exists(longName));
+}
+
+TEST_F(LongNames, KovcliLoadAndSaveRefuseThemWithStatusOne) {
+    CliRun r = RunKovcliIn(dir.path(), "commands --load '" + longName + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(kFileNameTooLongText), std::string::npos) << r.err;
+
+    const std::uintmax_t before = std::filesystem::file_size(cutName);
+    r = RunKovcliIn(dir.path(), "commands --load '" + cutName + "' --save 1 '" + longName + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(kFileNameTooLongText), std::string::npos) << r.err;
+    EXPECT_EQ(std::filesystem::file_size(cutName), before);
 }
 
 }  // namespace

@@ -343,7 +343,8 @@ TEST_F(Nldconv, InfoNamesTheReader) {
     r = info(wav);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Wrong file format or file seems to be damaged !!\n");
+    EXPECT_EQ(r.err, "Wrong file format or file seems to be damaged !!\n" +
+                         std::string(kWavRateText) + "\n");
 }
 
 // --version and --help answer on standard output with status 0; an unknown option gives the

@@ -175,6 +175,20 @@ TEST(AtomicFile, CreateFailuresAndAWriterThatFails) {
     }
     EXPECT_EQ(names, 2u);  // kept.txt and the folder
 
+    // A device is written in place and stays a device.
+    EXPECT_EQ(SaveNLD(Header("/dev/null", 1, 1), values), 0);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+    // A file the user may not write is refused, as a plain open refuses it.
+    if (geteuid() != 0) {
+        const std::string locked = dir.file("locked.txt");
+        WriteFile(locked, kOld);
+        ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+        EXPECT_EQ(SaveNLD(Header(locked, 1, 1), values), 1);
+        EXPECT_EQ(ReadFile(locked), kOld);
+        std::filesystem::remove(locked);
+    }
+
     // A name of the most bytes a folder entry may have still gets its temporary file.
     const std::string longest = dir.file(std::string(255, 'n'));
     EXPECT_EQ(SaveNLD(Header(longest, 1, 1), values), 0);
