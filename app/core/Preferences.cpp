@@ -331,7 +331,7 @@ void PreferencesNotebook::fieldChanged(int fieldId, const std::string& text) {
 }
 
 std::string PreferencesNotebook::sliderMoved(int increment) {
-    m_copy.Max_Dim_E = std::clamp(increment, 0, 30);
+    m_copy.Max_Dim_E = std::clamp(increment, 0, kMaxDimLimit);
     return std::to_string(m_copy.Max_Dim_E);
 }
 

@@ -172,6 +172,19 @@ TEST_F(KovcliMacro, ReturnCodeIsTheExitStatus) {
     EXPECT_EQ(run("neg.cmd").status, 255);
 }
 
+// The highest embedding dimension takes 1 … 30, the preferences' range; anything else is an
+// incorrect call (REXX error 40) and leaves the setting.
+TEST_F(KovcliMacro, MaxDimensionOutsideThePreferencesRangeIsAnIncorrectCall) {
+    for (const int value : {0, -1, 31, 2147483647}) {
+        macro("m.cmd", "call SETMAXDIMENSION " + std::to_string(value) + "\n");
+        EXPECT_EQ(run("m.cmd").status, 40) << value;
+    }
+    macro("m.cmd", "say SETMAXDIMENSION(1) GETMAXDIMENSION() SETMAXDIMENSION(30) GETMAXDIMENSION()\n");
+    const CliRun r = run("m.cmd");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0 1 0 30\n");
+}
+
 // 20,000 nested calls overflow a default thread's stack; the macro thread's own stack holds them.
 TEST_F(KovcliMacro, DeepRecursionRunsToItsEnd) {
     macro("deep.cmd",
