@@ -98,6 +98,7 @@ int runCommands(std::span<char* const> args) {
         return usageError(error);
     }
     kov::HeadlessShell shell;
+    shell.setRecording(false);
     shell.setEchoMessages(true);
     shell.setDefaultFiles(options->load, std::nullopt);
     // The user's own settings are read but never rewritten by a batch run; a named file is

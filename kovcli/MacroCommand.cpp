@@ -129,6 +129,7 @@ int runMacro(std::span<char* const> args) {
         }
     });
     kov::HeadlessShell shell;
+    shell.setRecording(false);
     shell.setEchoMessages(true);
     kov::Workbench wb(shell);
     kov::LoadKovIni(wb.records().Pref, kov::KovIniPath(), shell);
@@ -138,6 +139,7 @@ int runMacro(std::span<char* const> args) {
     }
     // The macro thread beeps through a shell of its own, never the main thread's.
     kov::HeadlessShell macroShell;
+    macroShell.setRecording(false);
     kov::RexxHost host(wb, readAnswer);
     if (!host.prepare(std::filesystem::absolute(file).string(), macroShell,
                       kov::RexxMleSemaphore())) {

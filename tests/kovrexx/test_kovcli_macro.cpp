@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -183,6 +185,19 @@ TEST_F(KovcliMacro, MaxDimensionOutsideThePreferencesRangeIsAnIncorrectCall) {
     const CliRun r = run("m.cmd");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "0 1 0 30\n");
+}
+
+// A batch run keeps no record of its workbench calls: 100,000 requests need no more memory
+// than a few (each used to stay in the headless shell's log).
+TEST_F(KovcliMacro, ManyRequestsDoNotGrowTheProcess) {
+    series("s.ts.nld", 1024, 1);
+    macro("m.cmd", "do 100000\n  call SETTSOFFSET 0\nend\nsay GETTSLENGTH()\n");
+    const CliRun r = run("m.cmd s.ts.nld");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1024\n");
+    rusage children{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+    EXPECT_LT(children.ru_maxrss, 256L * 1024) << "KB";  // the largest child so far
 }
 
 // 20,000 nested calls overflow a default thread's stack; the macro thread's own stack holds them.
