@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <span>
@@ -116,7 +115,7 @@ int runMacro(std::span<char* const> args) {
     return 2;
 #else
     const std::string file = args[0];
-    if (!std::ifstream(file) || std::filesystem::is_directory(file)) {
+    if (!kov::MacroFileUsable(file)) {
         std::fprintf(stderr, "kovcli macro: cannot read the macro file %s\n", file.c_str());
         return 2;
     }

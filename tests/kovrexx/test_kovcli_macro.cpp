@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -172,6 +173,18 @@ TEST_F(KovcliMacro, ReturnCodeIsTheExitStatus) {
     EXPECT_EQ(run("big.cmd").status, 255);
     macro("neg.cmd", "exit -1\n");
     EXPECT_EQ(run("neg.cmd").status, 255);
+}
+
+// Only a regular file is handed to the interpreter: a pipe would make it wait for ever, a device
+// read for ever.
+TEST_F(KovcliMacro, AMacroFileMustBeARegularFile) {
+    ASSERT_EQ(mkfifo((dir / "fifo.cmd").c_str(), 0600), 0);
+    fs::create_directories(dir / "folder.cmd");
+    for (const std::string file : {"fifo.cmd", "folder.cmd", "/dev/zero", "missing.cmd"}) {
+        const CliRun r = run(file);
+        EXPECT_EQ(r.status, 2) << file;
+        EXPECT_THAT(r.err, HasSubstr("cannot read the macro file")) << file;
+    }
 }
 
 // The highest embedding dimension takes 1 … 30, the preferences' range; anything else is an
