@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "FiniteSeries.h"
 #include "Rand15.h"
 
 namespace kov {
@@ -104,7 +105,7 @@ EntropyOutcome Entropy_main(std::span<const double> series, int rows, int cols, 
     for (std::size_t i = 0; i < t.size(); ++i) {
         t[i] = series[i * static_cast<std::size_t>(cols)];
         if (!std::isfinite(t[i])) {
-            return refuse("The time series holds values that are not finite.");
+            return refuse(kNotFiniteSeries);
         }
         sum += t[i];
     }

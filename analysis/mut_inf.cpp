@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FiniteSeries.h"
 #include "TextNumbers.h"
 
 namespace kov {
@@ -103,11 +104,19 @@ MutInfResult mutinformation(std::span<const double> series, int N, int D, const 
     double amin = series[0];
     double amax = series[0];
     for (std::size_t i = 0; i < static_cast<std::size_t>(N); ++i) {
-        amin = std::min(amin, series[i * static_cast<std::size_t>(D)]);
-        amax = std::max(amax, series[i * static_cast<std::size_t>(D)]);
+        const double x = series[i * static_cast<std::size_t>(D)];
+        if (!std::isfinite(x)) {
+            return {nullptr, kNotFiniteSeries};
+        }
+        amin = std::min(amin, x);
+        amax = std::max(amax, x);
     }
     if (!(amax > amin)) {
         return {nullptr, "The first column of the series is constant; it cannot be quantised."};
+    }
+    // A range beyond the largest double would quantise every value to NaN.
+    if (!std::isfinite(amax - amin)) {
+        return {nullptr, "The range of the first column is too wide to be quantised."};
     }
     BlockPtr block = AllocateBlock(static_cast<std::size_t>(params.end_delay));
     if (!block) {

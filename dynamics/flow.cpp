@@ -1,5 +1,6 @@
 #include "flow.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -160,6 +161,18 @@ FlowResult RungeKutta(const DEQ& deq, FlowEngine& engine, const FlowProgress& pr
     for (int l = 0; l < kComponents; ++l) {
         rows[l] = y[l];
     }
+    const auto leftTheFiniteNumbers = [&](int sample) {
+        if (!engine.stopAtNonFinite ||
+            std::all_of(y.begin(), y.end(), [](double v) { return std::isfinite(v); })) {
+            return false;
+        }
+        result.status = FlowStatus::NotFinite;
+        result.failedSample = sample;
+        return true;
+    };
+    if (leftTheFiniteNumbers(0)) {
+        return result;
+    }
     const double step = 100.0 / ndata;
     for (int i = 1; i < ndata; ++i) {
         double tneu = 0.0;
@@ -170,6 +183,9 @@ FlowResult RungeKutta(const DEQ& deq, FlowEngine& engine, const FlowProgress& pr
             return result;
         }
         y = ynew;
+        if (leftTheFiniteNumbers(i)) {
+            return result;
+        }
         for (int l = 0; l < kComponents; ++l) {
             rows[static_cast<std::size_t>(i) * kComponents + l] = y[l];
         }

@@ -44,6 +44,9 @@ struct DEQ {
 struct FlowEngine {
     FormulaParser parser;
     EmbeddedRungeKutta rk;
+    // End the run at the first state that is not a finite number (NotFinite) instead of
+    // integrating on through infinities and NaNs.
+    bool stopAtNonFinite = false;
 };
 
 // Value of the leading decimal number of a text after white space, 0 when there is none (the
@@ -86,6 +89,7 @@ enum class FlowStatus {
     NoSize,            // the sample count is not positive; no series
     NoMemory,          // the block for the series could not be allocated
     IntegratorFailed,  // the integrator gave up; failure holds its text
+    NotFinite,         // a state left the finite numbers (stopAtNonFinite); no series
 };
 
 struct FlowResult {
@@ -93,6 +97,7 @@ struct FlowResult {
     BlockPtr series;  // ndata rows x 3 columns (x, y, z) when Done
     int ndata = 0;
     std::string failure;
+    int failedSample = 0;  // NotFinite: the sample whose state is not finite
 };
 
 // Integrates the system into a series of `ndata` samples: row 0 is the start point, row i the

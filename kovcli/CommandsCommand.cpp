@@ -99,6 +99,7 @@ int RunCommandIds(std::span<char* const> args, const char* verb, const char* usa
         return usageError(verb, usage, error);
     }
     kov::HeadlessShell shell;
+    shell.setRecording(false);
     shell.setEchoMessages(true);
     shell.setDefaultFiles(options->load, std::nullopt);
     // The user's own settings are read but never rewritten by a batch run; a named file is

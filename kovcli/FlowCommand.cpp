@@ -85,6 +85,7 @@ int runFlow(std::span<char* const> args) {
     }
 
     kov::FlowEngine engine;
+    engine.stopAtNonFinite = true;
     std::string reason;
     if (kov::MakeSure(deq, engine.parser, &reason) != 0) {
         std::fprintf(stderr, "%s\n", reason.c_str());
@@ -98,6 +99,12 @@ int runFlow(std::span<char* const> args) {
             break;
         case kov::FlowStatus::IntegratorFailed:
             std::fprintf(stderr, "\nERROR : %s\n", result.failure.c_str());
+            return 1;
+        case kov::FlowStatus::NotFinite:
+            std::fprintf(stderr,
+                         "kovcli flow: the state at sample %d is not a finite number; "
+                         "no series written\n",
+                         result.failedSample);
             return 1;
         case kov::FlowStatus::NoMemory:
             std::fprintf(stderr, "kovcli flow: no memory for %s samples\n", deq.ndata.c_str());

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <span>
@@ -117,7 +116,7 @@ int runMacro(std::span<char* const> args) {
     return 2;
 #else
     const std::string file = args[0];
-    if (!std::ifstream(file) || std::filesystem::is_directory(file)) {
+    if (!kov::MacroFileUsable(file)) {
         std::fprintf(stderr, "kovcli macro: cannot read the macro file %s\n", file.c_str());
         return 2;
     }
@@ -130,6 +129,7 @@ int runMacro(std::span<char* const> args) {
         }
     });
     kov::HeadlessShell shell;
+    shell.setRecording(false);
     shell.setEchoMessages(true);
     kov::Workbench wb(shell);
     kov::LoadKovIni(wb.records().Pref, kov::KovIniPath(), shell);
@@ -139,6 +139,7 @@ int runMacro(std::span<char* const> args) {
     }
     // The macro thread beeps through a shell of its own, never the main thread's.
     kov::HeadlessShell macroShell;
+    macroShell.setRecording(false);
     kov::RexxHost host(wb, readAnswer);
     if (!host.prepare(std::filesystem::absolute(file).string(), macroShell,
                       kov::RexxMleSemaphore())) {

@@ -1,7 +1,9 @@
 // The workbench's REXX functions. Each reads or writes the shared records directly, or posts a
 // main-window command and waits for its completion (RexxSupport.cpp).
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -838,6 +840,11 @@ std::vector<kov::RexxCodeDoc> kov::RexxPlotFunctionCodes() {
 double kov::ViewAngleToRadians(int degrees) { return degrees * 3.1415 / 180.0; }
 
 int kov::ViewAngleToDegrees(double radians) {
-    const float degrees = static_cast<float>(radians / 3.1415 * 180.0);
-    return static_cast<int>(std::trunc(degrees));
+    const double degrees = std::trunc(static_cast<float>(radians / 3.1415 * 180.0));
+    if (std::isnan(degrees)) {
+        return 0;
+    }
+    // An angle set from the extremes of the int range can round beyond them in single precision.
+    return static_cast<int>(std::clamp<double>(degrees, std::numeric_limits<int>::min(),
+                                               std::numeric_limits<int>::max()));
 }

@@ -62,7 +62,7 @@ std::optional<int> MaxDimension(const REXXSTRUCT& rexx) {
 }
 
 bool SetMaxDimension(REXXSTRUCT& rexx, int value) {
-    if (rexx.pPref == nullptr) {
+    if (rexx.pPref == nullptr || value < 1 || value > kMaxDimLimit) {
         return false;
     }
     rexx.pPref->Max_Dim_E = value;

@@ -25,6 +25,7 @@ std::optional<std::pair<double, double>> CorrelationDimension(const REXXSTRUCT& 
 
 // PREFERENCES.Max_Dim_E; the setter returns false without a preferences record.
 std::optional<int> MaxDimension(const REXXSTRUCT& rexx);
+// Max_Dim_E = value; false (an incorrect call) outside 1 … kMaxDimLimit or without preferences.
 bool SetMaxDimension(REXXSTRUCT& rexx, int value);
 
 // PLOTDATA.PlotTitle, PlotxLabel (axis 0) and PlotyLabel (axis 1), each cut to 63 characters;

@@ -3,6 +3,7 @@
 
 #include "kovrexx.h"
 
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@ using rexx::Host;
 constexpr char kEnvironment[] = "KOVFUNCS";
 constexpr char kExit[] = "KOVEXIT";
 constexpr char kCalculationFailure[] = "CALCULATION FAILURE";
+// The interpreter's "Failure during initialization".
+constexpr long kInitialisationError = 3;
 
 // True from the start of a macro run to its end; a second start meanwhile is refused before it
 // can touch the running macro's registrations.
@@ -205,6 +208,10 @@ MacroResult runMacro(REXXSTRUCT* record) {
     RXSTRING result{0, nullptr};
     MacroResult outcome;
     outcome.Started = true;
+    if (!MacroFileUsable(program)) {
+        outcome.StartRc = -kInitialisationError;
+        return outcome;
+    }
     outcome.StartRc =
         static_cast<long>(RexxStart(0, nullptr, program.c_str(), nullptr, kEnvironment,
                                     RXSUBROUTINE, exits, &returnCode, &result));
@@ -216,6 +223,13 @@ MacroResult runMacro(REXXSTRUCT* record) {
 }
 
 }  // namespace
+
+bool MacroFileUsable(const std::string& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           static_cast<std::size_t>(st.st_size) <= kMacroFileMaxBytes &&
+           ::access(file.c_str(), R_OK) == 0;
+}
 
 bool HaltMacro() {
     std::lock_guard lock(g_haltMutex);

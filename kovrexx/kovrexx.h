@@ -116,9 +116,15 @@ struct MacroResult {
 };
 
 // Body of the macro thread: registers "KOVFUNCS", "KOVEXIT" and the 43 functions, runs the
-// macro RunFile with RexxStart, posts WM_USER+11 to the output window and removes every
+// macro RunFile with RexxStart (a RunFile that MacroFileUsable refuses ends at once with REXX
+// error 3, "Failure during initialization"), posts WM_USER+11 to the output window and removes every
 // registration. Refuses (with the 100 Hz beep) while another macro runs.
 MacroResult InstallHandler(REXXSTRUCT* pKovRexx);
+
+// A macro file the interpreter may be given: a regular file (a pipe or a device could make it
+// wait or read for ever) of at most kMacroFileMaxBytes that this process can read.
+inline constexpr std::size_t kMacroFileMaxBytes = std::size_t{16} << 20;
+bool MacroFileUsable(const std::string& file);
 
 // Asks the running macro to halt at its next clause, as the user's break would: a macro that
 // traps the condition (`signal on halt`) goes on in its handler, any other ends with REXX error 4.

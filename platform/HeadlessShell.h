@@ -14,7 +14,8 @@ namespace kov {
 // A shell without windows: message boxes answer their default button (or a scripted answer),
 // dialogs answer OK with the record as the caller filled it (or a scripted answer), file
 // dialogs answer a scripted path (else the default path, else Cancel), beeps are silent, and
-// every call is recorded in order.
+// every call is recorded in order for a test to assert on (unless recording is off, as a batch
+// run needs it: its memory would grow with every call).
 class HeadlessShell : public Shell {
 public:
     struct Call {
@@ -73,6 +74,9 @@ public:
     void setDefaultFiles(std::optional<std::string> open, std::optional<std::string> save);
     // When set, message boxes also print "caption: text" on standard error.
     void setEchoMessages(bool echo) { m_echoMessages = echo; }
+    // Off: calls are no longer recorded; the state they leave (menus, windows, title, status
+    // texts) is still kept.
+    void setRecording(bool recording) { m_recording = recording; }
     // What startProgram reports.
     void setProgramsStart(bool start) { m_programsStart = start; }
 
@@ -88,7 +92,11 @@ public:
     const std::vector<std::string>& statusTexts() const { return m_status; }
 
 protected:
-    void record(Call call) { m_calls.push_back(std::move(call)); }
+    void record(Call call) {
+        if (m_recording) {
+            m_calls.push_back(std::move(call));
+        }
+    }
 
 private:
     std::vector<Call> m_calls;
@@ -104,6 +112,7 @@ private:
     std::vector<std::string> m_status{"", "", ""};
     bool m_echoMessages = false;
     bool m_programsStart = true;
+    bool m_recording = true;
 };
 
 }  // namespace kov

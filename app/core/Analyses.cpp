@@ -33,6 +33,11 @@ void RegisterAnalyses(Registry& registry) {
     RegisterMutInf(registry);
     RegisterSvd(registry);
     RegisterWavelet(registry);
+    // Autocorrelation and spectrum, quadratic autocorrelation, correlation dimension,
+    // prediction error, mutual information, singular values, fill factor (menu and macro),
+    // wavelet, both Lyapunov jobs, entropy and the recurrence plot.
+    registry.addAnalysisCommands(
+        {301, 302, 303, 305, 307, 308, 1001, 309, 1002, 310, 1000, 314, 316, 317, 318, 431});
 }
 
 }  // namespace kov

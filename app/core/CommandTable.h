@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -88,6 +90,9 @@ class Registry {
 public:
     // A later row for the same id replaces the earlier one.
     void addCommand(int id, CommandFn fn) { m_commands[id] = std::move(fn); }
+    // Commands that analyse the series: refused while it holds values that are not finite.
+    void addAnalysisCommands(std::initializer_list<int> ids) { m_analyses.insert(ids); }
+    bool isAnalysisCommand(int id) const { return m_analyses.contains(id); }
     // Registers the plot selection as command `plot.id`.
     void addPlot(PlotCommand plot);
     void addCompletion(CompletionRule rule) { m_completions[rule.code] = std::move(rule); }
@@ -112,6 +117,7 @@ public:
 
 private:
     std::map<int, CommandFn> m_commands;
+    std::set<int> m_analyses;
     std::map<int, CompletionRule> m_completions;
     std::vector<AvailabilityRule> m_availability;
     std::map<int, StatusTextFn> m_statusTexts;

@@ -105,6 +105,8 @@ protected:
 
     // Moves the result into the store and the job's record.
     virtual void deliver(Workbench& wb, Outcome& outcome) = 0;
+    // False for a completed run that produced nothing to deliver.
+    virtual bool hasResult(const Result&) const { return true; }
     // The job's state word.
     virtual int& state(Workbench& wb) = 0;
 
@@ -122,6 +124,12 @@ private:
         }
         for (const Beep& b : outcome->result.beeps) {
             wb.shell().beep(b.frequencyHz, b.durationMs);
+        }
+        if (!hasResult(outcome->result)) {
+            // The beeps have said it: a run without a single estimate is no result.
+            state(wb) = 0;
+            closeFailed(wb);
+            return;
         }
         wb.store().Stat.Lya_time = outcome->seconds;
         deliver(wb, *outcome);
@@ -164,6 +172,8 @@ public:
     }
 
 private:
+    // A run that counted no reference point (Size 0) holds no estimate at all.
+    bool hasResult(const LyapunovResult& result) const override { return result.Size > 0; }
     void deliver(Workbench& wb, Outcome& outcome) override {
         KOVRECORDS& r = wb.records();
         r.Store.Pts.LYAMatrix = std::move(outcome.result.LYAMatrix);

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <system_error>
 #include <vector>
 
+#include "SettingsFile.h"
 #include "TextNumbers.h"
 #include "kovdefs.h"
 
@@ -91,11 +91,11 @@ bool isKeyLine(const std::string& line, std::string* key, std::string* value) {
 // The key = value pairs of group [KOV].
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
-Entries readGroup(std::istream& in) {
+Entries readGroup(const std::vector<std::string>& lines) {
     Entries entries;
     bool inGroup = false;
-    std::string line, name, key, value;
-    while (std::getline(in, line)) {
+    std::string name, key, value;
+    for (const std::string& line : lines) {
         if (isGroupLine(line, &name)) {
             inGroup = sameName(name, kGroup);
         } else if (inGroup && isKeyLine(line, &key, &value)) {
@@ -204,13 +204,12 @@ int DecimalValue(const std::string& text) { return ReadDecimalInt(text); }
 int LoadKovIni(PREFERENCES& pref, const std::filesystem::path& file, Shell& shell) {
     Entries entries;
     std::error_code ec;
-    if (std::filesystem::exists(file, ec)) {
-        std::ifstream in(file);
-        if (!in || std::filesystem::is_directory(file, ec)) {
-            shell.beep(100, 100);
-            return 0;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+        if (const std::optional<std::vector<std::string>> lines = ReadTextLines(file)) {
+            entries = readGroup(*lines);
+        } else {
+            shell.beep(100, 100);  // unusable: every key takes its default
         }
-        entries = readGroup(in);
     }
     const std::string home = homeDirectory();
     pref.LoadingPath = lookup(entries, "LOADINGPATH", home, kPathMax);
@@ -233,32 +232,18 @@ int SavePosition(const PREFERENCES& pref, const std::filesystem::path& file) {
     if (file.has_parent_path()) {
         std::filesystem::create_directories(file.parent_path(), ec);
     }
+    // Another process may save at the same time: its lines must survive the merge.
+    const std::filesystem::path target = ReplacementTarget(file);
+    const FileLock lock(target);
     std::vector<std::string> lines;
-    {
-        std::ifstream in(file);
-        std::string line;
-        while (in && std::getline(in, line)) {
-            lines.push_back(line);
+    if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
+        std::optional<std::vector<std::string>> read = ReadTextLines(target);
+        if (!read) {
+            return 0;  // a file that cannot be merged is left as it is
         }
+        lines = std::move(*read);
     }
-    const std::vector<std::string> merged = mergeLines(std::move(lines), positionEntries(pref));
-    std::filesystem::path temp = file;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        for (const std::string& line : merged) {
-            out << line << '\n';
-        }
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temp, ec);
-            return 0;
-        }
-    }
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-    }
+    ReplaceTextFile(target, mergeLines(std::move(lines), positionEntries(pref)));
     return 0;
 }
 
@@ -331,7 +316,7 @@ void PreferencesNotebook::fieldChanged(int fieldId, const std::string& text) {
 }
 
 std::string PreferencesNotebook::sliderMoved(int increment) {
-    m_copy.Max_Dim_E = std::clamp(increment, 0, 30);
+    m_copy.Max_Dim_E = std::clamp(increment, 0, kMaxDimLimit);
     return std::to_string(m_copy.Max_Dim_E);
 }
 

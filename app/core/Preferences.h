@@ -14,13 +14,16 @@ std::filesystem::path KovIniPath();
 
 // Reads group [KOV] of the settings file into the preferences, every key with its default
 // (paths default to the home directory, the editor to $VISUAL, $EDITOR or "xdg-open"). A
-// missing file gives the defaults; a file that exists but cannot be read beeps 100 Hz 100 ms
-// and leaves the record unchanged. Returns 0.
+// missing file gives the defaults; a file that exists but is unusable (not a regular file,
+// unreadable, beyond 1 MiB or with a line beyond 4096 characters) beeps 100 Hz 100 ms and gives
+// the defaults too. Returns 0.
 int LoadKovIni(PREFERENCES& pref, const std::filesystem::path& file, Shell& shell);
 
 // Writes the window placement, MAXDIM, the paths, the filter and the editor into group [KOV],
-// keeping every other line of the file; creates the file and its folder when missing. Does
-// nothing when the file cannot be written. Returns 0.
+// keeping every other line of the file; creates the file and its folder when missing. The
+// read-merge-write runs under an advisory lock ("KOV.INI.lock" beside the file) and replaces
+// the file atomically (through a symbolic link, its target). Does nothing when the file cannot
+// be read as the loader reads it or cannot be written. Returns 0.
 int SavePosition(const PREFERENCES& pref, const std::filesystem::path& file);
 
 // Built-in defaults of the plot settings and the flow definition behind the preferences'

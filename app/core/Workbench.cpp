@@ -1,8 +1,10 @@
 #include "Workbench.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ControlText.h"
+#include "FiniteSeries.h"
 #include "KovMenu.h"
 #include "Preferences.h"
 #include "kovKernel.h"
@@ -94,9 +96,26 @@ void Workbench::createWindow() {
 CommandResult Workbench::command(int id, std::intptr_t mp2) {
     m_jobs.reap();
     const CommandFn* fn = m_registry.command(id);
-    const CommandResult result = fn ? (*fn)(*this, mp2) : CommandResult::Refused;
+    const CommandResult result = !fn                       ? CommandResult::Refused
+                                 : refusedAsNotFinite(id) ? CommandResult::Refused
+                                                          : (*fn)(*this, mp2);
     finishRequest(result);
     return result;
+}
+
+bool Workbench::refusedAsNotFinite(int id) {
+    if (!m_registry.isAnalysisCommand(id) || !m_rec.Store.Pts.TSMatrix) {
+        return false;
+    }
+    const HEADER& h = m_rec.Store.Header;
+    const std::span<const double> values = m_rec.Store.Pts.TSMatrix->values();
+    const std::size_t used = std::min(
+        values.size(), static_cast<std::size_t>(std::max(h.Size, 0)) * std::max(h.ndim, 0));
+    if (AllFinite(values.first(used))) {
+        return false;
+    }
+    m_shell.messageBox("Kovalin", kNotFiniteSeries, MsgButtons::Ok, MsgIcon::Error);
+    return true;
 }
 
 void Workbench::windowButton(int dialogId, int buttonId) {

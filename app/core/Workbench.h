@@ -164,6 +164,9 @@ public:
 
 private:
     void createWindow();
+    // An analysis command while the series holds values that are not finite: the one message,
+    // and true.
+    bool refusedAsNotFinite(int id);
     void handleCompletion(int code);
     void resetJobStates();
 

@@ -172,6 +172,9 @@ struct POINCARE {
     bool LevelSet = false;  // false: the next initialisation starts at the mean of z
 };
 
+// The highest embedding dimension the preferences offer for Max_Dim_E.
+inline constexpr int kMaxDimLimit = 30;
+
 // User settings kept in KOV.INI. Paths hold at most 255 characters, Filter 48.
 struct PREFERENCES {
     int cxClient = 0;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ControlText.h"
 #include "CoreFixture.h"
+#include "FiniteSeries.h"
 
 namespace kov::test {
 namespace {
@@ -82,6 +85,25 @@ TEST_F(Commands, AvailabilityAfterLoadFollowsTheColumns) {
         ASSERT_EQ(w.command(102), R::Done);
         for (int item : c.disabled) {
             EXPECT_EQ(fresh.menuEnabled(item), false) << c.cols << " " << item;
+        }
+    }
+}
+
+// A series with an infinity or a NaN loads and can be looked at, but every analysis refuses it
+// with the one message, before any state changes or any worker starts.
+TEST_F(Commands, EveryAnalysisRefusesASeriesThatIsNotFinite) {
+    for (const double bad : {std::nan(""), HUGE_VAL}) {
+        loadSeries(4096, 2, [bad](int i, int c) { return i == 1234 && c == 1 ? bad : std::sin(0.1 * i); });
+        EXPECT_EQ(wb->store().Header.Size, 4096);
+        EXPECT_EQ(wb->command(402), R::AwaitPaint);  // the plot of the series still works
+        for (int id : {301, 302, 303, 305, 307, 308, 1001, 309, 1002, 310, 1000, 314, 316, 317,
+                       318, 431}) {
+            shell.clearCalls();
+            EXPECT_EQ(wb->command(id), R::Refused) << id;
+            const auto boxes = shell.callsOf("messageBox");
+            ASSERT_EQ(boxes.size(), 1u) << id;
+            EXPECT_EQ(boxes[0].text, kNotFiniteSeries) << id;
+            EXPECT_EQ(running(), 0u) << id;
         }
     }
 }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "HeadlessShell.h"
@@ -121,15 +125,107 @@ TEST_F(Prefs, FirstCloseCreatesTheFile) {
     EXPECT_EQ(q.xPos, 33);
 }
 
-TEST_F(Prefs, UnreadableFileBeepsAndKeepsTheRecord) {
-    fs::create_directories(ini);  // a folder where the file should be
+// Whatever stands where the file should be, the start never hangs, never eats memory and never
+// leaves a preference at 0: an unusable file beeps and gives the defaults.
+TEST_F(Prefs, UnusableFileBeepsAndGivesTheDefaults) {
+    struct Case {
+        const char* name;
+        std::function<fs::path(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"folder", [](const fs::path& p) { fs::create_directories(p); return p; }},
+        {"fifo", [](const fs::path& p) { mkfifo(p.c_str(), 0600); return p; }},
+        {"device", [](const fs::path&) { return fs::path("/dev/zero"); }},
+        {"long line", [](const fs::path& p) {
+             std::ofstream(p) << "[KOV]\nXPOS=" << std::string(5000, '7') << "\nMAXDIM=3\n";
+             return p;
+         }},
+        {"huge", [](const fs::path& p) {
+             std::ofstream out(p);
+             out << "[KOV]\nMAXDIM=3\n";
+             for (int i = 0; i < 40000; ++i) {
+                 out << "; padding line " << std::string(20, 'x') << "\n";
+             }
+             return p;
+         }},
+    };
+    fs::create_directories(ini.parent_path());
+    for (const Case& c : cases) {
+        const fs::path file = c.make(dir / "cfg" / c.name);
+        shell.clearCalls();
+        PREFERENCES p;
+        LoadKovIni(p, file, shell);
+        EXPECT_EQ(p.Max_Dim_E, 10) << c.name;
+        EXPECT_EQ(p.xPos, 10) << c.name;
+        EXPECT_EQ(p.Filter, "*.*") << c.name;
+        const auto beeps = shell.callsOf("beep");
+        ASSERT_EQ(beeps.size(), 1u) << c.name;
+        EXPECT_EQ(beeps[0].a, 100);
+    }
+}
+
+// Saving never replaces what is not a regular file, and never waits on it.
+TEST_F(Prefs, SavingLeavesAnythingButARegularFileAlone) {
+    fs::create_directories(ini.parent_path());
+    ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0);
     PREFERENCES p;
-    p.xPos = 7;
-    LoadKovIni(p, ini, shell);
-    EXPECT_EQ(p.xPos, 7);
-    const auto beeps = shell.callsOf("beep");
-    ASSERT_EQ(beeps.size(), 1u);
-    EXPECT_EQ(beeps[0].a, 100);
+    p.xPos = 5;
+    SavePosition(p, ini);
+    EXPECT_TRUE(fs::is_fifo(ini));
+}
+
+// Through a symbolic link the link stays and its target is rewritten.
+TEST_F(Prefs, SavingThroughALinkRewritesItsTarget) {
+    fs::create_directories(dir / "real");
+    std::ofstream(dir / "real" / "KOV.INI") << "[OTHER]\nA=1\n";
+    fs::create_directories(ini.parent_path());
+    fs::create_symlink(dir / "real" / "KOV.INI", ini);
+    PREFERENCES p;
+    p.xPos = 42;
+    SavePosition(p, ini);
+    ASSERT_TRUE(fs::is_symlink(ini));
+    PREFERENCES q;
+    LoadKovIni(q, dir / "real" / "KOV.INI", shell);
+    EXPECT_EQ(q.xPos, 42);
+    EXPECT_NE(read().find("[OTHER]\nA=1\n"), std::string::npos);
+}
+
+// Processes that save at the same time follow one another: the file stays whole, the lines of
+// others survive and no temporary file is left behind.
+TEST_F(Prefs, ConcurrentSavesLoseNothing) {
+    write("[OTHER]\nKEEP=me\n");
+    constexpr int kProcesses = 6;
+    std::vector<pid_t> children;
+    for (int c = 0; c < kProcesses; ++c) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            PREFERENCES p;
+            for (int i = 0; i < 40; ++i) {
+                p.xPos = c * 100 + i;
+                p.LoadingPath = std::string(200, static_cast<char>('a' + c));
+                SavePosition(p, ini);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string text = read();
+    EXPECT_EQ(text.find("[OTHER]\nKEEP=me\n"), 0u) << text;
+    PREFERENCES q;
+    LoadKovIni(q, ini, shell);
+    EXPECT_EQ(q.xPos % 100, 39);
+    EXPECT_EQ(q.LoadingPath, std::string(200, static_cast<char>('a' + q.xPos / 100)));
+    EXPECT_TRUE(shell.callsOf("beep").empty());
+    for (const fs::directory_entry& e : fs::directory_iterator(ini.parent_path())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == "KOV.INI" || name == "KOV.INI.lock") << name;
+    }
 }
 
 TEST_F(Prefs, IniPathFromTheEnvironment) {

@@ -110,4 +110,26 @@ TEST(KovcliFlow, RefusesWhatTheInputCheckRefuses) {
     EXPECT_EQ(RunKovcli("flow --size 12abc -o '" + file.path + "'").status, 0);
 }
 
+// A flow that leaves the finite numbers is no series: the run stops there and writes nothing.
+TEST(KovcliFlow, StopsAtTheFirstStateThatIsNotFinite) {
+    ScratchFile file(".ts.nld");
+    const char* blownUp[] = {"--x 'exp(x)'", "--x '1/0'", "--x 'ln(-1)'",
+                             "--start 1e308,1e308,1e308", "--start 1e308,0,0 --x 'x*x'"};
+    for (const char* args : blownUp) {
+        const std::string command = std::string(KOVCLI_PATH) + " flow " + args + " -o '" +
+                                    file.path + "' 2>&1 >/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string err;
+        char chunk[256];
+        while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) {
+            err += chunk;
+        }
+        const int raw = pclose(pipe);
+        EXPECT_EQ(WEXITSTATUS(raw), 1) << args;
+        EXPECT_NE(err.find("is not a finite number"), std::string::npos) << args << ": " << err;
+        EXPECT_FALSE(std::filesystem::exists(file.path)) << args;
+    }
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -170,6 +173,44 @@ TEST_F(KovcliMacro, ReturnCodeIsTheExitStatus) {
     EXPECT_EQ(run("big.cmd").status, 255);
     macro("neg.cmd", "exit -1\n");
     EXPECT_EQ(run("neg.cmd").status, 255);
+}
+
+// Only a regular file is handed to the interpreter: a pipe would make it wait for ever, a device
+// read for ever.
+TEST_F(KovcliMacro, AMacroFileMustBeARegularFile) {
+    ASSERT_EQ(mkfifo((dir / "fifo.cmd").c_str(), 0600), 0);
+    fs::create_directories(dir / "folder.cmd");
+    for (const std::string file : {"fifo.cmd", "folder.cmd", "/dev/zero", "missing.cmd"}) {
+        const CliRun r = run(file);
+        EXPECT_EQ(r.status, 2) << file;
+        EXPECT_THAT(r.err, HasSubstr("cannot read the macro file")) << file;
+    }
+}
+
+// The highest embedding dimension takes 1 … 30, the preferences' range; anything else is an
+// incorrect call (REXX error 40) and leaves the setting.
+TEST_F(KovcliMacro, MaxDimensionOutsideThePreferencesRangeIsAnIncorrectCall) {
+    for (const int value : {0, -1, 31, 2147483647}) {
+        macro("m.cmd", "call SETMAXDIMENSION " + std::to_string(value) + "\n");
+        EXPECT_EQ(run("m.cmd").status, 40) << value;
+    }
+    macro("m.cmd", "say SETMAXDIMENSION(1) GETMAXDIMENSION() SETMAXDIMENSION(30) GETMAXDIMENSION()\n");
+    const CliRun r = run("m.cmd");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0 1 0 30\n");
+}
+
+// A batch run keeps no record of its workbench calls: 100,000 requests need no more memory
+// than a few (each used to stay in the headless shell's log).
+TEST_F(KovcliMacro, ManyRequestsDoNotGrowTheProcess) {
+    series("s.ts.nld", 1024, 1);
+    macro("m.cmd", "do 100000\n  call SETTSOFFSET 0\nend\nsay GETTSLENGTH()\n");
+    const CliRun r = run("m.cmd s.ts.nld");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1024\n");
+    rusage children{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+    EXPECT_LT(children.ru_maxrss, 256L * 1024) << "KB";  // the largest child so far
 }
 
 // 20,000 nested calls overflow a default thread's stack; the macro thread's own stack holds them.

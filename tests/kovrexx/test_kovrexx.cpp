@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <rexxsaa.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -473,6 +475,13 @@ TEST(KovRexx, ViewAnglesUsePiAs31415) {
         EXPECT_EQ(kov::ViewAngleToDegrees(kov::ViewAngleToRadians(degrees)), degrees);
     }
     EXPECT_EQ(kov::ViewAngleToDegrees(0.99 * 3.1415 / 180.0), 0);
+    // Beyond the int range in single precision: clamped, never an out-of-range conversion.
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    EXPECT_EQ(kov::ViewAngleToDegrees(kov::ViewAngleToRadians(kMax)), kMax);
+    EXPECT_EQ(kov::ViewAngleToDegrees(kov::ViewAngleToRadians(kMin)), kMin);
+    EXPECT_EQ(kov::ViewAngleToDegrees(1e300), kMax);
+    EXPECT_EQ(kov::ViewAngleToDegrees(std::nan("")), 0);
 }
 
 }  // namespace

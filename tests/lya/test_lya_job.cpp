@@ -98,6 +98,29 @@ TEST_F(LyaJob, StatusTextsSplitTheFinalExponentsBySign) {
     EXPECT_EQ(status.text2, " 0.013 0.905 ");
 }
 
+// Too short to reach the 257th reference point: no estimate counted. The three long beeps
+// sound, and the run is a failure: no exponents to read, a waiting macro released with "1".
+TEST_F(LyaJob, ARunThatCountedNoPointIsAFailure) {
+    loadHenon(300);
+    rec().KovRexx.IsRunning = 1;
+    rec().KovRexx.ReturnFlag = 1;
+    rec().hevKovRexx.reset();
+    ASSERT_EQ(wb->command(316), R::Started);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(rec().Lyapunov.Crtl, 0);
+    EXPECT_EQ(running(), 0u);
+    EXPECT_EQ(rec().KovRexx.ReturnFlag, 0);
+    EXPECT_EQ(rec().hevKovRexx.postCount(), 1u);
+    const auto beeps = shell.callsOf("beep");
+    ASSERT_GE(beeps.size(), 3u);
+    for (std::size_t i = beeps.size() - 3; i < beeps.size(); ++i) {
+        EXPECT_EQ(beeps[i].a, 100);
+        EXPECT_EQ(beeps[i].b, 1000);
+    }
+    EXPECT_FALSE(enabled(427));
+    EXPECT_EQ(wb->command(427), R::Refused);
+}
+
 TEST_F(LyaJob, StopOnlyHidesTheWindow) {
     loadHenon(4096);
     ASSERT_EQ(wb->command(316), R::Started);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "FiniteSeries.h"
 #include "StatsFixtures.h"
 #include "mut_inf.h"
 
@@ -152,6 +153,25 @@ TEST(mutinformation, ReadsOnlyColumnZero) {
     for (int k = 0; k < 6; ++k) {
         EXPECT_EQ((*narrow.MUTMatrix)[k], (*three.MUTMatrix)[k]);
     }
+}
+
+// Values that cannot be quantised are refused before any is converted to an integer.
+TEST(mutinformation, RefusesValuesItCannotQuantise) {
+    constexpr int N = 4096;
+    const MUT_INF_STR p = Params(1, 6, 400, 300);
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        std::vector<double> x = Henon(N);
+        x[77] = bad;
+        const MutInfResult r = mutinformation(x, N, 1, p, {}, {});
+        EXPECT_FALSE(r.MUTMatrix) << bad;
+        EXPECT_EQ(r.refusal, kNotFiniteSeries) << bad;
+    }
+    std::vector<double> wide = Henon(N);
+    wide[1] = -1e308;
+    wide[2] = 1e308;
+    const MutInfResult r = mutinformation(wide, N, 1, p, {}, {});
+    EXPECT_FALSE(r.MUTMatrix);
+    EXPECT_FALSE(r.refusal.empty());
 }
 
 TEST(mutinformation, RefusesWhatWouldReadOutsideTheSeries) {
