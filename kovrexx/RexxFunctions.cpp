@@ -31,6 +31,10 @@ enum MenuCommand : int {
     kCmdPlot3DReal = 411,
     kCmdPlot3DModell = 412,
     kCmdPlotAcfX = 414,
+    kCmdMaxLyap = 341,
+    kCmdCorrSum = 342,
+    kCmdFnn = 344,
+    kCmdSurrogate = 345,
 };
 
 constexpr int kMaxSaveMask = 8192;
@@ -563,6 +567,91 @@ Reply RankTs(Args a) {
     return Status(Request(kRexxCmdRankDirect));
 }
 
+
+// The estimator requests: no argument opens the parameter window; otherwise the integer
+// arguments go to ipar_1 ... in order, after the optional ones are set to "default" (-1).
+Reply estimatorRequest(Args a, std::size_t least, std::size_t most, int withDialog, int direct) {
+    if (a.empty()) {
+        return Status(Request(withDialog));
+    }
+    if (a.size() < least || a.size() > most) {
+        return std::nullopt;
+    }
+    REXXSTRUCT& r = record();
+    r.ipar_2 = r.ipar_3 = r.ipar_4 = -1;
+    storeIntegers(a);
+    if (r.ipar_1 < 1 || (a.size() > 1 && r.ipar_2 < 1)) {
+        return std::nullopt;
+    }
+    return Status(Request(direct));
+}
+
+Reply CalcMaxLyapunov(Args a) {
+    return estimatorRequest(a, 2, 4, kCmdMaxLyap, kRexxCmdMaxLyapDirect);
+}
+
+Reply GetMaxLyapunov(Args a) {
+    const std::optional<MaxLyapunovValues> v = MaxLyapunovEstimate(record());
+    if (!a.empty() || !v) {
+        return std::nullopt;
+    }
+    return FormatFixed(v->nats) + " " + FormatFixed(v->bits) + " " + FormatInt(v->first) + " " +
+           FormatInt(v->last);
+}
+
+Reply CalcCorrSum(Args a) { return estimatorRequest(a, 2, 3, kCmdCorrSum, kRexxCmdCorrSumDirect); }
+
+Reply GetD2(Args a) {
+    const std::optional<CorrSumValues> v = CorrSumEstimate(record());
+    if (!a.empty() || !v) {
+        return std::nullopt;
+    }
+    return FormatFixed(v->d2) + " " + FormatFixed(v->lo) + " " + FormatFixed(v->hi);
+}
+
+Reply GetK2(Args a) {
+    const std::optional<CorrSumValues> v = CorrSumEstimate(record());
+    if (!a.empty() || !v) {
+        return std::nullopt;
+    }
+    return FormatFixed(v->k2);
+}
+
+// "0 FNN CAO" once carried out (each dimension 0 when none is accepted), "1" otherwise.
+Reply CalcFnn(Args a) {
+    const Reply status = estimatorRequest(a, 1, 2, kCmdFnn, kRexxCmdFnnDirect);
+    if (status != std::string("0")) {
+        return status;
+    }
+    const std::optional<std::pair<int, int>> dims = FnnDimensions(record());
+    if (!dims) {
+        return std::string("1");
+    }
+    return "0 " + FormatInt(dims->first) + " " + FormatInt(dims->second);
+}
+
+// MAKESURROGATE("PHASE" | "IAAFT", seed, file): writes a surrogate of the first column.
+Reply MakeSurrogate(Args a) {
+    if (a.empty()) {
+        return Status(Request(kCmdSurrogate));
+    }
+    if (a.size() != 3 || Text(a[2]).empty()) {
+        return std::nullopt;
+    }
+    const std::string_view method = Text(a[0]);
+    if (method != "PHASE" && method != "IAAFT") {
+        return std::nullopt;
+    }
+    REXXSTRUCT& r = record();
+    if (Text(a[2]).size() >= sizeof r.RxText) {
+        return std::nullopt;
+    }
+    r.ipar_1 = method == "PHASE" ? 0 : 1;
+    r.ipar_2 = ReadNumber(a[1]);
+    CopyField(r.RxText, Text(a[2]));
+    return Status(Request(kRexxCmdSurrogateDirect));
+}
+
 constexpr RexxFunction kFunctions[] = {
     {"CALCAUTOCORRELATION", CalcAutocorrelation},
     {"CALCLYAPUNOV", CalcLyapunov},
@@ -607,8 +696,15 @@ constexpr RexxFunction kFunctions[] = {
     {"SETMAXDIMENSION", SetMaxDimension},
     {"GETMAXDIMENSION", GetMaxDimension},
     {"RANKTS", RankTs},
+    {"CALCMAXLYAPUNOV", CalcMaxLyapunov},
+    {"GETMAXLYAPUNOV", GetMaxLyapunov},
+    {"CALCCORRSUM", CalcCorrSum},
+    {"GETD2", GetD2},
+    {"GETK2", GetK2},
+    {"CALCFNN", CalcFnn},
+    {"MAKESURROGATE", MakeSurrogate},
 };
-static_assert(std::size(kFunctions) == 43);
+static_assert(std::size(kFunctions) == 50);
 
 }  // namespace
 

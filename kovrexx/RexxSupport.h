@@ -63,7 +63,8 @@ struct RexxFunction {
     Reply (*serve)(Args args);
 };
 
-// The 43 functions in their registration order.
+// The functions in their registration order: the 43 of the workbench, then the reference
+// estimators' seven.
 std::span<const RexxFunction> Functions();
 
 }  // namespace kov::rexx

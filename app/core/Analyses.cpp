@@ -3,6 +3,7 @@
 #include "CorDimJob.h"
 #include "EmbeddingDialog.h"
 #include "EntropyJob.h"
+#include "EstimatorJobs.h"
 #include "FillFactorJob.h"
 #include "FlowCommands.h"
 #include "LyaJob.h"
@@ -33,6 +34,7 @@ void RegisterAnalyses(Registry& registry) {
     RegisterMutInf(registry);
     RegisterSvd(registry);
     RegisterWavelet(registry);
+    RegisterEstimators(registry);
 }
 
 }  // namespace kov

@@ -29,6 +29,7 @@ KOVRECORDS::KOVRECORDS() {
     Recur.pMain_Emb = &Store.Emb;
     Recur.pHeader = &Store.Header;
     KovRexx.pLyapunov = &Lyapunov;
+    KovRexx.pEstimators = &Estimators;
 }
 
 Workbench::Workbench(Shell& shell, std::filesystem::path iniFile)
