@@ -24,7 +24,8 @@ std::string checkParams(const CorrSumParams& p, int N, int D) {
         return "the plateau tolerances must be positive";
     }
     const std::int64_t n = DelayVectorCount(N, p.delay, p.dimMax + 1);
-    const std::int64_t w = p.theiler >= 0 ? p.theiler : static_cast<std::int64_t>(p.dimMax - 1) * p.delay + 1;
+    const std::int64_t w =
+        p.theiler >= 0 ? p.theiler : static_cast<std::int64_t>(p.dimMax - 1) * p.delay + 1;
     if (n < w + 10) {
         return "the series is too short for this delay, dimension and Theiler window";
     }
@@ -64,8 +65,9 @@ void fillCurves(CorrSumResult& r, const CorrPairCounts& counts, double pairs) {
         const std::size_t row = static_cast<std::size_t>(m - 1) * bins;
         for (std::size_t b = 1; b + 1 < bins; ++b) {
             if (below[row + b - 1] >= static_cast<std::uint64_t>(kCorrSumMinPairs)) {
-                r.slopes[row + b] = (std::log(r.sums[row + b + 1]) - std::log(r.sums[row + b - 1])) /
-                                    (std::log(r.eps[b + 1]) - std::log(r.eps[b - 1]));
+                r.slopes[row + b] =
+                    (std::log(r.sums[row + b + 1]) - std::log(r.sums[row + b - 1])) /
+                    (std::log(r.eps[b + 1]) - std::log(r.eps[b - 1]));
             }
         }
         for (std::size_t b = 0; b < bins; ++b) {
@@ -87,7 +89,8 @@ std::vector<int> topDimensions(const CorrSumResult& r) {
 }
 
 bool definedAt(const CorrSumResult& r, const std::vector<int>& dims, int b) {
-    return std::all_of(dims.begin(), dims.end(), [&](int m) { return std::isfinite(r.slope(m, b)); });
+    return std::all_of(dims.begin(), dims.end(),
+                       [&](int m) { return std::isfinite(r.slope(m, b)); });
 }
 
 bool qualifies(const CorrSumResult& r, const std::vector<int>& dims, int first, int last,
@@ -162,7 +165,8 @@ std::optional<CorrSumResult> CalcCorrSum(std::span<const double> ts, int N, int 
     const std::vector<double> x = SeriesColumn(ts, N, D, params.column);
     const std::int64_t n = DelayVectorCount(N, params.delay, dims);
     const std::int64_t window =
-        params.theiler >= 0 ? params.theiler : static_cast<std::int64_t>(params.dimMax - 1) * params.delay + 1;
+        params.theiler >= 0 ? params.theiler
+                            : static_cast<std::int64_t>(params.dimMax - 1) * params.delay + 1;
     const double range = ColumnRange(x);
     if (!(range > 0.0) || !std::isfinite(range)) {
         r.refusal = "the column is constant";
@@ -184,7 +188,8 @@ std::optional<CorrSumResult> CalcCorrSum(std::span<const double> ts, int N, int 
     scale.delta = std::max(1e-6, (std::log10(largest) - scale.logEpsmin) / kCorrBins);
     r.eps.resize(kCorrBins);
     for (int b = 0; b < kCorrBins; ++b) {
-        r.eps[static_cast<std::size_t>(b)] = std::pow(10.0, scale.logEpsmin + (b + 1) * scale.delta);
+        r.eps[static_cast<std::size_t>(b)] =
+            std::pow(10.0, scale.logEpsmin + (b + 1) * scale.delta);
     }
     const CorrBinTable table(scale);
     const std::optional<CorrPairCounts> counts =
@@ -192,7 +197,8 @@ std::optional<CorrSumResult> CalcCorrSum(std::span<const double> ts, int N, int 
     if (!counts) {
         return std::nullopt;
     }
-    const double pairs = 0.5 * static_cast<double>(n - window - 1) * static_cast<double>(n - window);
+    const double pairs =
+        0.5 * static_cast<double>(n - window - 1) * static_cast<double>(n - window);
     r.dims = dims;
     fillCurves(r, *counts, pairs);
     AutoCorrSumPlateau(r, params.agreement, params.flatness);

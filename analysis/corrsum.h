@@ -12,13 +12,14 @@ namespace kov {
 
 // Parameters of the correlation sums (Grassberger-Procaccia).
 struct CorrSumParams {
-    int column = 0;      // from 0
-    int delay = 1;       // tau in samples
-    int dimMax = 6;      // m_max; one dimension more is counted for K2
-    int theiler = -1;    // W; -1 = (m_max - 1) tau + 1
-    double agreement = 0.1;  // plateau: the three highest slopes agree within this share of the mean
-    double flatness = 0.1;   // plateau: each slope within this share of the range's mean
-    unsigned threads = 0;    // 0 = every core
+    int column = 0;    // from 0
+    int delay = 1;     // tau in samples
+    int dimMax = 6;    // m_max; one dimension more is counted for K2
+    int theiler = -1;  // W; -1 = (m_max - 1) tau + 1
+    double agreement =
+        0.1;                // plateau: the three highest slopes agree within this share of the mean
+    double flatness = 0.1;  // plateau: each slope within this share of the range's mean
+    unsigned threads = 0;   // 0 = every core
 };
 
 // Pairs a radius needs below it before its local slope counts.
@@ -28,17 +29,17 @@ inline constexpr int kCorrSumMinPlateau = 3;
 
 // The correlation sums on a logarithmic radius grid and the estimates over a plateau.
 struct CorrSumResult {
-    int dims = 0;       // dimensions counted: m_max + 1
+    int dims = 0;  // dimensions counted: m_max + 1
     int delay = 1;
     double t_sec = 1.0;
-    std::vector<double> eps;    // radius of each grid point, data units, rising
-    std::vector<double> sums;   // C_m(eps_b) at [(m - 1) * eps.size() + b], m = 1 ... dims
-    std::vector<double> slopes;  // D_m(eps_b) likewise for m = 1 ... m_max; NaN where undefined
+    std::vector<double> eps;      // radius of each grid point, data units, rising
+    std::vector<double> sums;     // C_m(eps_b) at [(m - 1) * eps.size() + b], m = 1 ... dims
+    std::vector<double> slopes;   // D_m(eps_b) likewise for m = 1 ... m_max; NaN where undefined
     std::vector<double> entropy;  // ln(C_m / C_(m+1)) / (tau t_sec) likewise; NaN where undefined
-    int plateauFirst = -1;   // grid points of the plateau, inclusive; -1 when there is none
+    int plateauFirst = -1;        // grid points of the plateau, inclusive; -1 when there is none
     int plateauLast = -1;
-    double d2 = 0.0;         // mean slope at m_max over the plateau
-    double k2 = 0.0;         // mean K2 at m_max over the plateau, nats per time unit
+    double d2 = 0.0;  // mean slope at m_max over the plateau
+    double k2 = 0.0;  // mean K2 at m_max over the plateau, nats per time unit
     std::string refusal;
 
     int dimMax() const { return dims - 1; }

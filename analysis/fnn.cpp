@@ -45,8 +45,8 @@ struct KennelShares {
 };
 
 // Kennel's criteria at dimension m over the vectors with a neighbour at positive distance.
-KennelShares kennelAt(const DelayVectors& v, int m, const FnnParams& p, double size,
-                      double floor, const std::stop_token& stop) {
+KennelShares kennelAt(const DelayVectors& v, int m, const FnnParams& p, double size, double floor,
+                      const std::stop_token& stop) {
     const DelayVectors vm{v.x, v.delay, m, v.count};
     const KdTree tree(vm, Norm::Euclidean);
     long either = 0;
@@ -151,7 +151,8 @@ std::optional<FnnResult> CalcFnn(std::span<const double> ts, int N, int D, const
         r.fnnDim = r.falseShare[static_cast<std::size_t>(m - 1)] < kFnnEnough ? m : 0;
     }
     for (int m = 1; !random && m < params.dimMax && r.caoDim == 0; ++m) {
-        const double change = r.E1[static_cast<std::size_t>(m)] - r.E1[static_cast<std::size_t>(m - 1)];
+        const double change =
+            r.E1[static_cast<std::size_t>(m)] - r.E1[static_cast<std::size_t>(m - 1)];
         r.caoDim = std::fabs(change) <= kCaoSaturated ? m : 0;
     }
     return r;

@@ -12,10 +12,10 @@ namespace kov {
 
 // Parameters of the false nearest neighbours (Kennel, Brown and Abarbanel) and of Cao's E1/E2.
 struct FnnParams {
-    int column = 0;     // from 0
-    int delay = 1;      // tau in samples
-    int dimMax = 10;    // m = 1 ... m_max
-    int theiler = 0;    // neighbours closer in time than this are skipped (0: only the vector itself)
+    int column = 0;   // from 0
+    int delay = 1;    // tau in samples
+    int dimMax = 10;  // m = 1 ... m_max
+    int theiler = 0;  // neighbours closer in time than this are skipped (0: only the vector itself)
     double rtol = 15.0;  // first criterion: growth of the distance in the added component
     double atol = 2.0;   // second criterion: the new distance over the size of the attractor
 };
@@ -35,7 +35,8 @@ struct FnnResult {
     std::vector<double> E1;
     std::vector<double> E2;
     int fnnDim = 0;  // the first m with falseShare below kFnnEnough; 0 when none
-    int caoDim = 0;  // the first m < m_max where E1 stops changing, for a non-random series; 0: none
+    int caoDim =
+        0;  // the first m < m_max where E1 stops changing, for a non-random series; 0: none
     std::string refusal;
 };
 

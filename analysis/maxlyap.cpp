@@ -38,7 +38,8 @@ Line fitLine(std::span<const double> s, int first, int last) {
 double largestDeviation(std::span<const double> s, int first, int last, const Line& l) {
     double worst = 0.0;
     for (int k = first; k <= last; ++k) {
-        worst = std::max(worst, std::fabs(s[static_cast<std::size_t>(k)] - (l.intercept + l.slope * k)));
+        worst = std::max(worst,
+                         std::fabs(s[static_cast<std::size_t>(k)] - (l.intercept + l.slope * k)));
     }
     return worst;
 }
@@ -61,7 +62,8 @@ std::string checkParams(const MaxLyapParams& p, int N, int D) {
         return "the tolerance must be positive and the radius not negative";
     }
     const std::int64_t n = DelayVectorCount(N, p.delay, p.dim);
-    const std::int64_t w = p.theiler >= 0 ? p.theiler : static_cast<std::int64_t>(p.dim - 1) * p.delay + 1;
+    const std::int64_t w =
+        p.theiler >= 0 ? p.theiler : static_cast<std::int64_t>(p.dim - 1) * p.delay + 1;
     if (n < 2 * (w + kMaxLyapMinFitPoints + 1)) {
         return "the series is too short for this delay, dimension and Theiler window";
     }
@@ -75,7 +77,9 @@ std::string checkParams(const MaxLyapParams& p, int N, int D) {
 class Divergence {
 public:
     Divergence(const DelayVectors& v, int steps, double floor)
-        : m_v(v), m_floor(floor), m_sum(static_cast<std::size_t>(steps) + 1, 0.0),
+        : m_v(v),
+          m_floor(floor),
+          m_sum(static_cast<std::size_t>(steps) + 1, 0.0),
           m_count(m_sum.size(), 0) {}
 
     // Rosenstein: ln |y_(i+k) - y_(j+k)|.
@@ -135,7 +139,8 @@ private:
 
 std::optional<MaxLyapResult> CalcMaxLyapunov(std::span<const double> ts, int N, int D, double t_sec,
                                              const MaxLyapParams& params,
-                                             const EstimatorProgress& progress, std::stop_token stop) {
+                                             const EstimatorProgress& progress,
+                                             std::stop_token stop) {
     MaxLyapResult r;
     r.t_sec = t_sec > 0.0 && std::isfinite(t_sec) ? t_sec : 1.0;
     if (std::string why = checkParams(params, N, D); !why.empty()) {
@@ -143,9 +148,11 @@ std::optional<MaxLyapResult> CalcMaxLyapunov(std::span<const double> ts, int N, 
         return r;
     }
     const std::vector<double> x = SeriesColumn(ts, N, D, params.column);
-    const DelayVectors v{x, params.delay, params.dim, DelayVectorCount(N, params.delay, params.dim)};
-    const std::int64_t window =
-        params.theiler >= 0 ? params.theiler : static_cast<std::int64_t>(params.dim - 1) * params.delay + 1;
+    const DelayVectors v{x, params.delay, params.dim,
+                         DelayVectorCount(N, params.delay, params.dim)};
+    const std::int64_t window = params.theiler >= 0
+                                    ? params.theiler
+                                    : static_cast<std::int64_t>(params.dim - 1) * params.delay + 1;
     const int steps = static_cast<int>(std::min<std::int64_t>(
         params.steps >= 0 ? params.steps : kMaxLyapDefaultSteps, v.count / 2));
 

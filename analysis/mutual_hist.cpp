@@ -36,7 +36,9 @@ double informationAt(const std::vector<int>& idx, int bins, int tau, std::vector
         for (int b = 0; b < bins; ++b) {
             const double c = joint[static_cast<std::size_t>(a * bins + b)];
             if (c > 0.0) {
-                info += c / n * std::log(c * n / (p[static_cast<std::size_t>(a)] * q[static_cast<std::size_t>(b)]));
+                info += c / n *
+                        std::log(c * n /
+                                 (p[static_cast<std::size_t>(a)] * q[static_cast<std::size_t>(b)]));
             }
         }
     }

@@ -12,7 +12,7 @@ namespace kov {
 
 // Parameters of the time-delayed mutual information from a two-dimensional histogram.
 struct MutualHistParams {
-    int column = 0;     // from 0
+    int column = 0;      // from 0
     int maxDelay = 100;  // delays 0 ... maxDelay
     int bins = 16;       // equal bins over the column's range, per axis
 };

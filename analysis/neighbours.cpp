@@ -31,7 +31,8 @@ std::vector<double> SeriesColumn(std::span<const double> ts, int N, int D, int c
     std::vector<double> out(static_cast<std::size_t>(N));
     for (int i = 0; i < N; ++i) {
         out[static_cast<std::size_t>(i)] =
-            ts[static_cast<std::size_t>(i) * static_cast<std::size_t>(D) + static_cast<std::size_t>(c)];
+            ts[static_cast<std::size_t>(i) * static_cast<std::size_t>(D) +
+               static_cast<std::size_t>(c)];
     }
     return out;
 }
@@ -101,8 +102,9 @@ std::int32_t KdTree::build(std::int32_t first, std::int32_t last) {
         }
     }
     const std::int32_t mid = first + (last - first) / 2;
-    std::nth_element(m_order.begin() + first, m_order.begin() + mid, m_order.begin() + last,
-                     [&](std::int64_t a, std::int64_t b) { return coord(a, axis) < coord(b, axis); });
+    std::nth_element(
+        m_order.begin() + first, m_order.begin() + mid, m_order.begin() + last,
+        [&](std::int64_t a, std::int64_t b) { return coord(a, axis) < coord(b, axis); });
     const double split = coord(m_order[mid], axis);
     const std::int32_t low = build(first, mid);
     const std::int32_t high = build(mid, last);
@@ -126,7 +128,8 @@ double KdTree::scaledDistance(const double* q, std::int32_t pos) const {
 
 template <class Visit>
 void KdTree::search(std::int64_t i, double& bound, Visit visit) const {
-    const double* q = m_points.data() + static_cast<std::size_t>(m_position[static_cast<std::size_t>(i)]) * m_dim;
+    const double* q =
+        m_points.data() + static_cast<std::size_t>(m_position[static_cast<std::size_t>(i)]) * m_dim;
     struct Pending {
         std::int32_t node;
         double gap;  // scaled distance from the query to the node's side of the split

@@ -83,8 +83,8 @@ private:
 
     Norm m_norm;
     int m_dim;
-    std::vector<double> m_points;        // m_dim values per position, in tree order
-    std::vector<std::int64_t> m_order;   // time index at each position
+    std::vector<double> m_points;          // m_dim values per position, in tree order
+    std::vector<std::int64_t> m_order;     // time index at each position
     std::vector<std::int32_t> m_position;  // position of each time index
     std::vector<Node> m_nodes;
 };

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 #include "fft.h"
 
@@ -74,9 +74,8 @@ std::vector<std::size_t> ranks(const std::vector<double>& s) {
     for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = i;
     }
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return s[a] < s[b] || (s[a] == s[b] && a < b);
-    });
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return s[a] < s[b] || (s[a] == s[b] && a < b); });
     std::vector<std::size_t> rank(s.size());
     for (std::size_t r = 0; r < order.size(); ++r) {
         rank[order[r]] = r;
@@ -168,7 +167,8 @@ double TimeReversalAsymmetry(std::span<const double> x, int lag) {
 
 std::optional<SurrogateTest> SurrogateRankTest(std::span<const double> x, SurrogateMethod method,
                                                SurrogateStatistic statistic, int count,
-                                               std::uint64_t seed, const EstimatorProgress& progress,
+                                               std::uint64_t seed,
+                                               const EstimatorProgress& progress,
                                                std::stop_token stop) {
     SurrogateTest t;
     if (count < 1) {
@@ -183,8 +183,9 @@ std::optional<SurrogateTest> SurrogateRankTest(std::span<const double> x, Surrog
     std::atomic<int> done{0};
     const auto work = [&](bool reports) {
         for (int s = next++; s < count && !stop.stop_requested(); s = next++) {
-            const std::optional<std::vector<double>> surrogate = MakeSurrogate(
-                x, method, seed + static_cast<std::uint64_t>(s), refusals[static_cast<std::size_t>(s)], stop);
+            const std::optional<std::vector<double>> surrogate =
+                MakeSurrogate(x, method, seed + static_cast<std::uint64_t>(s),
+                              refusals[static_cast<std::size_t>(s)], stop);
             if (surrogate) {
                 values[static_cast<std::size_t>(s)] = statisticOf(*surrogate, statistic);
             }
@@ -195,7 +196,8 @@ std::optional<SurrogateTest> SurrogateRankTest(std::span<const double> x, Surrog
         }
     };
     {
-        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(count));
+        const unsigned threads =
+            std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(count));
         std::vector<std::jthread> helpers;
         for (unsigned h = 1; h < threads; ++h) {
             helpers.emplace_back(work, false);

@@ -31,10 +31,10 @@ std::optional<std::vector<double>> MakeSurrogate(std::span<const double> x, Surr
 double TimeReversalAsymmetry(std::span<const double> x, int lag = 1);
 
 struct SurrogateTest {
-    double original = 0.0;            // the statistic of the series
-    std::vector<double> surrogates;   // of each surrogate
-    int rank = 0;                     // of the original among all, 1 = smallest
-    double significance = 1.0;        // two-sided p: 2 min(rank, count + 2 - rank) / (count + 1)
+    double original = 0.0;           // the statistic of the series
+    std::vector<double> surrogates;  // of each surrogate
+    int rank = 0;                    // of the original among all, 1 = smallest
+    double significance = 1.0;       // two-sided p: 2 min(rank, count + 2 - rank) / (count + 1)
     std::string refusal;
 
     // The hypothesis the surrogates stand for is rejected at level alpha.
@@ -45,7 +45,8 @@ struct SurrogateTest {
 // 0.1 and 0.05) drawn with seeds seed, seed + 1, ... Empty when stopped.
 std::optional<SurrogateTest> SurrogateRankTest(std::span<const double> x, SurrogateMethod method,
                                                SurrogateStatistic statistic, int count,
-                                               std::uint64_t seed, const EstimatorProgress& progress,
+                                               std::uint64_t seed,
+                                               const EstimatorProgress& progress,
                                                std::stop_token stop);
 
 }  // namespace kov

@@ -23,7 +23,8 @@ int runFnn(std::span<char* const> args) {
     VerbOptions o;
     kov::FnnParams p;
     p.delay = 0;
-    if (!o.parse(args, {"--delay", "--dim-max", "--theiler", "--rtol", "--atol", "--column", "-o"}) ||
+    if (!o.parse(args,
+                 {"--delay", "--dim-max", "--theiler", "--rtol", "--atol", "--column", "-o"}) ||
         !o.has("--delay") || !o.readInt("--delay", p.delay) || !o.readInt("--dim-max", p.dimMax) ||
         !o.readInt("--theiler", p.theiler) || !o.readDouble("--rtol", p.rtol) ||
         !o.readDouble("--atol", p.atol) || !o.readInt("--column", p.column)) {
@@ -34,7 +35,8 @@ int runFnn(std::span<char* const> args) {
     if (!series) {
         return 1;
     }
-    const std::optional<kov::FnnResult> r = kov::CalcFnn(series->values(), header.Size, header.ndim, p, {}, {});
+    const std::optional<kov::FnnResult> r =
+        kov::CalcFnn(series->values(), header.Size, header.ndim, p, {}, {});
     if (!r->refusal.empty()) {
         return RefuseVerb("fnn", r->refusal);
     }
@@ -46,8 +48,8 @@ int runFnn(std::span<char* const> args) {
                                              return false;
                                          }
                                          line = std::to_string(i + 1);
-                                         for (const auto* v : {&r->falseShare, &r->firstShare, &r->secondShare,
-                                                               &r->E1, &r->E2}) {
+                                         for (const auto* v : {&r->falseShare, &r->firstShare,
+                                                               &r->secondShare, &r->E1, &r->E2}) {
                                              line += "\t" + FormatNumber((*v)[i]);
                                          }
                                          return true;

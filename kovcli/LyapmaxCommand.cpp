@@ -47,7 +47,8 @@ int runLyapmax(std::span<char* const> args) {
         return VerbUsage(kUsage);
     }
     if ((o.has("--theiler") && p.theiler < 0) || (o.has("--steps") && p.steps < 1)) {
-        return RefuseVerb("lyapmax", "the Theiler window must not be negative and the steps positive");
+        return RefuseVerb("lyapmax",
+                          "the Theiler window must not be negative and the steps positive");
     }
     kov::HEADER header;
     const kov::BlockPtr series = LoadSeriesArgument(o.series(), header);
@@ -60,10 +61,12 @@ int runLyapmax(std::span<char* const> args) {
         return RefuseVerb("lyapmax", r->refusal);
     }
     if (fit) {
-        if (fit->first < 0 || fit->first != std::floor(fit->first) || fit->second != std::floor(fit->second)) {
+        if (fit->first < 0 || fit->first != std::floor(fit->first) ||
+            fit->second != std::floor(fit->second)) {
             return RefuseVerb("lyapmax", "the fit range takes whole steps from 0");
         }
-        kov::FitMaxLyapunov(*r, static_cast<int>(fit->first), static_cast<int>(fit->second), p.tolerance);
+        kov::FitMaxLyapunov(*r, static_cast<int>(fit->first), static_cast<int>(fit->second),
+                            p.tolerance);
         if (r->fitFirst < 0) {
             return RefuseVerb("lyapmax", "the fit range holds fewer than two steps of the curve");
         }
@@ -74,7 +77,8 @@ int runLyapmax(std::span<char* const> args) {
         if (o.has("-o") && !writeCurve(o.text("-o"), *r)) {
             return RefuseVerb("lyapmax", "cannot write " + o.text("-o"));
         }
-        return RefuseVerb("lyapmax", "the divergence curve has no straight range (noise?); give one with --fit");
+        return RefuseVerb(
+            "lyapmax", "the divergence curve has no straight range (noise?); give one with --fit");
     }
     std::printf("lambda_max_nats: %.6f\nlambda_max_bits: %.6f\nfit: %d %d\n", r->lambdaNats,
                 r->lambdaBits, r->fitFirst, r->fitLast);

@@ -39,7 +39,8 @@ int runMi(std::span<char* const> args) {
         std::fputs("kovcli mi: the mutual information has no minimum in the delays\n", stderr);
     }
     const bool written =
-        !o.has("-o") || WriteColumns(o.text("-o"), "delay time I(nats)", [&](std::size_t t, std::string& line) {
+        !o.has("-o") ||
+        WriteColumns(o.text("-o"), "delay time I(nats)", [&](std::size_t t, std::string& line) {
             if (t >= r->information.size()) {
                 return false;
             }

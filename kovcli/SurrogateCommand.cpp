@@ -27,8 +27,9 @@ int runSurrogate(std::span<char* const> args) {
     int count = 0;
     const bool parsed = o.parse(args, {"--method", "--seed", "--column", "--test", "-o"});
     const std::string& method = o.text("--method");
-    if (!parsed || !o.has("-o") || (method != "phase" && method != "iaaft") || !o.readInt("--seed", seed) ||
-        !o.readInt("--column", column) || !o.readInt("--test", count)) {
+    if (!parsed || !o.has("-o") || (method != "phase" && method != "iaaft") ||
+        !o.readInt("--seed", seed) || !o.readInt("--column", column) ||
+        !o.readInt("--test", count)) {
         return VerbUsage(kUsage);
     }
     kov::HEADER header;
@@ -42,10 +43,13 @@ int runSurrogate(std::span<char* const> args) {
     if (o.has("--test") && count < 1) {
         return RefuseVerb("surrogate", "the test needs at least one surrogate");
     }
-    const kov::SurrogateMethod how = method == "phase" ? kov::SurrogateMethod::Phase : kov::SurrogateMethod::Iaaft;
-    const std::vector<double> x = kov::SeriesColumn(series->values(), header.Size, header.ndim, column);
+    const kov::SurrogateMethod how =
+        method == "phase" ? kov::SurrogateMethod::Phase : kov::SurrogateMethod::Iaaft;
+    const std::vector<double> x =
+        kov::SeriesColumn(series->values(), header.Size, header.ndim, column);
     std::string why;
-    const std::optional<std::vector<double>> s = kov::MakeSurrogate(x, how, static_cast<std::uint64_t>(seed), why);
+    const std::optional<std::vector<double>> s =
+        kov::MakeSurrogate(x, how, static_cast<std::uint64_t>(seed), why);
     if (!s) {
         return RefuseVerb("surrogate", why);
     }
@@ -56,8 +60,9 @@ int runSurrogate(std::span<char* const> args) {
         return RefuseVerb("surrogate", "cannot write " + out.FileName);
     }
     if (count > 0) {
-        const std::optional<kov::SurrogateTest> t = kov::SurrogateRankTest(
-            x, how, kov::SurrogateStatistic::TimeReversal, count, static_cast<std::uint64_t>(seed), {}, {});
+        const std::optional<kov::SurrogateTest> t =
+            kov::SurrogateRankTest(x, how, kov::SurrogateStatistic::TimeReversal, count,
+                                   static_cast<std::uint64_t>(seed), {}, {});
         if (!t->refusal.empty()) {
             return RefuseVerb("surrogate", t->refusal);
         }

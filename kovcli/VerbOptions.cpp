@@ -9,7 +9,8 @@
 
 namespace kovcli {
 
-bool VerbOptions::parse(std::span<char* const> args, std::initializer_list<std::string_view> names) {
+bool VerbOptions::parse(std::span<char* const> args,
+                        std::initializer_list<std::string_view> names) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];
         if (a.starts_with("-")) {

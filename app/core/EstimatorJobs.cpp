@@ -12,14 +12,16 @@ namespace kov {
 
 std::optional<SurrogateResult> CalcSurrogate(std::span<const double> ts, int N, int D,
                                              const SurrogateParams& params,
-                                             const EstimatorProgress& progress, std::stop_token stop) {
+                                             const EstimatorProgress& progress,
+                                             std::stop_token stop) {
     SurrogateResult r;
     if (params.column < 0 || params.column >= D) {
         r.refusal = "the column does not exist";
         return r;
     }
     const std::vector<double> x = SeriesColumn(ts, N, D, params.column);
-    std::optional<std::vector<double>> s = MakeSurrogate(x, params.method, params.seed, r.refusal, stop);
+    std::optional<std::vector<double>> s =
+        MakeSurrogate(x, params.method, params.seed, r.refusal, stop);
     if (stop.stop_requested()) {
         return std::nullopt;
     }
@@ -43,8 +45,9 @@ namespace {
 // What varies between the estimator jobs.
 template <class Params, class Result>
 struct EstimatorSpec {
-    using Compute = std::optional<Result> (*)(std::span<const double> ts, int N, int D, double t_sec,
-                                              const Params& params, const EstimatorProgress& progress,
+    using Compute = std::optional<Result> (*)(std::span<const double> ts, int N, int D,
+                                              double t_sec, const Params& params,
+                                              const EstimatorProgress& progress,
                                               std::stop_token stop);
     int command = 0;
     int direct = 0;  // 0: no macro form
@@ -59,7 +62,8 @@ struct EstimatorSpec {
     // The parameter window opens on the embedding in use.
     void (*fromEmbedding)(const MAIN_EMB_PARAMETERS& emb, Params& params) = nullptr;
     // Work on the main thread once the result is in; returns a refusal or nothing.
-    std::string (*deliver)(const HEADER& header, const Result& result, const Params& params) = nullptr;
+    std::string (*deliver)(const HEADER& header, const Result& result,
+                           const Params& params) = nullptr;
 };
 
 template <class Params, class Result>
@@ -77,7 +81,8 @@ public:
     using Outcome = EstimatorOutcome<Params, Result>;
 
     explicit EstimatorWindow(const Spec& spec)
-        : ThreadControl(spec.threadDialog, std::string(spec.title) + " (Thread Control)"), m_spec(spec) {}
+        : ThreadControl(spec.threadDialog, std::string(spec.title) + " (Thread Control)"),
+          m_spec(spec) {}
 
     CommandResult start(Workbench& wb, bool withDialog) {
         KOVRECORDS& r = wb.records();
@@ -143,11 +148,19 @@ private:
         const double t_sec = r.Store.Header.t_sec;
         WorkerBody body = [outcome, ts, N, D, t_sec, params, compute = m_spec.compute](
                               std::stop_token stop, const WorkerLink& link) {
-            const EstimatorProgress progress = [&link](int percent) { link.post(WM_USER_PROGRESS, percent); };
+            const EstimatorProgress progress = [&link](int percent) {
+                link.post(WM_USER_PROGRESS, percent);
+            };
             RunTimedInto(
                 link, *outcome,
-                [&] { return compute(std::as_const(*ts).values(), N, D, t_sec, params, progress, stop); },
-                TokenStopped(stop), [](const std::optional<Result>& result) { return result && result->refusal.empty(); });
+                [&] {
+                    return compute(std::as_const(*ts).values(), N, D, t_sec, params, progress,
+                                   stop);
+                },
+                TokenStopped(stop),
+                [](const std::optional<Result>& result) {
+                    return result && result->refusal.empty();
+                });
         };
         if (!open(wb, std::move(body), (r.Estimators.*m_spec.slot).tid)) {
             return CommandResult::Refused;
@@ -186,12 +199,14 @@ void registerEstimator(Registry& registry, const EstimatorSpec<Params, Result>& 
     registry.addCommand(spec.command,
                         [window](Workbench& wb, std::intptr_t) { return window->start(wb, true); });
     if (spec.direct != 0) {
-        registry.addCommand(spec.direct,
-                            [window](Workbench& wb, std::intptr_t) { return window->start(wb, false); });
+        registry.addCommand(spec.direct, [window](Workbench& wb, std::intptr_t) {
+            return window->start(wb, false);
+        });
     }
     const auto slot = spec.slot;
-    registry.addCompletion(JobCompletion(
-        spec.done, spec.command, [slot](const Workbench& wb) { return (wb.records().Estimators.*slot).Crtl == 2; }));
+    registry.addCompletion(JobCompletion(spec.done, spec.command, [slot](const Workbench& wb) {
+        return (wb.records().Estimators.*slot).Crtl == 2;
+    }));
     registry.addReset([slot](KOVRECORDS& r) {
         (r.Estimators.*slot).Crtl = 0;
         (r.Estimators.*slot).result.reset();
@@ -201,7 +216,8 @@ void registerEstimator(Registry& registry, const EstimatorSpec<Params, Result>& 
 // A macro argument left out arrives as 0; these parameters then keep their defaults.
 int orDefault(int value, int fallback) { return value != 0 ? value : fallback; }
 
-std::string writeSurrogate(const HEADER& header, const SurrogateResult& result, const SurrogateParams& params) {
+std::string writeSurrogate(const HEADER& header, const SurrogateResult& result,
+                           const SurrogateParams& params) {
     if (params.file.empty()) {
         return {};
     }
@@ -263,9 +279,8 @@ void RegisterEstimators(Registry& registry) {
     mi.title = "Mutual Information (Histogram)";
     mi.slot = &ESTIMATORS::MutualHist;
     mi.compute = [](std::span<const double> ts, int N, int D, double, const MutualHistParams& p,
-                    const EstimatorProgress& progress, std::stop_token stop) {
-        return CalcMutualHist(ts, N, D, p, progress, stop);
-    };
+                    const EstimatorProgress& progress,
+                    std::stop_token stop) { return CalcMutualHist(ts, N, D, p, progress, stop); };
     registerEstimator(registry, mi);
 
     EstimatorSpec<FnnParams, FnnResult> fnn;
@@ -277,9 +292,8 @@ void RegisterEstimators(Registry& registry) {
     fnn.title = "False Nearest Neighbours";
     fnn.slot = &ESTIMATORS::Fnn;
     fnn.compute = [](std::span<const double> ts, int N, int D, double, const FnnParams& p,
-                     const EstimatorProgress& progress, std::stop_token stop) {
-        return CalcFnn(ts, N, D, p, progress, stop);
-    };
+                     const EstimatorProgress& progress,
+                     std::stop_token stop) { return CalcFnn(ts, N, D, p, progress, stop); };
     fnn.fromMacro = [](const REXXSTRUCT& x, FnnParams& p) {
         p.delay = x.ipar_1;
         p.dimMax = orDefault(x.ipar_2, FnnParams{}.dimMax);
@@ -297,8 +311,9 @@ void RegisterEstimators(Registry& registry) {
     surrogate.threadDialog = DLG_SURROGATE_THREAD;
     surrogate.title = "Surrogate Data";
     surrogate.slot = &ESTIMATORS::Surrogate;
-    surrogate.compute = [](std::span<const double> ts, int N, int D, double, const SurrogateParams& p,
-                           const EstimatorProgress& progress, std::stop_token stop) {
+    surrogate.compute = [](std::span<const double> ts, int N, int D, double,
+                           const SurrogateParams& p, const EstimatorProgress& progress,
+                           std::stop_token stop) {
         return CalcSurrogate(ts, N, D, p, progress, stop);
     };
     // The macro form: method in ipar_1 (0 phase, 1 iAAFT), seed in ipar_2, the file in RxText;

@@ -5,9 +5,9 @@
 namespace kov {
 
 // Menu commands of "~Estimators" (each opens its parameter window; the direct forms the macro
-// functions send, kRexxCmdMaxLyapDirect ..., take ipar_1 ... ipar_4), the completion codes, and the parameter
-// and thread-control windows. A parameter window exchanges the estimator's parameter record
-// (MaxLyapParams, CorrSumParams, MutualHistParams, FnnParams, SurrogateParams) through
+// functions send, kRexxCmdMaxLyapDirect ..., take ipar_1 ... ipar_4), the completion codes, and the
+// parameter and thread-control windows. A parameter window exchanges the estimator's parameter
+// record (MaxLyapParams, CorrSumParams, MutualHistParams, FnnParams, SurrogateParams) through
 // Shell::dialog.
 inline constexpr int MENU_ESTIMATORS = 340;
 inline constexpr int kCmdMaxLyap = 341;

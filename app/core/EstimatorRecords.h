@@ -55,6 +55,7 @@ struct ESTIMATORS {
 // stopped.
 std::optional<SurrogateResult> CalcSurrogate(std::span<const double> ts, int N, int D,
                                              const SurrogateParams& params,
-                                             const EstimatorProgress& progress, std::stop_token stop);
+                                             const EstimatorProgress& progress,
+                                             std::stop_token stop);
 
 }  // namespace kov

@@ -35,7 +35,12 @@ void BM_MaxLyapLorenz(benchmark::State& state) {
     }
     state.SetComplexityN(n);
 }
-BENCHMARK(BM_MaxLyapLorenz)->Arg(1 << 16)->Arg(1 << 18)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MaxLyapLorenz)
+    ->Arg(1 << 16)
+    ->Arg(1 << 18)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The pair counting of corrsum on one thread: pair-dimension updates per second.
 void BM_CorrSumPairsOneCore(benchmark::State& state) {
@@ -51,7 +56,8 @@ void BM_CorrSumPairsOneCore(benchmark::State& state) {
         benchmark::DoNotOptimize(kov::CountCorrPairs(x, n, 1, dims, 6, table, 1, {}, {}));
     }
     const double updates = 0.5 * n * (n - 1.0) * dims;
-    state.counters["updates_per_s"] = benchmark::Counter(updates, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["updates_per_s"] =
+        benchmark::Counter(updates, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_CorrSumPairsOneCore)->Unit(benchmark::kMillisecond);
 

@@ -61,7 +61,8 @@ std::vector<double> FlowX(const F& f, Vec3 s, int n, double dt, int sub, int tra
 
 inline std::vector<double> LorenzX(int n, double dt = 0.01) {
     const auto f = [](const Vec3& s) {
-        return Vec3{10.0 * (s[1] - s[0]), s[0] * (28.0 - s[2]) - s[1], s[0] * s[1] - 8.0 / 3.0 * s[2]};
+        return Vec3{10.0 * (s[1] - s[0]), s[0] * (28.0 - s[2]) - s[1],
+                    s[0] * s[1] - 8.0 / 3.0 * s[2]};
     };
     return FlowX(f, {1.0, 1.0, 20.0}, n, dt, 4, 5000);
 }

@@ -23,7 +23,8 @@ TEST_F(EstimatorJobs, MenuCommandOpensOnTheEmbeddingAndDeliversTheResult) {
     rec().Store.Emb.Used_delay = 1;
     rec().Store.Emb.Used_dim_E = 2;
     MaxLyapParams shown;
-    shell.scriptDialog(DLG_MAXLYAP, {true, [&](std::any& a) { shown = std::any_cast<MaxLyapParams&>(a); }});
+    shell.scriptDialog(DLG_MAXLYAP,
+                       {true, [&](std::any& a) { shown = std::any_cast<MaxLyapParams&>(a); }});
     ASSERT_EQ(wb->command(kCmdMaxLyap), CommandResult::Started);
     EXPECT_EQ(shown.delay, 1);
     EXPECT_EQ(shown.dim, 2);
@@ -43,7 +44,8 @@ TEST_F(EstimatorJobs, MenuCommandOpensOnTheEmbeddingAndDeliversTheResult) {
 }
 
 TEST_F(EstimatorJobs, StopEndsTheRunWithoutAResult) {
-    loadSeries(1 << 16, 1, [](int i, int) { return std::sin(0.1 * i) + 0.3 * std::sin(0.0377 * i); });
+    loadSeries(1 << 16, 1,
+               [](int i, int) { return std::sin(0.1 * i) + 0.3 * std::sin(0.0377 * i); });
     rec().KovRexx.ipar_1 = 1;
     rec().KovRexx.ipar_2 = 10;
     rec().KovRexx.ipar_3 = -1;

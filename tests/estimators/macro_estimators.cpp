@@ -1,8 +1,8 @@
 // The estimators' macro functions against the windowless workbench, through kovcli macro.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -23,21 +23,22 @@ TEST(EstimatorMacro, FunctionsRunTheJobsAndReadTheirResults) {
     h.ndim = 1;
     h.t_sec = 1.0;
     ASSERT_EQ(SaveNLD(h, HenonX(8192)), 0);
-    std::ofstream(dir / "e.rex")
-        << "if LOADTS('henon.nld') <> 0 then exit 10\n"
-           "say 'lyap' CALCMAXLYAPUNOV(1, 2) GETMAXLYAPUNOV()\n"
-           "say 'corr' CALCCORRSUM(1, 6) GETD2() GETK2()\n"
-           "say 'fnn' CALCFNN(1, 5)\n"
-           "say 'surr' MAKESURROGATE('IAAFT', 4, 'surr.nld')\n"
-           "say 'bad' CALCFNN(2000, 5)\n";
+    std::ofstream(dir / "e.rex") << "if LOADTS('henon.nld') <> 0 then exit 10\n"
+                                    "say 'lyap' CALCMAXLYAPUNOV(1, 2) GETMAXLYAPUNOV()\n"
+                                    "say 'corr' CALCCORRSUM(1, 6) GETD2() GETK2()\n"
+                                    "say 'fnn' CALCFNN(1, 5)\n"
+                                    "say 'surr' MAKESURROGATE('IAAFT', 4, 'surr.nld')\n"
+                                    "say 'bad' CALCFNN(2000, 5)\n";
     const CliRun r = RunKovcliIn(dir.path(), "macro e.rex", "</dev/null");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("lyap 0 ([0-9.]+) ([0-9.]+) ([0-9]+) ([0-9]+)\n")))
+    ASSERT_TRUE(
+        std::regex_search(r.out, m, std::regex("lyap 0 ([0-9.]+) ([0-9.]+) ([0-9]+) ([0-9]+)\n")))
         << r.out;
     EXPECT_NEAR(std::stod(m[1]), 0.419, 0.03);
     EXPECT_NEAR(std::stod(m[2]), std::stod(m[1]) / std::log(2.0), 1e-5);
-    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("corr 0 ([0-9.]+) [0-9.]+ [0-9.]+ ([0-9.]+)\n")))
+    ASSERT_TRUE(
+        std::regex_search(r.out, m, std::regex("corr 0 ([0-9.]+) [0-9.]+ [0-9.]+ ([0-9.]+)\n")))
         << r.out;
     EXPECT_NEAR(std::stod(m[1]), 1.22, 0.05);
     EXPECT_GT(std::stod(m[2]), 0.3);
@@ -49,7 +50,7 @@ TEST(EstimatorMacro, FunctionsRunTheJobsAndReadTheirResults) {
 
     // An unknown method is an incorrect call: REXX error 40 ends the macro.
     std::ofstream(dir / "bad.rex") << "if LOADTS('henon.nld') <> 0 then exit 10\n"
-                                       "say MAKESURROGATE('SHUFFLE', 1, 'x.nld')\n";
+                                      "say MAKESURROGATE('SHUFFLE', 1, 'x.nld')\n";
     EXPECT_EQ(RunKovcliIn(dir.path(), "macro bad.rex", "</dev/null").status, 40);
 }
 

@@ -35,7 +35,8 @@ CorrSumResult corrSum(const std::vector<double>& x, double t_sec, int delay, int
     CorrSumParams p;
     p.delay = delay;
     p.dimMax = dimMax;
-    std::optional<CorrSumResult> r = CalcCorrSum(x, static_cast<int>(x.size()), 1, t_sec, p, {}, {});
+    std::optional<CorrSumResult> r =
+        CalcCorrSum(x, static_cast<int>(x.size()), 1, t_sec, p, {}, {});
     EXPECT_TRUE(r.has_value());
     EXPECT_EQ(r->refusal, "");
     return *r;
@@ -121,7 +122,10 @@ TEST(CorrSum, CorrelationDimensionAndEntropy) {
 
     const CorrSumResult sine = corrSum(SineX(kN), 1.0, 12, 6);
     EXPECT_NEAR(sine.d2, 1.0, 0.05);
+}
 
+// 2^16 points: at 2^14 the slopes of Lorenz x still fall with the radius (D2 2.14).
+TEST(CorrSum, CorrelationDimensionOfLorenz) {
     const CorrSumResult lorenz = corrSum(LorenzX(1 << 16), 0.01, 10, 6);
     EXPECT_NEAR(lorenz.d2, 2.05, 0.06);
 }
@@ -229,9 +233,10 @@ TEST(Surrogates, KeepTheSpectrumOrTheValuesAndFollowTheSeed) {
 
 TEST(Surrogates, RankTestRejectsHenonButNotALinearGaussianProcess) {
     for (SurrogateMethod method : {SurrogateMethod::Phase, SurrogateMethod::Iaaft}) {
-        const auto ar = SurrogateRankTest(Ar1(1 << 12), method, SurrogateStatistic::TimeReversal, 39, 1, {}, {});
-        const auto henon =
-            SurrogateRankTest(HenonX(1 << 12), method, SurrogateStatistic::TimeReversal, 39, 1, {}, {});
+        const auto ar = SurrogateRankTest(Ar1(1 << 12), method, SurrogateStatistic::TimeReversal,
+                                          39, 1, {}, {});
+        const auto henon = SurrogateRankTest(HenonX(1 << 12), method,
+                                             SurrogateStatistic::TimeReversal, 39, 1, {}, {});
         ASSERT_TRUE(ar && henon);
         EXPECT_FALSE(ar->rejected(0.05));
         EXPECT_TRUE(henon->rejected(0.05));
@@ -265,8 +270,8 @@ TEST(Estimators, RefuseBadInputAndHonourTheStopToken) {
     EXPECT_FALSE(CalcMaxLyapunov(two, 2048, 2, 1.0, lp, {}, source.get_token()));
     EXPECT_FALSE(CalcCorrSum(two, 2048, 2, 1.0, cp, {}, source.get_token()));
     EXPECT_FALSE(CalcFnn(two, 2048, 2, {}, {}, source.get_token()));
-    EXPECT_FALSE(SurrogateRankTest(two, SurrogateMethod::Iaaft, SurrogateStatistic::TimeReversal, 19, 1, {},
-                                   source.get_token()));
+    EXPECT_FALSE(SurrogateRankTest(two, SurrogateMethod::Iaaft, SurrogateStatistic::TimeReversal,
+                                   19, 1, {}, source.get_token()));
 }
 
 }  // namespace
