@@ -10,6 +10,24 @@
 
 namespace kov {
 
+bool SetMaxLyapFitRange(ESTIMATORS& estimators, int first, int last) {
+    auto& slot = estimators.MaxLyap;
+    if (slot.Crtl != 2 || !slot.result) {
+        return false;
+    }
+    FitMaxLyapunov(*slot.result, first, last, slot.params.tolerance);
+    return true;
+}
+
+bool SetCorrSumPlateauRange(ESTIMATORS& estimators, double lo, double hi) {
+    auto& slot = estimators.CorrSum;
+    if (slot.Crtl != 2 || !slot.result) {
+        return false;
+    }
+    SetCorrSumPlateau(*slot.result, lo, hi);
+    return true;
+}
+
 std::optional<SurrogateResult> CalcSurrogate(std::span<const double> ts, int N, int D,
                                              const SurrogateParams& params,
                                              const EstimatorProgress& progress,

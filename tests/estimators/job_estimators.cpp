@@ -37,6 +37,12 @@ TEST_F(EstimatorJobs, MenuCommandOpensOnTheEmbeddingAndDeliversTheResult) {
     EXPECT_EQ(running(), 0u);
     EXPECT_FALSE(shell.callsOf("progress").empty());
 
+    // A dragged fit range recomputes the stored exponent.
+    EXPECT_TRUE(SetMaxLyapFitRange(rec().Estimators, 40, 60));
+    EXPECT_EQ(slot.result->fitFirst, 40);
+    EXPECT_NEAR(slot.result->lambdaNats, 0.0, 0.02);
+    EXPECT_FALSE(SetCorrSumPlateauRange(rec().Estimators, 0.01, 0.1));  // not calculated
+
     // A new series discards the result.
     henon(4096);
     EXPECT_EQ(rec().Estimators.MaxLyap.Crtl, 0);
