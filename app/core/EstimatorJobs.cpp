@@ -79,9 +79,11 @@ struct EstimatorSpec {
     void (*fromMacro)(const REXXSTRUCT& rexx, Params& params) = nullptr;
     // The parameter window opens on the embedding in use.
     void (*fromEmbedding)(const MAIN_EMB_PARAMETERS& emb, Params& params) = nullptr;
-    // Work on the main thread once the result is in; returns a refusal or nothing.
-    std::string (*deliver)(const HEADER& header, const Result& result,
-                           const Params& params) = nullptr;
+    // Work on the main thread once the result is in (the export's matrix, a file); returns a
+    // refusal or nothing.
+    std::string (*deliver)(KOVRECORDS& records, const Result& result, const Params& params) = nullptr;
+    // The result's selection flag of the Save dialog.
+    int SAVESTRUCT::*saveFlag = nullptr;
 };
 
 template <class Params, class Result>
@@ -193,7 +195,7 @@ private:
         if (!withResult) {
             refusal = m_outcome && m_outcome->result ? m_outcome->result->refusal : std::string();
         } else if (m_spec.deliver) {
-            refusal = m_spec.deliver(r.Store.Header, *m_outcome->result, slot.params);
+            refusal = m_spec.deliver(r, *m_outcome->result, slot.params);
         }
         if (!withResult || !refusal.empty()) {
             m_outcome.reset();
@@ -222,9 +224,10 @@ void registerEstimator(Registry& registry, const EstimatorSpec<Params, Result>& 
         });
     }
     const auto slot = spec.slot;
-    registry.addCompletion(JobCompletion(spec.done, spec.command, [slot](const Workbench& wb) {
-        return (wb.records().Estimators.*slot).Crtl == 2;
-    }));
+    const WorkbenchStep ownSteps = spec.saveFlag ? SetSaveFlag(spec.saveFlag) : WorkbenchStep{};
+    registry.addCompletion(JobCompletion(
+        spec.done, spec.command,
+        [slot](const Workbench& wb) { return (wb.records().Estimators.*slot).Crtl == 2; }, ownSteps));
     registry.addReset([slot](KOVRECORDS& r) {
         (r.Estimators.*slot).Crtl = 0;
         (r.Estimators.*slot).result.reset();
@@ -234,16 +237,82 @@ void registerEstimator(Registry& registry, const EstimatorSpec<Params, Result>& 
 // A macro argument left out arrives as 0; these parameters then keep their defaults.
 int orDefault(int value, int fallback) { return value != 0 ? value : fallback; }
 
-std::string writeSurrogate(const HEADER& header, const SurrogateResult& result,
-                           const SurrogateParams& params) {
+std::string writeSurrogate(KOVRECORDS& records, const SurrogateResult& result, const SurrogateParams& params) {
     if (params.file.empty()) {
         return {};
     }
-    HEADER out = header;
+    HEADER out = records.Store.Header;
     out.FileName = params.file;
     out.Size = static_cast<int>(result.series.size());
     out.ndim = 1;
     return SaveNLD(out, result.series) == 0 ? std::string() : "Cannot write " + params.file;
+}
+
+// A read-only rows x columns block filled by value(row, column); empty when memory is short.
+template <class Value>
+BlockPtr exportBlock(std::size_t rows, std::size_t columns, Value value) {
+    BlockPtr b = AllocateBlock(rows * columns);
+    if (b) {
+        for (std::size_t i = 0; i < rows; ++i) {
+            for (std::size_t c = 0; c < columns; ++c) {
+                (*b)[i * columns + c] = value(i, c);
+            }
+        }
+        b->makeReadOnly();
+    }
+    return b;
+}
+
+std::string exportMaxLyap(KOVRECORDS& records, const MaxLyapResult& r, const MaxLyapParams&) {
+    records.Store.Pts.MAXLYAPMatrix = exportBlock(r.divergence.size(), 2, [&](std::size_t k, std::size_t c) {
+        return c == 0 ? r.divergence[k] : static_cast<double>(r.pairs[k]);
+    });
+    return {};
+}
+
+std::string exportCorrSum(KOVRECORDS& records, const CorrSumResult& r, const CorrSumParams&) {
+    const int m = r.dimMax();
+    const auto columns = static_cast<std::size_t>(1 + r.dims + 2 * m);
+    records.Store.Pts.CORRSUMMatrix = exportBlock(r.eps.size(), columns, [&](std::size_t b, std::size_t c) {
+        const int bin = static_cast<int>(b);
+        const int k = static_cast<int>(c);
+        if (k == 0) {
+            return r.eps[b];
+        }
+        if (k <= r.dims) {
+            return r.sum(k, bin);
+        }
+        return k <= r.dims + m ? r.slope(k - r.dims, bin) : r.k2At(k - r.dims - m, bin);
+    });
+    return {};
+}
+
+std::string exportMutualHist(KOVRECORDS& records, const MutualHistResult& r, const MutualHistParams&) {
+    records.Store.Pts.MIHISTMatrix =
+        exportBlock(r.information.size(), 1, [&](std::size_t t, std::size_t) { return r.information[t]; });
+    return {};
+}
+
+std::string exportFnn(KOVRECORDS& records, const FnnResult& r, const FnnParams&) {
+    const std::vector<double>* const curves[] = {&r.falseShare, &r.firstShare, &r.secondShare, &r.E1, &r.E2};
+    records.Store.Pts.FNNMatrix =
+        exportBlock(r.falseShare.size(), 5, [&](std::size_t i, std::size_t c) { return (*curves[c])[i]; });
+    return {};
+}
+
+// Rows of a stored export block of `columns` columns.
+int rowsOf(const BlockPtr& block, std::size_t columns) {
+    return block ? static_cast<int>(block->size() / columns) : 0;
+}
+
+void exportShapes(const KOVRECORDS& r, RESULTSHAPES& shapes) {
+    const PTSSTR& p = r.Store.Pts;
+    shapes.MaxLyap_rows = rowsOf(p.MAXLYAPMatrix, 2);
+    shapes.MutualHist_rows = rowsOf(p.MIHISTMatrix, 1);
+    shapes.Fnn_rows = rowsOf(p.FNNMatrix, 5);
+    const auto& corr = r.Estimators.CorrSum.result;
+    shapes.CorrSum_columns = corr ? 1 + corr->dims + 2 * corr->dimMax() : 0;
+    shapes.CorrSum_rows = shapes.CorrSum_columns > 0 ? rowsOf(p.CORRSUMMatrix, static_cast<std::size_t>(shapes.CorrSum_columns)) : 0;
 }
 
 }  // namespace
@@ -268,6 +337,8 @@ void RegisterEstimators(Registry& registry) {
         p.delay = e.Used_delay > 0 ? e.Used_delay : p.delay;
         p.dim = e.Used_dim_E > 0 ? e.Used_dim_E : p.dim;
     };
+    lyap.deliver = exportMaxLyap;
+    lyap.saveFlag = &SAVESTRUCT::MaxLyap;
     registerEstimator(registry, lyap);
 
     EstimatorSpec<CorrSumParams, CorrSumResult> corr;
@@ -287,6 +358,8 @@ void RegisterEstimators(Registry& registry) {
     corr.fromEmbedding = [](const MAIN_EMB_PARAMETERS& e, CorrSumParams& p) {
         p.delay = e.Used_delay > 0 ? e.Used_delay : p.delay;
     };
+    corr.deliver = exportCorrSum;
+    corr.saveFlag = &SAVESTRUCT::CorrSum;
     registerEstimator(registry, corr);
 
     EstimatorSpec<MutualHistParams, MutualHistResult> mi;
@@ -299,6 +372,8 @@ void RegisterEstimators(Registry& registry) {
     mi.compute = [](std::span<const double> ts, int N, int D, double, const MutualHistParams& p,
                     const EstimatorProgress& progress,
                     std::stop_token stop) { return CalcMutualHist(ts, N, D, p, progress, stop); };
+    mi.deliver = exportMutualHist;
+    mi.saveFlag = &SAVESTRUCT::MutualHist;
     registerEstimator(registry, mi);
 
     EstimatorSpec<FnnParams, FnnResult> fnn;
@@ -319,6 +394,8 @@ void RegisterEstimators(Registry& registry) {
     fnn.fromEmbedding = [](const MAIN_EMB_PARAMETERS& e, FnnParams& p) {
         p.delay = e.Used_delay > 0 ? e.Used_delay : p.delay;
     };
+    fnn.deliver = exportFnn;
+    fnn.saveFlag = &SAVESTRUCT::Fnn;
     registerEstimator(registry, fnn);
 
     EstimatorSpec<SurrogateParams, SurrogateResult> surrogate;
@@ -344,6 +421,7 @@ void RegisterEstimators(Registry& registry) {
     };
     surrogate.deliver = writeSurrogate;
     registerEstimator(registry, surrogate);
+    registry.addResultShapes(exportShapes);
 }
 
 }  // namespace kov

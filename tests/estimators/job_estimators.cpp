@@ -2,11 +2,13 @@
 // the macro forms and the reset on a new series.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "CoreFixture.h"
 #include "EstimatorJobs.h"
+#include "Slurp.h"
 #include "TempDir.h"
 #include "load.h"
 
@@ -47,6 +49,38 @@ TEST_F(EstimatorJobs, MenuCommandOpensOnTheEmbeddingAndDeliversTheResult) {
     henon(4096);
     EXPECT_EQ(rec().Estimators.MaxLyap.Crtl, 0);
     EXPECT_FALSE(rec().Estimators.MaxLyap.result);
+}
+
+TEST_F(EstimatorJobs, ResultsJoinTheExport) {
+    henon(4096);
+    rec().KovRexx.ipar_1 = 1;
+    rec().KovRexx.ipar_2 = 4;
+    rec().KovRexx.ipar_3 = -1;
+    rec().KovRexx.ipar_4 = -1;
+    ASSERT_EQ(wb->command(kRexxCmdMaxLyapDirect), CommandResult::Started);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(wb->command(kRexxCmdCorrSumDirect), CommandResult::Started);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(rec().Store.Saving.MaxLyap, 1);
+    EXPECT_EQ(rec().Store.Saving.CorrSum, 1);
+    EXPECT_EQ(rec().Store.Saving.Fnn, 2);
+
+    TempDir dir{"kov-estim-export"};
+    HEADER& h = rec().Store.Header;
+    h.FileName = (dir / "h.ts.ascii").string();
+    rec().Store.Saving.Ts = 0;
+    rec().Store.Saving.Format = 1;
+    h.Saving = &rec().Store.Saving;
+    ASSERT_EQ(wb->saver()(h, rec(), shell), 0);
+    const std::string curve = slurp(dir / "h.lyapmax.ascii");
+    const std::size_t steps = rec().Estimators.MaxLyap.result->divergence.size();
+    // A row per step after the table's heading lines.
+    const auto lines = static_cast<std::size_t>(std::count(curve.begin(), curve.end(), '\n'));
+    EXPECT_GE(lines, steps);
+    EXPECT_LE(lines, steps + 5);
+    EXPECT_NE(curve.find("Divergence of nearest neighbours"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir / "h.corrsum.ascii"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "h.fnn.ascii"));
 }
 
 TEST_F(EstimatorJobs, StopEndsTheRunWithoutAResult) {
