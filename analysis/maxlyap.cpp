@@ -44,6 +44,47 @@ double largestDeviation(std::span<const double> s, int first, int last, const Li
     return worst;
 }
 
+// Running sums of the curve, so that the line over any range and the root-mean-square
+// deviation from it cost O(1); the RMS never exceeds the largest deviation, so a range whose
+// RMS is above the tolerance needs no further look.
+class LineSums {
+public:
+    explicit LineSums(std::span<const double> s)
+        : m_k(s.size() + 1), m_s(m_k.size()), m_kk(m_k.size()), m_ks(m_k.size()), m_ss(m_k.size()) {
+        for (std::size_t k = 0; k < s.size(); ++k) {
+            const double kd = static_cast<double>(k);
+            m_k[k + 1] = m_k[k] + kd;
+            m_s[k + 1] = m_s[k] + s[k];
+            m_kk[k + 1] = m_kk[k] + kd * kd;
+            m_ks[k + 1] = m_ks[k] + kd * s[k];
+            m_ss[k + 1] = m_ss[k] + s[k] * s[k];
+        }
+    }
+
+    // The least-squares line over [first, last] and its RMS deviation.
+    std::pair<Line, double> fit(int first, int last) const {
+        const auto range = [first, last](const std::vector<double>& v) {
+            return v[static_cast<std::size_t>(last) + 1] - v[static_cast<std::size_t>(first)];
+        };
+        const double n = last - first + 1;
+        const double sk = range(m_k);
+        const double ss = range(m_s);
+        const double den = n * range(m_kk) - sk * sk;
+        Line l;
+        l.slope = den > 0.0 ? (n * range(m_ks) - sk * ss) / den : 0.0;
+        l.intercept = (ss - l.slope * sk) / n;
+        const double sse = range(m_ss) - l.intercept * ss - l.slope * range(m_ks);
+        return {l, std::sqrt(std::max(0.0, sse) / n)};
+    }
+
+private:
+    std::vector<double> m_k;
+    std::vector<double> m_s;
+    std::vector<double> m_kk;
+    std::vector<double> m_ks;
+    std::vector<double> m_ss;
+};
+
 void setExponent(MaxLyapResult& r, const Line& l) {
     r.slope = l.slope;
     r.intercept = l.intercept;
@@ -69,6 +110,9 @@ std::string checkParams(const MaxLyapParams& p, int N, int D) {
     }
     if (n > INT32_MAX) {
         return "the series is too long";
+    }
+    if (p.steps > kMaxLyapMaxSteps) {
+        return "at most 20000 steps can be followed";
     }
     return {};
 }
@@ -247,13 +291,14 @@ void AutoFitMaxLyapunov(MaxLyapResult& r, double tolerance) {
         }
     }
     // Longest range [a, b] within [0, limit) whose points stay within the tolerance of its line.
+    const LineSums sums(s.first(static_cast<std::size_t>(limit)));
     int bestFirst = -1;
     int bestLast = -1;
     for (int a = 0; a + kMaxLyapMinFitPoints <= limit; ++a) {
         const int shortest = std::max(a + kMaxLyapMinFitPoints - 1, a + (bestLast - bestFirst) + 1);
         for (int b = limit - 1; b >= shortest; --b) {
-            const Line l = fitLine(s, a, b);
-            if (largestDeviation(s, a, b, l) <= tolerance) {
+            const auto [l, rms] = sums.fit(a, b);
+            if (rms <= tolerance && largestDeviation(s, a, b, l) <= tolerance) {
                 bestFirst = a;
                 bestLast = b;
                 break;

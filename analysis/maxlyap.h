@@ -19,12 +19,13 @@ struct MaxLyapParams {
     int delay = 1;             // tau in samples
     int dim = 2;               // embedding dimension m
     int theiler = -1;          // W; -1 = (m - 1) tau + 1
-    int steps = -1;            // K; -1 = kMaxLyapDefaultSteps, at most half the vectors
+    int steps = -1;            // K; -1 = kMaxLyapDefaultSteps; at most kMaxLyapMaxSteps
     double kantzRadius = 0.0;  // > 0: average over the neighbourhood of this radius (data units)
     double tolerance = 0.1;    // largest deviation from the fitted line on a straight range, nats
 };
 
 inline constexpr int kMaxLyapDefaultSteps = 1000;
+inline constexpr int kMaxLyapMaxSteps = 20000;  // K is also cut to half the delay vectors
 inline constexpr int kMaxLyapMinFitPoints = 4;
 // The automatic range ends where the curve has risen this share of the way to saturation.
 inline constexpr double kMaxLyapRiseShare = 0.8;
