@@ -81,7 +81,8 @@ struct EstimatorSpec {
     void (*fromEmbedding)(const MAIN_EMB_PARAMETERS& emb, Params& params) = nullptr;
     // Work on the main thread once the result is in (the export's matrix, a file); returns a
     // refusal or nothing.
-    std::string (*deliver)(KOVRECORDS& records, const Result& result, const Params& params) = nullptr;
+    std::string (*deliver)(KOVRECORDS& records, const Result& result,
+                           const Params& params) = nullptr;
     // The result's selection flag of the Save dialog.
     int SAVESTRUCT::*saveFlag = nullptr;
 };
@@ -227,7 +228,8 @@ void registerEstimator(Registry& registry, const EstimatorSpec<Params, Result>& 
     const WorkbenchStep ownSteps = spec.saveFlag ? SetSaveFlag(spec.saveFlag) : WorkbenchStep{};
     registry.addCompletion(JobCompletion(
         spec.done, spec.command,
-        [slot](const Workbench& wb) { return (wb.records().Estimators.*slot).Crtl == 2; }, ownSteps));
+        [slot](const Workbench& wb) { return (wb.records().Estimators.*slot).Crtl == 2; },
+        ownSteps));
     registry.addReset([slot](KOVRECORDS& r) {
         (r.Estimators.*slot).Crtl = 0;
         (r.Estimators.*slot).result.reset();
@@ -237,7 +239,8 @@ void registerEstimator(Registry& registry, const EstimatorSpec<Params, Result>& 
 // A macro argument left out arrives as 0; these parameters then keep their defaults.
 int orDefault(int value, int fallback) { return value != 0 ? value : fallback; }
 
-std::string writeSurrogate(KOVRECORDS& records, const SurrogateResult& result, const SurrogateParams& params) {
+std::string writeSurrogate(KOVRECORDS& records, const SurrogateResult& result,
+                           const SurrogateParams& params) {
     if (params.file.empty()) {
         return {};
     }
@@ -264,39 +267,43 @@ BlockPtr exportBlock(std::size_t rows, std::size_t columns, Value value) {
 }
 
 std::string exportMaxLyap(KOVRECORDS& records, const MaxLyapResult& r, const MaxLyapParams&) {
-    records.Store.Pts.MAXLYAPMatrix = exportBlock(r.divergence.size(), 2, [&](std::size_t k, std::size_t c) {
-        return c == 0 ? r.divergence[k] : static_cast<double>(r.pairs[k]);
-    });
+    records.Store.Pts.MAXLYAPMatrix =
+        exportBlock(r.divergence.size(), 2, [&](std::size_t k, std::size_t c) {
+            return c == 0 ? r.divergence[k] : static_cast<double>(r.pairs[k]);
+        });
     return {};
 }
 
 std::string exportCorrSum(KOVRECORDS& records, const CorrSumResult& r, const CorrSumParams&) {
     const int m = r.dimMax();
     const auto columns = static_cast<std::size_t>(1 + r.dims + 2 * m);
-    records.Store.Pts.CORRSUMMatrix = exportBlock(r.eps.size(), columns, [&](std::size_t b, std::size_t c) {
-        const int bin = static_cast<int>(b);
-        const int k = static_cast<int>(c);
-        if (k == 0) {
-            return r.eps[b];
-        }
-        if (k <= r.dims) {
-            return r.sum(k, bin);
-        }
-        return k <= r.dims + m ? r.slope(k - r.dims, bin) : r.k2At(k - r.dims - m, bin);
-    });
+    records.Store.Pts.CORRSUMMatrix =
+        exportBlock(r.eps.size(), columns, [&](std::size_t b, std::size_t c) {
+            const int bin = static_cast<int>(b);
+            const int k = static_cast<int>(c);
+            if (k == 0) {
+                return r.eps[b];
+            }
+            if (k <= r.dims) {
+                return r.sum(k, bin);
+            }
+            return k <= r.dims + m ? r.slope(k - r.dims, bin) : r.k2At(k - r.dims - m, bin);
+        });
     return {};
 }
 
-std::string exportMutualHist(KOVRECORDS& records, const MutualHistResult& r, const MutualHistParams&) {
-    records.Store.Pts.MIHISTMatrix =
-        exportBlock(r.information.size(), 1, [&](std::size_t t, std::size_t) { return r.information[t]; });
+std::string exportMutualHist(KOVRECORDS& records, const MutualHistResult& r,
+                             const MutualHistParams&) {
+    records.Store.Pts.MIHISTMatrix = exportBlock(
+        r.information.size(), 1, [&](std::size_t t, std::size_t) { return r.information[t]; });
     return {};
 }
 
 std::string exportFnn(KOVRECORDS& records, const FnnResult& r, const FnnParams&) {
-    const std::vector<double>* const curves[] = {&r.falseShare, &r.firstShare, &r.secondShare, &r.E1, &r.E2};
-    records.Store.Pts.FNNMatrix =
-        exportBlock(r.falseShare.size(), 5, [&](std::size_t i, std::size_t c) { return (*curves[c])[i]; });
+    const std::vector<double>* const curves[] = {&r.falseShare, &r.firstShare, &r.secondShare,
+                                                 &r.E1, &r.E2};
+    records.Store.Pts.FNNMatrix = exportBlock(
+        r.falseShare.size(), 5, [&](std::size_t i, std::size_t c) { return (*curves[c])[i]; });
     return {};
 }
 
@@ -312,7 +319,10 @@ void exportShapes(const KOVRECORDS& r, RESULTSHAPES& shapes) {
     shapes.Fnn_rows = rowsOf(p.FNNMatrix, 5);
     const auto& corr = r.Estimators.CorrSum.result;
     shapes.CorrSum_columns = corr ? 1 + corr->dims + 2 * corr->dimMax() : 0;
-    shapes.CorrSum_rows = shapes.CorrSum_columns > 0 ? rowsOf(p.CORRSUMMatrix, static_cast<std::size_t>(shapes.CorrSum_columns)) : 0;
+    shapes.CorrSum_rows =
+        shapes.CorrSum_columns > 0
+            ? rowsOf(p.CORRSUMMatrix, static_cast<std::size_t>(shapes.CorrSum_columns))
+            : 0;
 }
 
 }  // namespace
@@ -422,6 +432,9 @@ void RegisterEstimators(Registry& registry) {
     surrogate.deliver = writeSurrogate;
     registerEstimator(registry, surrogate);
     registry.addResultShapes(exportShapes);
+    // "~Estimators" is available while a series is loaded.
+    registry.addAvailability({101, {}, {}, {MENU_ESTIMATORS}});
+    registry.addAvailability({102, {}, {MENU_ESTIMATORS}, {}});
 }
 
 }  // namespace kov

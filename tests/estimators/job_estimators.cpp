@@ -21,7 +21,14 @@ protected:
 };
 
 TEST_F(EstimatorJobs, MenuCommandOpensOnTheEmbeddingAndDeliversTheResult) {
-    henon(8192);
+    addFile("/data/h", 8192, 1, henonValue);
+    ASSERT_EQ(open("/data/h"), CommandResult::Done);
+    bool menuEnabled = false;
+    for (const auto& call : shell.callsOf("enable")) {
+        menuEnabled = call.a == MENU_ESTIMATORS ? call.b != 0 : menuEnabled;
+    }
+    EXPECT_TRUE(menuEnabled);
+    wb->processMessages();
     rec().Store.Emb.Used_delay = 1;
     rec().Store.Emb.Used_dim_E = 2;
     MaxLyapParams shown;
