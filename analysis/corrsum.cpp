@@ -182,6 +182,12 @@ std::optional<CorrSumResult> CalcCorrSum(std::span<const double> ts, int N, int 
         return r;
     }
     const double largest = range * std::sqrt(static_cast<double>(dims));
+    // The pair counting's bins start at a single-precision radius.
+    if (!(smallest >= std::numeric_limits<float>::min()) ||
+        !(largest < std::numeric_limits<float>::max())) {
+        r.refusal = "the data's distances lie outside single precision";
+        return r;
+    }
     CorrBinScale scale;
     scale.epsmin = static_cast<float>(smallest);
     scale.logEpsmin = std::log10(static_cast<double>(scale.epsmin));

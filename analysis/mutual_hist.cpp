@@ -65,8 +65,8 @@ std::optional<MutualHistResult> CalcMutualHist(std::span<const double> ts, int N
         r.refusal = "the column does not exist";
         return r;
     }
-    if (params.bins < 2 || params.bins > 4096 || params.maxDelay < 1) {
-        r.refusal = "bins must lie in 2 ... 4096 and the largest delay be at least 1";
+    if (params.bins < 2 || params.bins > 1024 || params.maxDelay < 1) {
+        r.refusal = "bins must lie in 2 ... 1024 and the largest delay be at least 1";
         return r;
     }
     if (params.maxDelay >= N - 1) {
