@@ -80,6 +80,18 @@ TEST(MaxLyapunov, ReproducesTheLargestExponentOfChaoticSystems) {
     }
 }
 
+TEST(MaxLyapunov, KantzNeighbourhoodAverageAgrees) {
+    MaxLyapParams p;
+    p.delay = 1;
+    p.dim = 2;
+    p.kantzRadius = 0.01;
+    const std::vector<double> x = HenonX(kN);
+    const std::optional<MaxLyapResult> r = CalcMaxLyapunov(x, kN, 1, 1.0, p, {}, {});
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->straight);
+    EXPECT_NEAR(r->lambdaNats, 0.419, 0.05 * 0.419);
+}
+
 TEST(MaxLyapunov, AutomaticRangeSkipsTheInitialTransientOfAFlow) {
     const MaxLyapResult r = maxLyap(LorenzX(kN), 0.01, 10, 3);
     EXPECT_GT(r.fitFirst, 10);
