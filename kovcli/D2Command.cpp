@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "d2 SERIES --delay M --dim-max D [--theiler W] [--plateau LO:HI] [--column C] "
-    "[--agreement A] [--flatness F] [-o FILE]";
-
 // Columns: eps, C_1 ... C_(m_max+1), D_1 ... D_m_max, K2_1 ... K2_m_max.
 bool writeCurves(const std::string& path, const kov::CorrSumResult& r) {
     std::string header = "eps";
@@ -62,7 +58,7 @@ int runD2(std::span<char* const> args) {
         !o.readInt("--dim-max", p.dimMax) || !o.readInt("--theiler", p.theiler) ||
         !o.readInt("--column", p.column) || !o.readDouble("--agreement", p.agreement) ||
         !o.readDouble("--flatness", p.flatness) || !o.readRange("--plateau", plateau)) {
-        return VerbUsage(kUsage);
+        return VerbUsage("d2");
     }
     if (o.has("--theiler") && p.theiler < 0) {
         return RefuseVerb("d2", "the Theiler window must not be negative");

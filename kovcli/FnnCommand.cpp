@@ -10,13 +10,6 @@
 #include "VerbOptions.h"
 #include "fnn.h"
 
-namespace {
-
-constexpr const char* kUsage =
-    "fnn SERIES --delay M [--dim-max D] [--theiler W] [--rtol R] [--atol A] [--column C] [-o FILE]";
-
-}  // namespace
-
 namespace kovcli {
 
 int runFnn(std::span<char* const> args) {
@@ -28,7 +21,7 @@ int runFnn(std::span<char* const> args) {
         !o.has("--delay") || !o.readInt("--delay", p.delay) || !o.readInt("--dim-max", p.dimMax) ||
         !o.readInt("--theiler", p.theiler) || !o.readDouble("--rtol", p.rtol) ||
         !o.readDouble("--atol", p.atol) || !o.readInt("--column", p.column)) {
-        return VerbUsage(kUsage);
+        return VerbUsage("fnn");
     }
     kov::HEADER header;
     const kov::BlockPtr series = LoadSeriesArgument(o.series(), header);

@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "lyapmax SERIES --delay M --dim D [--theiler W] [--steps K] [--fit A:B] [--column C] "
-    "[--radius E] [--tolerance T] [-o FILE]";
-
 bool writeCurve(const std::string& path, const kov::MaxLyapResult& r) {
     return kovcli::WriteColumns(path, "k time S(k) pairs", [&](std::size_t k, std::string& line) {
         if (k >= r.divergence.size()) {
@@ -44,7 +40,7 @@ int runLyapmax(std::span<char* const> args) {
         !o.readInt("--steps", p.steps) || !o.readInt("--column", p.column) ||
         !o.readDouble("--radius", p.kantzRadius) || !o.readDouble("--tolerance", p.tolerance) ||
         !o.readRange("--fit", fit)) {
-        return VerbUsage(kUsage);
+        return VerbUsage("lyapmax");
     }
     if ((o.has("--theiler") && p.theiler < 0) || (o.has("--steps") && p.steps < 1)) {
         return RefuseVerb("lyapmax",

@@ -8,12 +8,6 @@
 #include "VerbOptions.h"
 #include "mutual_hist.h"
 
-namespace {
-
-constexpr const char* kUsage = "mi SERIES [--max-delay N] [--bins B] [--column C] [-o FILE]";
-
-}  // namespace
-
 namespace kovcli {
 
 int runMi(std::span<char* const> args) {
@@ -22,7 +16,7 @@ int runMi(std::span<char* const> args) {
     if (!o.parse(args, {"--max-delay", "--bins", "--column", "-o"}) ||
         !o.readInt("--max-delay", p.maxDelay) || !o.readInt("--bins", p.bins) ||
         !o.readInt("--column", p.column)) {
-        return VerbUsage(kUsage);
+        return VerbUsage("mi");
     }
     kov::HEADER header;
     const kov::BlockPtr series = LoadSeriesArgument(o.series(), header);

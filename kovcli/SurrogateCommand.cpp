@@ -11,13 +11,6 @@
 #include "neighbours.h"
 #include "surrogates.h"
 
-namespace {
-
-constexpr const char* kUsage =
-    "surrogate SERIES --method phase|iaaft [--seed S] [--column C] [--test COUNT] -o FILE.nld";
-
-}  // namespace
-
 namespace kovcli {
 
 int runSurrogate(std::span<char* const> args) {
@@ -30,7 +23,7 @@ int runSurrogate(std::span<char* const> args) {
     if (!parsed || !o.has("-o") || (method != "phase" && method != "iaaft") ||
         !o.readInt("--seed", seed) || !o.readInt("--column", column) ||
         !o.readInt("--test", count)) {
-        return VerbUsage(kUsage);
+        return VerbUsage("surrogate");
     }
     kov::HEADER header;
     const kov::BlockPtr series = LoadSeriesArgument(o.series(), header);

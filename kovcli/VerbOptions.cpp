@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "Arguments.h"
+#include "Subcommand.h"
 
 namespace kovcli {
 
@@ -116,8 +117,13 @@ int RefuseVerb(std::string_view verb, std::string_view why) {
     return 1;
 }
 
-int VerbUsage(std::string_view usage) {
-    std::fprintf(stderr, "usage: kovcli %.*s\n", static_cast<int>(usage.size()), usage.data());
+int VerbUsage(std::string_view verb) {
+    for (const Subcommand& s : subcommands()) {
+        if (s.name == verb) {
+            std::fprintf(stderr, "usage: kovcli %.*s\n", static_cast<int>(s.usage.size()),
+                         s.usage.data());
+        }
+    }
     return 2;
 }
 

@@ -46,8 +46,9 @@ namespace kovcli {
 // Prints "kovcli VERB: WHY" on standard error and returns the refusal status 1.
 int RefuseVerb(std::string_view verb, std::string_view why);
 
-// Prints the usage line on standard error and returns the usage status 2.
-int VerbUsage(std::string_view usage);
+// Prints the verb's usage line from the verb table on standard error and returns the usage
+// status 2.
+int VerbUsage(std::string_view verb);
 
 // "%.10g" with a decimal point whatever the locale.
 std::string FormatNumber(double v);
