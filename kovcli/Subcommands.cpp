@@ -13,6 +13,11 @@ int runScene(std::span<char* const> args);
 int runExchange(std::span<char* const> args);
 int runPlot(std::span<char* const> args);
 int runPoincare(std::span<char* const> args);
+int runLyapmax(std::span<char* const> args);
+int runD2(std::span<char* const> args);
+int runMi(std::span<char* const> args);
+int runFnn(std::span<char* const> args);
+int runSurrogate(std::span<char* const> args);
 
 // Each verb lives in its own <Name>Command.cpp; add its entry here.
 std::span<const Subcommand> subcommands() {
@@ -37,6 +42,22 @@ std::span<const Subcommand> subcommands() {
          "plot [--load FILE] [--ini FILE] ID ... -o FILE.png|.svg|.pdf [--size WxH] [--ratio R]",
          runPlot},
         {"poincare", "poincare SERIES [--delay M --dim D] [--level Z] -o FILE", runPoincare},
+        {"lyapmax",
+         "lyapmax SERIES --delay M --dim D [--theiler W] [--steps K] [--fit A:B] [--column C] "
+         "[--radius E] [--tolerance T] [-o FILE]",
+         runLyapmax},
+        {"d2",
+         "d2 SERIES --delay M --dim-max D [--theiler W] [--plateau LO:HI] [--column C] "
+         "[--agreement A] [--flatness F] [-o FILE]",
+         runD2},
+        {"mi", "mi SERIES [--max-delay N] [--bins B] [--column C] [-o FILE]", runMi},
+        {"fnn",
+         "fnn SERIES --delay M [--dim-max D] [--theiler W] [--rtol R] [--atol A] [--column C] "
+         "[-o FILE]",
+         runFnn},
+        {"surrogate",
+         "surrogate SERIES --method phase|iaaft [--seed S] [--column C] [--test COUNT] -o FILE.nld",
+         runSurrogate},
     };
     return kTable;
 }

@@ -35,6 +35,10 @@ enum MenuCommand : int {
     kCmdPlot3DReal = 411,
     kCmdPlot3DModell = 412,
     kCmdPlotAcfX = 414,
+    kCmdMaxLyap = 341,
+    kCmdCorrSum = 342,
+    kCmdFnn = 344,
+    kCmdSurrogate = 345,
 };
 
 constexpr int kMaxSaveMask = 8192;
@@ -598,6 +602,91 @@ Reply RankTs(Args a) {
     return Status(Request(kRexxCmdRankDirect));
 }
 
+
+// The estimator requests: no argument opens the parameter window; otherwise the integer
+// arguments go to ipar_1 ... in order, after the optional ones are set to "default" (-1).
+Reply estimatorRequest(Args a, std::size_t least, std::size_t most, int withDialog, int direct) {
+    if (a.empty()) {
+        return Status(Request(withDialog));
+    }
+    if (a.size() < least || a.size() > most) {
+        return std::nullopt;
+    }
+    REXXSTRUCT& r = record();
+    r.ipar_2 = r.ipar_3 = r.ipar_4 = -1;
+    storeIntegers(a);
+    if (r.ipar_1 < 1 || (a.size() > 1 && r.ipar_2 < 1)) {
+        return std::nullopt;
+    }
+    return Status(Request(direct));
+}
+
+Reply CalcMaxLyapunov(Args a) {
+    return estimatorRequest(a, 2, 4, kCmdMaxLyap, kRexxCmdMaxLyapDirect);
+}
+
+Reply GetMaxLyapunov(Args a) {
+    const std::optional<MaxLyapunovValues> v = MaxLyapunovEstimate(record());
+    if (!a.empty() || !v) {
+        return std::nullopt;
+    }
+    return FormatFixed(v->nats) + " " + FormatFixed(v->bits) + " " + FormatInt(v->first) + " " +
+           FormatInt(v->last);
+}
+
+Reply CalcCorrSum(Args a) { return estimatorRequest(a, 2, 3, kCmdCorrSum, kRexxCmdCorrSumDirect); }
+
+Reply GetD2(Args a) {
+    const std::optional<CorrSumValues> v = CorrSumEstimate(record());
+    if (!a.empty() || !v) {
+        return std::nullopt;
+    }
+    return FormatFixed(v->d2) + " " + FormatFixed(v->lo) + " " + FormatFixed(v->hi);
+}
+
+Reply GetK2(Args a) {
+    const std::optional<CorrSumValues> v = CorrSumEstimate(record());
+    if (!a.empty() || !v) {
+        return std::nullopt;
+    }
+    return FormatFixed(v->k2);
+}
+
+// "0 FNN CAO" once carried out (each dimension 0 when none is accepted), "1" otherwise.
+Reply CalcFnn(Args a) {
+    const Reply status = estimatorRequest(a, 1, 2, kCmdFnn, kRexxCmdFnnDirect);
+    if (status != std::string("0")) {
+        return status;
+    }
+    const std::optional<std::pair<int, int>> dims = FnnDimensions(record());
+    if (!dims) {
+        return std::string("1");
+    }
+    return "0 " + FormatInt(dims->first) + " " + FormatInt(dims->second);
+}
+
+// MAKESURROGATE("PHASE" | "IAAFT", seed, file): writes a surrogate of the first column.
+Reply MakeSurrogate(Args a) {
+    if (a.empty()) {
+        return Status(Request(kCmdSurrogate));
+    }
+    if (a.size() != 3 || Text(a[2]).empty()) {
+        return std::nullopt;
+    }
+    const std::string_view method = Text(a[0]);
+    if (method != "PHASE" && method != "IAAFT") {
+        return std::nullopt;
+    }
+    REXXSTRUCT& r = record();
+    if (Text(a[2]).size() >= sizeof r.RxText) {
+        return std::nullopt;
+    }
+    r.ipar_1 = method == "PHASE" ? 0 : 1;
+    r.ipar_2 = ReadNumber(a[1]);
+    CopyField(r.RxText, Text(a[2]));
+    return Status(Request(kRexxCmdSurrogateDirect));
+}
+
 constexpr RexxFunction kFunctions[] = {
     {"CALCAUTOCORRELATION", CalcAutocorrelation,
      "none",
@@ -803,9 +892,43 @@ constexpr RexxFunction kFunctions[] = {
      "none, or (operation, scaling)",
      "Two: operation outside 0..4 becomes 4, scaling outside 0..3 becomes 3; ipar_1, "
      "ipar_2; command 320. None: command 319 (rank dialog). Other counts: nothing.",
+     "Status"},    {"CALCMAXLYAPUNOV", CalcMaxLyapunov,
+     "none, or (delay, dimension[, Theiler window[, steps]])",
+     "None: the parameter window of the largest Lyapunov exponent. Two to four: ipar_1.. "
+     "(omitted ones -1 = default), divergence curve and fit of the first column. Delay or "
+     "dimension below 1: incorrect call.",
      "Status"},
+    {"GETMAXLYAPUNOV", GetMaxLyapunov,
+     "none",
+     "—",
+     "\"nats bits first last\": the exponent per time unit and the fit range of k; "
+     "incorrect call without a result"},
+    {"CALCCORRSUM", CalcCorrSum,
+     "none, or (delay, maximum dimension[, Theiler window])",
+     "None: the parameter window. Two or three: correlation sums, local slopes, D2 and K2 "
+     "over the plateau of the first column.",
+     "Status"},
+    {"GETD2", GetD2,
+     "none",
+     "—",
+     "\"d2 lo hi\": the correlation dimension and its plateau (data units); incorrect call "
+     "without a result"},
+    {"GETK2", GetK2,
+     "none",
+     "—",
+     "K2 in nats per time unit over the plateau; incorrect call without a result"},
+    {"CALCFNN", CalcFnn,
+     "none, or (delay[, maximum dimension])",
+     "None: the parameter window. One or two: false nearest neighbours and Cao's E1/E2.",
+     "\"0 fnn cao\" (a dimension 0 when none is accepted), or \"1\""},
+    {"MAKESURROGATE", MakeSurrogate,
+     "none, or (\"PHASE\" | \"IAAFT\", seed, file)",
+     "None: the parameter window. Three: writes a surrogate of the first column as a new "
+     "series file.",
+     "Status"},
+
 };
-static_assert(std::size(kFunctions) == 43);
+static_assert(std::size(kFunctions) == 50);
 
 }  // namespace
 

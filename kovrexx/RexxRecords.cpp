@@ -102,4 +102,31 @@ std::optional<std::pair<double, double>> ViewAngles(const REXXSTRUCT& rexx) {
     return std::pair(rexx.pPlotData->Rgb->phi, rexx.pPlotData->Rgb->theta);
 }
 
+std::optional<MaxLyapunovValues> MaxLyapunovEstimate(const REXXSTRUCT& rexx) {
+    const ESTIMATORS* e = rexx.pEstimators;
+    if (!e || e->MaxLyap.Crtl != 2 || !e->MaxLyap.result) {
+        return std::nullopt;
+    }
+    const MaxLyapResult& r = *e->MaxLyap.result;
+    return MaxLyapunovValues{r.lambdaNats, r.lambdaBits, r.fitFirst, r.fitLast};
+}
+
+std::optional<CorrSumValues> CorrSumEstimate(const REXXSTRUCT& rexx) {
+    const ESTIMATORS* e = rexx.pEstimators;
+    if (!e || e->CorrSum.Crtl != 2 || !e->CorrSum.result || e->CorrSum.result->plateauFirst < 0) {
+        return std::nullopt;
+    }
+    const CorrSumResult& r = *e->CorrSum.result;
+    return CorrSumValues{r.d2, r.k2, r.eps[static_cast<std::size_t>(r.plateauFirst)],
+                         r.eps[static_cast<std::size_t>(r.plateauLast)]};
+}
+
+std::optional<std::pair<int, int>> FnnDimensions(const REXXSTRUCT& rexx) {
+    const ESTIMATORS* e = rexx.pEstimators;
+    if (!e || e->Fnn.Crtl != 2 || !e->Fnn.result) {
+        return std::nullopt;
+    }
+    return std::make_pair(e->Fnn.result->fnnDim, e->Fnn.result->caoDim);
+}
+
 }  // namespace kov::rexx

@@ -37,4 +37,25 @@ bool SetPlotLabel(REXXSTRUCT& rexx, int axis, std::string_view text);
 bool SetViewAngles(REXXSTRUCT& rexx, double phi, double theta);
 std::optional<std::pair<double, double>> ViewAngles(const REXXSTRUCT& rexx);
 
+// The reference estimators' last results; none while not calculated.
+struct MaxLyapunovValues {
+    double nats = 0.0;  // per time unit
+    double bits = 0.0;
+    int first = -1;  // fit range of steps; -1 when the curve has none
+    int last = -1;
+};
+std::optional<MaxLyapunovValues> MaxLyapunovEstimate(const REXXSTRUCT& rexx);
+
+struct CorrSumValues {
+    double d2 = 0.0;
+    double k2 = 0.0;  // nats per time unit
+    double lo = 0.0;  // plateau, data units
+    double hi = 0.0;
+};
+// None also when the local slopes have no plateau.
+std::optional<CorrSumValues> CorrSumEstimate(const REXXSTRUCT& rexx);
+
+// The dimensions the false neighbours and Cao's E1 accept (0 when none).
+std::optional<std::pair<int, int>> FnnDimensions(const REXXSTRUCT& rexx);
+
 }  // namespace kov::rexx

@@ -67,7 +67,8 @@ struct RexxFunction {
     const char* result;
 };
 
-// The 43 functions in their registration order.
+// The functions in their registration order: the 43 of the workbench, then the reference
+// estimators' seven.
 std::span<const RexxFunction> Functions();
 
 }  // namespace kov::rexx

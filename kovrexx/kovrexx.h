@@ -25,6 +25,7 @@ struct LYASTRUCT;
 struct CORDIMSTRUCT;
 struct PLOTDATA;
 struct PREFERENCES;
+struct ESTIMATORS;
 
 // Size of the text fields of REXXSTRUCT, terminating zero included.
 inline constexpr std::size_t kRexxTextSize = 256;
@@ -58,6 +59,10 @@ enum RexxCommand : int {
     kRexxCmdMetaFile = 1006,
     kRexxCmdAddSpecialPoint = 1007,
     kRexxCmdShowSpecialPoints = 1008,
+    kRexxCmdMaxLyapDirect = 1031,
+    kRexxCmdCorrSumDirect = 1032,
+    kRexxCmdFnnDirect = 1034,
+    kRexxCmdSurrogateDirect = 1035,
 };
 
 // Commands of the output window.
@@ -100,6 +105,7 @@ struct REXXSTRUCT {
     CORDIMSTRUCT* pCorDim = nullptr;
     PLOTDATA* pPlotData = nullptr;
     PREFERENCES* pPref = nullptr;
+    ESTIMATORS* pEstimators = nullptr;  // the reference estimators' results
 
     MessageQueue* Queue = nullptr;  // the main thread's queue: every request is posted here
     // Beeps of the macro thread (failed registration, ADDSPECIALPOINTS); called on that thread.

@@ -6,7 +6,7 @@ namespace {
 
 void markResultsUnavailable(SAVESTRUCT& s) {
     s.Ts = s.Acf = s.Entropy = s.FillFactor = s.Prediction = s.Mut_inf = s.Svd = s.Fft = s.Wave =
-        s.Lja = s.Sqacf = s.Cordim = 2;
+        s.Lja = s.Sqacf = s.Cordim = s.MaxLyap = s.CorrSum = s.MutualHist = s.Fnn = 2;
 }
 
 }  // namespace
@@ -36,6 +36,10 @@ int FreeResizeMatrix(STORE& store, const JobStateReset& resetJobStates) {
     p.KEMatrix.reset();
     p.RECMatrix.reset();
     p.LYAMatrix.reset();
+    p.MAXLYAPMatrix.reset();
+    p.CORRSUMMatrix.reset();
+    p.MIHISTMatrix.reset();
+    p.FNNMatrix.reset();
     return 0;
 }
 

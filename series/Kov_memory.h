@@ -32,6 +32,11 @@ struct SAVESTRUCT {
     int Lja = 2;
     int Sqacf = 2;
     int Cordim = 2;
+    // The reference estimators' curves.
+    int MaxLyap = 2;
+    int CorrSum = 2;
+    int MutualHist = 2;
+    int Fnn = 2;
     int Format = 0;  // 0 = NLD, 1 = text
 };
 
@@ -89,6 +94,11 @@ struct PTSSTR {
     BlockPtr INTTMatrix;
     BlockPtr INTMatrix;
     BlockPtr SQACFMatrix;
+    // The reference estimators' curves as the export writes them.
+    BlockPtr MAXLYAPMatrix;  // S(k) and pairs per step k
+    BlockPtr CORRSUMMatrix;  // eps, C_1 ... C_(m_max+1), D_1 ... D_m_max, K2_1 ... K2_m_max
+    BlockPtr MIHISTMatrix;   // I(tau) in nats
+    BlockPtr FNNMatrix;      // per m: FNN share, by distance growth, by size, E1, E2
 };
 
 // Wall-clock run time in seconds of the most recent run of each analysis.

@@ -125,6 +125,11 @@ struct RESULTSHAPES {
     int Ke_size = 0;
     int Lya_Size = 0;
     int Lya_dim_E = 0;
+    int MaxLyap_rows = 0;
+    int CorrSum_rows = 0;
+    int CorrSum_columns = 0;
+    int MutualHist_rows = 0;
+    int Fnn_rows = 0;
 };
 
 // Writes the series and every selected result (header.Saving) under names derived from
@@ -145,6 +150,8 @@ std::string ConverterDestinationName(const std::string& source);
 // a result that is not available (2) stays indeterminate and beeps when clicked.
 class SaveDlgSelection {
 public:
+    // Besides the results' boxes 2401 ... 2412, the reference estimators' boxes 2421 (divergence
+    // curve), 2422 (correlation sums), 2423 (histogram mutual information), 2424 (FNN and E1/E2).
     enum : int { kAsciiBox = 2413 };
 
     // Shows every box in its field's state; "Save as ASCII file" starts unmarked.

@@ -107,6 +107,14 @@ std::vector<ExportFile> ExportFiles(const HEADER& header, const PTSSTR& pts,
          "Unable to save the Kolmogorov Entropy", true},
         {saving.Lja, ".lya.", pts.LYAMatrix, shapes.Lya_Size, shapes.Lya_dim_E,
          "maximum Lyapunov Exponent", "Unable to save the Lyapunov Exponent", true},
+        {saving.MaxLyap, ".lyapmax.", pts.MAXLYAPMatrix, shapes.MaxLyap_rows, 2,
+         "Divergence of nearest neighbours", "Unable to save the divergence curve", true},
+        {saving.CorrSum, ".corrsum.", pts.CORRSUMMatrix, shapes.CorrSum_rows, shapes.CorrSum_columns,
+         "Correlation sums, local slopes and K2", "Unable to save the correlation sums", false},
+        {saving.MutualHist, ".mihist.", pts.MIHISTMatrix, shapes.MutualHist_rows, 1,
+         "Mutual information (histogram)", "Unable to save the mutual information", true},
+        {saving.Fnn, ".fnn.", pts.FNNMatrix, shapes.Fnn_rows, 5, "False nearest neighbours and E1/E2",
+         "Unable to save the false nearest neighbours", true},
     };
 }
 
@@ -157,6 +165,8 @@ constexpr SaveBox kSaveBoxes[] = {
     {2403, &SAVESTRUCT::Entropy},    {2408, &SAVESTRUCT::Fft},        {2409, &SAVESTRUCT::Lja},
     {2404, &SAVESTRUCT::FillFactor}, {2405, &SAVESTRUCT::Prediction}, {2412, &SAVESTRUCT::Sqacf},
     {2407, &SAVESTRUCT::Svd},        {2410, &SAVESTRUCT::Cordim},     {2406, &SAVESTRUCT::Mut_inf},
+    {2421, &SAVESTRUCT::MaxLyap},    {2422, &SAVESTRUCT::CorrSum},    {2423, &SAVESTRUCT::MutualHist},
+    {2424, &SAVESTRUCT::Fnn},
 };
 
 const SaveBox* FindBox(int id) {

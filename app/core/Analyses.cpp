@@ -3,6 +3,7 @@
 #include "CorDimJob.h"
 #include "EmbeddingDialog.h"
 #include "EntropyJob.h"
+#include "EstimatorJobs.h"
 #include "FillFactorJob.h"
 #include "FlowCommands.h"
 #include "LyaJob.h"
@@ -38,6 +39,7 @@ void RegisterAnalyses(Registry& registry) {
     // wavelet, both Lyapunov jobs, entropy and the recurrence plot.
     registry.addAnalysisCommands(
         {301, 302, 303, 305, 307, 308, 1001, 309, 1002, 310, 1000, 314, 316, 317, 318, 431});
+    RegisterEstimators(registry);
 }
 
 }  // namespace kov

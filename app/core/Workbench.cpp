@@ -37,6 +37,7 @@ KOVRECORDS::KOVRECORDS() {
     Recur.pMain_Emb = &Store.Emb;
     Recur.pHeader = &Store.Header;
     KovRexx.pLyapunov = &Lyapunov;
+    KovRexx.pEstimators = &Estimators;
 }
 
 Workbench::Workbench(Shell& shell, std::filesystem::path iniFile)

@@ -12,6 +12,7 @@
 
 #include "Acf_2.h"
 #include "Embedding.h"
+#include "EstimatorRecords.h"
 #include "EventSemaphore.h"
 #include "Kov_memory.h"
 #include "Prediction.h"
@@ -288,6 +289,7 @@ struct KOVRECORDS {
     SQACF SqAcf;
     MUT_INF_STR Mutinf;
     SVDSTRUCT SvdStruct;
+    ESTIMATORS Estimators;
 };
 
 }  // namespace kov

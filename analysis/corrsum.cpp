@@ -1,0 +1,254 @@
+#include "corrsum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "dimension_pairs.h"
+#include "neighbours.h"
+
+namespace kov {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::string checkParams(const CorrSumParams& p, int N, int D) {
+    if (p.column < 0 || p.column >= D) {
+        return "the column does not exist";
+    }
+    if (p.delay < 1 || p.dimMax < 1) {
+        return "delay and highest dimension must be at least 1";
+    }
+    if (!(p.agreement > 0.0) || !(p.flatness > 0.0)) {
+        return "the plateau tolerances must be positive";
+    }
+    const std::int64_t n = DelayVectorCount(N, p.delay, p.dimMax + 1);
+    const std::int64_t w =
+        p.theiler >= 0 ? p.theiler : static_cast<std::int64_t>(p.dimMax - 1) * p.delay + 1;
+    if (n < w + 10) {
+        return "the series is too short for this delay, dimension and Theiler window";
+    }
+    return {};
+}
+
+// The smallest positive nearest-neighbour distance outside the window at dimension m.
+double smallestDistance(const DelayVectors& v, std::int64_t window, double floor,
+                        const std::stop_token& stop) {
+    const KdTree tree(v, Norm::Euclidean);
+    double smallest = std::numeric_limits<double>::infinity();
+    for (std::int64_t i = 0; i < v.count && !stop.stop_requested(); ++i) {
+        smallest = std::min(smallest, tree.nearest(i, window, floor).distance);
+    }
+    return smallest;
+}
+
+// Fills sums, slopes and K2 from the counts of the pairs outside the window.
+void fillCurves(CorrSumResult& r, const CorrPairCounts& counts, double pairs) {
+    const int dims = counts.dims;
+    const std::size_t bins = r.eps.size();
+    r.sums.assign(static_cast<std::size_t>(dims) * bins, 0.0);
+    std::vector<std::uint64_t> below(static_cast<std::size_t>(dims) * bins, 0);
+    for (int k = 0; k < dims; ++k) {
+        std::uint64_t running = 0;
+        for (std::size_t b = 0; b < bins; ++b) {
+            running += counts.far[b * static_cast<std::size_t>(dims) + static_cast<std::size_t>(k)];
+            below[static_cast<std::size_t>(k) * bins + b] = running;
+            r.sums[static_cast<std::size_t>(k) * bins + b] = static_cast<double>(running) / pairs;
+        }
+    }
+    const int mMax = dims - 1;
+    r.slopes.assign(static_cast<std::size_t>(mMax) * bins, kNaN);
+    r.entropy.assign(r.slopes.size(), kNaN);
+    const double tauTime = r.delay * r.t_sec;
+    for (int m = 1; m <= mMax; ++m) {
+        const std::size_t row = static_cast<std::size_t>(m - 1) * bins;
+        for (std::size_t b = 1; b + 1 < bins; ++b) {
+            if (below[row + b - 1] >= static_cast<std::uint64_t>(kCorrSumMinPairs)) {
+                r.slopes[row + b] =
+                    (std::log(r.sums[row + b + 1]) - std::log(r.sums[row + b - 1])) /
+                    (std::log(r.eps[b + 1]) - std::log(r.eps[b - 1]));
+            }
+        }
+        for (std::size_t b = 0; b < bins; ++b) {
+            const std::uint64_t next = below[row + bins + b];
+            if (next >= static_cast<std::uint64_t>(kCorrSumMinPairs)) {
+                r.entropy[row + b] = std::log(r.sums[row + b] / r.sums[row + bins + b]) / tauTime;
+            }
+        }
+    }
+}
+
+// The three highest dimensions with slopes (fewer when m_max < 3).
+std::vector<int> topDimensions(const CorrSumResult& r) {
+    std::vector<int> dims;
+    for (int m = r.dimMax(); m >= 1 && dims.size() < 3; --m) {
+        dims.push_back(m);
+    }
+    return dims;
+}
+
+bool definedAt(const CorrSumResult& r, const std::vector<int>& dims, int b) {
+    return std::all_of(dims.begin(), dims.end(),
+                       [&](int m) { return std::isfinite(r.slope(m, b)); });
+}
+
+bool qualifies(const CorrSumResult& r, const std::vector<int>& dims, int first, int last,
+               double agreement, double flatness) {
+    double mean = 0.0;
+    for (int b = first; b <= last; ++b) {
+        for (int m : dims) {
+            mean += r.slope(m, b);
+        }
+    }
+    mean /= static_cast<double>(dims.size()) * (last - first + 1);
+    if (!(mean > 0.0)) {
+        return false;
+    }
+    for (int b = first; b <= last; ++b) {
+        double lo = std::numeric_limits<double>::infinity();
+        double hi = -lo;
+        for (int m : dims) {
+            const double s = r.slope(m, b);
+            lo = std::min(lo, s);
+            hi = std::max(hi, s);
+            if (std::fabs(s - mean) > flatness * mean) {
+                return false;
+            }
+        }
+        if (hi - lo > agreement * mean) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void setPlateau(CorrSumResult& r, int first, int last) {
+    r.plateauFirst = first;
+    r.plateauLast = last;
+    double d2 = 0.0;
+    double k2 = 0.0;
+    int slopes = 0;
+    int entropies = 0;
+    for (int b = first; b <= last; ++b) {
+        if (const double s = r.slope(r.dimMax(), b); std::isfinite(s)) {
+            d2 += s;
+            ++slopes;
+        }
+        if (const double k = r.k2At(r.dimMax(), b); std::isfinite(k)) {
+            k2 += k;
+            ++entropies;
+        }
+    }
+    r.d2 = slopes > 0 ? d2 / slopes : 0.0;
+    r.k2 = entropies > 0 ? k2 / entropies : 0.0;
+}
+
+void clearPlateau(CorrSumResult& r) {
+    r.plateauFirst = r.plateauLast = -1;
+    r.d2 = r.k2 = 0.0;
+}
+
+}  // namespace
+
+std::optional<CorrSumResult> CalcCorrSum(std::span<const double> ts, int N, int D, double t_sec,
+                                         const CorrSumParams& params,
+                                         const EstimatorProgress& progress, std::stop_token stop) {
+    CorrSumResult r;
+    r.t_sec = t_sec > 0.0 && std::isfinite(t_sec) ? t_sec : 1.0;
+    r.delay = params.delay;
+    if (std::string why = checkParams(params, N, D); !why.empty()) {
+        r.refusal = std::move(why);
+        return r;
+    }
+    const int dims = params.dimMax + 1;
+    const std::vector<double> x = SeriesColumn(ts, N, D, params.column);
+    const std::int64_t n = DelayVectorCount(N, params.delay, dims);
+    const std::int64_t window =
+        params.theiler >= 0 ? params.theiler
+                            : static_cast<std::int64_t>(params.dimMax - 1) * params.delay + 1;
+    const double range = ColumnRange(x);
+    if (!(range > 0.0) || !std::isfinite(range)) {
+        r.refusal = "the column is constant";
+        return r;
+    }
+    const DelayVectors low{x, params.delay, std::max(1, params.dimMax - 2), n};
+    const double smallest = smallestDistance(low, window, kRoundingShare * range, stop);
+    if (stop.stop_requested()) {
+        return std::nullopt;
+    }
+    if (!std::isfinite(smallest)) {
+        r.refusal = "every pair outside the Theiler window is at distance 0 (up to rounding)";
+        return r;
+    }
+    const double largest = range * std::sqrt(static_cast<double>(dims));
+    // The pair counting's bins start at a single-precision radius.
+    if (!(smallest >= std::numeric_limits<float>::min()) ||
+        !(largest < std::numeric_limits<float>::max())) {
+        r.refusal = "the data's distances lie outside single precision";
+        return r;
+    }
+    CorrBinScale scale;
+    scale.epsmin = static_cast<float>(smallest);
+    scale.logEpsmin = std::log10(static_cast<double>(scale.epsmin));
+    scale.delta = std::max(1e-6, (std::log10(largest) - scale.logEpsmin) / kCorrBins);
+    r.eps.resize(kCorrBins);
+    for (int b = 0; b < kCorrBins; ++b) {
+        r.eps[static_cast<std::size_t>(b)] =
+            std::pow(10.0, scale.logEpsmin + (b + 1) * scale.delta);
+    }
+    const CorrBinTable table(scale);
+    const std::optional<CorrPairCounts> counts =
+        CountCorrPairs(x, n, params.delay, dims, window, table, params.threads, progress, stop);
+    if (!counts) {
+        return std::nullopt;
+    }
+    const double pairs =
+        0.5 * static_cast<double>(n - window - 1) * static_cast<double>(n - window);
+    r.dims = dims;
+    fillCurves(r, *counts, pairs);
+    AutoCorrSumPlateau(r, params.agreement, params.flatness);
+    return r;
+}
+
+bool SetCorrSumPlateau(CorrSumResult& r, double lo, double hi) {
+    int first = -1;
+    int last = -1;
+    for (int b = 0; b < static_cast<int>(r.eps.size()); ++b) {
+        const double e = r.eps[static_cast<std::size_t>(b)];
+        if (e >= lo && e <= hi && std::isfinite(r.slope(r.dimMax(), b))) {
+            first = first < 0 ? b : first;
+            last = b;
+        }
+    }
+    if (first < 0) {
+        clearPlateau(r);
+        return false;
+    }
+    setPlateau(r, first, last);
+    return true;
+}
+
+bool AutoCorrSumPlateau(CorrSumResult& r, double agreement, double flatness) {
+    clearPlateau(r);
+    const std::vector<int> dims = topDimensions(r);
+    const int bins = static_cast<int>(r.eps.size());
+    int bestFirst = -1;
+    int bestLast = -1;
+    for (int a = 0; a < bins; ++a) {
+        for (int b = a; b < bins && definedAt(r, dims, b); ++b) {
+            if (b - a + 1 >= kCorrSumMinPlateau && b - a > bestLast - bestFirst &&
+                qualifies(r, dims, a, b, agreement, flatness)) {
+                bestFirst = a;
+                bestLast = b;
+            }
+        }
+    }
+    if (bestFirst < 0) {
+        return false;
+    }
+    setPlateau(r, bestFirst, bestLast);
+    return true;
+}
+
+}  // namespace kov

@@ -1,0 +1,313 @@
+#include "maxlyap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "neighbours.h"
+
+namespace kov {
+
+namespace {
+
+// Least-squares line through (k, S(k)) for k in [first, last].
+struct Line {
+    double slope = 0.0;
+    double intercept = 0.0;
+};
+
+Line fitLine(std::span<const double> s, int first, int last) {
+    const double n = last - first + 1;
+    double sk = 0.0;
+    double ss = 0.0;
+    double skk = 0.0;
+    double sks = 0.0;
+    for (int k = first; k <= last; ++k) {
+        sk += k;
+        ss += s[static_cast<std::size_t>(k)];
+        skk += static_cast<double>(k) * k;
+        sks += k * s[static_cast<std::size_t>(k)];
+    }
+    const double den = n * skk - sk * sk;
+    Line l;
+    l.slope = den > 0.0 ? (n * sks - sk * ss) / den : 0.0;
+    l.intercept = (ss - l.slope * sk) / n;
+    return l;
+}
+
+double largestDeviation(std::span<const double> s, int first, int last, const Line& l) {
+    double worst = 0.0;
+    for (int k = first; k <= last; ++k) {
+        worst = std::max(worst,
+                         std::fabs(s[static_cast<std::size_t>(k)] - (l.intercept + l.slope * k)));
+    }
+    return worst;
+}
+
+// Running sums of the curve, so that the line over any range and the root-mean-square
+// deviation from it cost O(1); the RMS never exceeds the largest deviation, so a range whose
+// RMS is above the tolerance needs no further look.
+class LineSums {
+public:
+    explicit LineSums(std::span<const double> s)
+        : m_k(s.size() + 1), m_s(m_k.size()), m_kk(m_k.size()), m_ks(m_k.size()), m_ss(m_k.size()) {
+        for (std::size_t k = 0; k < s.size(); ++k) {
+            const double kd = static_cast<double>(k);
+            m_k[k + 1] = m_k[k] + kd;
+            m_s[k + 1] = m_s[k] + s[k];
+            m_kk[k + 1] = m_kk[k] + kd * kd;
+            m_ks[k + 1] = m_ks[k] + kd * s[k];
+            m_ss[k + 1] = m_ss[k] + s[k] * s[k];
+        }
+    }
+
+    // The least-squares line over [first, last] and its RMS deviation.
+    std::pair<Line, double> fit(int first, int last) const {
+        const auto range = [first, last](const std::vector<double>& v) {
+            return v[static_cast<std::size_t>(last) + 1] - v[static_cast<std::size_t>(first)];
+        };
+        const double n = last - first + 1;
+        const double sk = range(m_k);
+        const double ss = range(m_s);
+        const double den = n * range(m_kk) - sk * sk;
+        Line l;
+        l.slope = den > 0.0 ? (n * range(m_ks) - sk * ss) / den : 0.0;
+        l.intercept = (ss - l.slope * sk) / n;
+        const double sse = range(m_ss) - l.intercept * ss - l.slope * range(m_ks);
+        return {l, std::sqrt(std::max(0.0, sse) / n)};
+    }
+
+private:
+    std::vector<double> m_k;
+    std::vector<double> m_s;
+    std::vector<double> m_kk;
+    std::vector<double> m_ks;
+    std::vector<double> m_ss;
+};
+
+void setExponent(MaxLyapResult& r, const Line& l) {
+    r.slope = l.slope;
+    r.intercept = l.intercept;
+    r.lambdaNats = l.slope / r.t_sec;
+    r.lambdaBits = r.lambdaNats / std::numbers::ln2;
+}
+
+std::string checkParams(const MaxLyapParams& p, int N, int D) {
+    if (p.column < 0 || p.column >= D) {
+        return "the column does not exist";
+    }
+    if (p.delay < 1 || p.dim < 1) {
+        return "delay and dimension must be at least 1";
+    }
+    if (p.tolerance <= 0.0 || !std::isfinite(p.tolerance) || !(p.kantzRadius >= 0.0)) {
+        return "the tolerance must be positive and the radius not negative";
+    }
+    const std::int64_t n = DelayVectorCount(N, p.delay, p.dim);
+    const std::int64_t w =
+        p.theiler >= 0 ? p.theiler : static_cast<std::int64_t>(p.dim - 1) * p.delay + 1;
+    if (n < 2 * (w + kMaxLyapMinFitPoints + 1)) {
+        return "the series is too short for this delay, dimension and Theiler window";
+    }
+    if (n > INT32_MAX) {
+        return "the series is too long";
+    }
+    if (p.steps > kMaxLyapMaxSteps) {
+        return "at most 20000 steps can be followed";
+    }
+    return {};
+}
+
+// One vector's contribution for k = 0 ... K, given its neighbour(s).
+class Divergence {
+public:
+    Divergence(const DelayVectors& v, int steps, double floor)
+        : m_v(v),
+          m_floor(floor),
+          m_sum(static_cast<std::size_t>(steps) + 1, 0.0),
+          m_count(m_sum.size(), 0) {}
+
+    // Rosenstein: ln |y_(i+k) - y_(j+k)|.
+    void addPair(std::int64_t i, std::int64_t j) {
+        for (std::size_t k = 0; k < m_sum.size(); ++k) {
+            const auto dk = static_cast<std::int64_t>(k);
+            if (i + dk >= m_v.count || j + dk >= m_v.count) {
+                break;
+            }
+            const double d = VectorDistance(m_v, i + dk, j + dk, m_v.dim, Norm::Euclidean);
+            if (d > m_floor) {
+                m_sum[k] += std::log(d);
+                ++m_count[k];
+            }
+        }
+    }
+
+    // Kantz: ln of the mean distance to the neighbourhood's vectors after k steps.
+    void addNeighbourhood(std::int64_t i, std::span<const std::int64_t> js) {
+        for (std::size_t k = 0; k < m_sum.size(); ++k) {
+            const auto dk = static_cast<std::int64_t>(k);
+            if (i + dk >= m_v.count) {
+                break;
+            }
+            double total = 0.0;
+            int used = 0;
+            for (std::int64_t j : js) {
+                if (j + dk < m_v.count) {
+                    total += VectorDistance(m_v, i + dk, j + dk, m_v.dim, Norm::Euclidean);
+                    ++used;
+                }
+            }
+            if (used > 0 && total > m_floor * used) {
+                m_sum[k] += std::log(total / used);
+                ++m_count[k];
+            }
+        }
+    }
+
+    void into(MaxLyapResult& r) const {
+        r.divergence.resize(m_sum.size());
+        r.pairs.assign(m_count.begin(), m_count.end());
+        for (std::size_t k = 0; k < m_sum.size(); ++k) {
+            r.divergence[k] = m_count[k] > 0 ? m_sum[k] / static_cast<double>(m_count[k])
+                                             : std::numeric_limits<double>::quiet_NaN();
+        }
+    }
+
+private:
+    const DelayVectors& m_v;
+    double m_floor;  // distances at rounding level are left out
+    std::vector<double> m_sum;
+    std::vector<std::int64_t> m_count;
+};
+
+}  // namespace
+
+std::optional<MaxLyapResult> CalcMaxLyapunov(std::span<const double> ts, int N, int D, double t_sec,
+                                             const MaxLyapParams& params,
+                                             const EstimatorProgress& progress,
+                                             std::stop_token stop) {
+    MaxLyapResult r;
+    r.t_sec = t_sec > 0.0 && std::isfinite(t_sec) ? t_sec : 1.0;
+    if (std::string why = checkParams(params, N, D); !why.empty()) {
+        r.refusal = std::move(why);
+        return r;
+    }
+    const std::vector<double> x = SeriesColumn(ts, N, D, params.column);
+    const DelayVectors v{x, params.delay, params.dim,
+                         DelayVectorCount(N, params.delay, params.dim)};
+    const std::int64_t window = params.theiler >= 0
+                                    ? params.theiler
+                                    : static_cast<std::int64_t>(params.dim - 1) * params.delay + 1;
+    const int steps = static_cast<int>(std::min<std::int64_t>(
+        params.steps >= 0 ? params.steps : kMaxLyapDefaultSteps, v.count / 2));
+
+    const double range = ColumnRange(x);
+    if (!(range > 0.0) || !std::isfinite(range)) {
+        r.refusal = "the column is constant";
+        return r;
+    }
+    const double floor = kRoundingShare * range;
+    const KdTree tree(v, Norm::Euclidean);
+    Divergence div(v, steps, floor);
+    std::vector<std::int64_t> hood;
+    int shown = -1;
+    for (std::int64_t i = 0; i < v.count; ++i) {
+        if ((i & 1023) == 0) {
+            if (stop.stop_requested()) {
+                return std::nullopt;
+            }
+            const int percent = static_cast<int>(i * 100 / v.count);
+            if (progress && percent != shown) {
+                shown = percent;
+                progress(percent);
+            }
+        }
+        if (params.kantzRadius > 0.0) {
+            hood.clear();
+            tree.within(i, params.kantzRadius, window, hood);
+            if (!hood.empty()) {
+                div.addNeighbourhood(i, hood);
+            }
+        } else if (const KdTree::Neighbour nb = tree.nearest(i, window, floor); nb.index >= 0) {
+            div.addPair(i, nb.index);
+        }
+    }
+    div.into(r);
+    if (r.pairs.empty() || r.pairs[0] == 0) {
+        r.refusal = "no vector has a neighbour outside the Theiler window";
+        return r;
+    }
+    AutoFitMaxLyapunov(r, params.tolerance);
+    if (progress) {
+        progress(100);
+    }
+    return r;
+}
+
+void FitMaxLyapunov(MaxLyapResult& r, int first, int last, double tolerance) {
+    int end = static_cast<int>(r.divergence.size()) - 1;
+    while (end >= 0 && !std::isfinite(r.divergence[static_cast<std::size_t>(end)])) {
+        --end;
+    }
+    first = std::clamp(first, 0, std::max(0, end));
+    last = std::clamp(last, first, std::max(0, end));
+    if (end < 1 || last <= first) {
+        r.fitFirst = r.fitLast = -1;
+        r.straight = false;
+        setExponent(r, {});
+        return;
+    }
+    const Line l = fitLine(r.divergence, first, last);
+    r.fitFirst = first;
+    r.fitLast = last;
+    r.straight = largestDeviation(r.divergence, first, last, l) <= tolerance;
+    setExponent(r, l);
+}
+
+void AutoFitMaxLyapunov(MaxLyapResult& r, double tolerance) {
+    const std::span<const double> s = r.divergence;
+    int end = static_cast<int>(s.size());
+    while (end > 0 && !std::isfinite(s[static_cast<std::size_t>(end - 1)])) {
+        --end;
+    }
+    r.fitFirst = r.fitLast = -1;
+    r.straight = false;
+    setExponent(r, {});
+    if (end < kMaxLyapMinFitPoints) {
+        return;
+    }
+    const int tailFrom = end - std::max(1, end / 4);
+    double saturation = 0.0;
+    for (int k = tailFrom; k < end; ++k) {
+        saturation += s[static_cast<std::size_t>(k)];
+    }
+    saturation /= end - tailFrom;
+    const double rise = saturation - s[0];
+    int limit = end;
+    if (rise > tolerance) {
+        const double level = s[0] + kMaxLyapRiseShare * rise;
+        limit = 0;
+        while (limit < end && s[static_cast<std::size_t>(limit)] < level) {
+            ++limit;
+        }
+    }
+    // Longest range [a, b] within [0, limit) whose points stay within the tolerance of its line.
+    const LineSums sums(s.first(static_cast<std::size_t>(limit)));
+    int bestFirst = -1;
+    int bestLast = -1;
+    for (int a = 0; a + kMaxLyapMinFitPoints <= limit; ++a) {
+        const int shortest = std::max(a + kMaxLyapMinFitPoints - 1, a + (bestLast - bestFirst) + 1);
+        for (int b = limit - 1; b >= shortest; --b) {
+            const auto [l, rms] = sums.fit(a, b);
+            if (rms <= tolerance && largestDeviation(s, a, b, l) <= tolerance) {
+                bestFirst = a;
+                bestLast = b;
+                break;
+            }
+        }
+    }
+    if (bestFirst >= 0) {
+        FitMaxLyapunov(r, bestFirst, bestLast, tolerance);
+    }
+}
+
+}  // namespace kov

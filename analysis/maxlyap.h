@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace kov {
+
+// Reports the share of an estimator's run done, in percent.
+using EstimatorProgress = std::function<void(int percent)>;
+
+// Parameters of the largest Lyapunov exponent from the divergence of nearest neighbours.
+struct MaxLyapParams {
+    int column = 0;            // from 0
+    int delay = 1;             // tau in samples
+    int dim = 2;               // embedding dimension m
+    int theiler = -1;          // W; -1 = (m - 1) tau + 1
+    int steps = -1;            // K; -1 = kMaxLyapDefaultSteps; at most kMaxLyapMaxSteps
+    double kantzRadius = 0.0;  // > 0: average over the neighbourhood of this radius (data units)
+    double tolerance = 0.1;    // largest deviation from the fitted line on a straight range, nats
+};
+
+inline constexpr int kMaxLyapDefaultSteps = 1000;
+inline constexpr int kMaxLyapMaxSteps = 20000;  // K is also cut to half the delay vectors
+inline constexpr int kMaxLyapMinFitPoints = 4;
+// The automatic range ends where the curve has risen this share of the way to saturation.
+inline constexpr double kMaxLyapRiseShare = 0.8;
+
+// The divergence curve and the exponent fitted to it.
+struct MaxLyapResult {
+    std::vector<double> divergence;   // S(k), k = 0 ... K: mean ln distance after k steps
+    std::vector<std::int64_t> pairs;  // pairs averaged at each k
+    double t_sec = 1.0;               // time per step
+    int fitFirst = -1;                // fitted range of k, inclusive; -1 when there is none
+    int fitLast = -1;
+    double slope = 0.0;       // nats per step over the range
+    double intercept = 0.0;   // of the fitted line, nats
+    double lambdaNats = 0.0;  // per time unit
+    double lambdaBits = 0.0;
+    bool straight = false;  // the range is straight within the tolerance
+    std::string refusal;    // why nothing was computed; empty otherwise
+};
+
+// Rosenstein's mean logarithmic divergence of each delay vector's nearest neighbour outside
+// the Theiler window (Kantz's neighbourhood average when kantzRadius > 0), followed for K
+// steps, of column `column` of ts (N rows x D columns, row-major); then the automatic fit.
+// Empty when stopped.
+std::optional<MaxLyapResult> CalcMaxLyapunov(std::span<const double> ts, int N, int D, double t_sec,
+                                             const MaxLyapParams& params,
+                                             const EstimatorProgress& progress,
+                                             std::stop_token stop);
+
+// Fits the line over k = first ... last (clamped to the curve) and sets the exponent; straight
+// says whether the range stays within `tolerance` nats of its line.
+void FitMaxLyapunov(MaxLyapResult& result, int first, int last, double tolerance);
+
+// The automatic range: the longest range, of at least kMaxLyapMinFitPoints steps, that stays
+// within `tolerance` nats of its line among the steps before the curve has risen
+// kMaxLyapRiseShare of the way from S(0) to its saturation (the mean of the last quarter). A
+// curve that rises less than the tolerance diverges not at all and is searched whole. Without
+// such a range the result keeps no fit (fitFirst -1, straight false, exponent 0).
+void AutoFitMaxLyapunov(MaxLyapResult& result, double tolerance);
+
+}  // namespace kov

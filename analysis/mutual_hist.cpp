@@ -1,0 +1,99 @@
+#include "mutual_hist.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "neighbours.h"
+
+namespace kov {
+
+namespace {
+
+std::vector<int> binIndexes(const std::vector<double>& x, int bins, double lo, double range) {
+    std::vector<int> idx(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const int b = static_cast<int>((x[i] - lo) / range * bins);
+        idx[i] = std::clamp(b, 0, bins - 1);
+    }
+    return idx;
+}
+
+double informationAt(const std::vector<int>& idx, int bins, int tau, std::vector<double>& joint) {
+    const std::size_t pairs = idx.size() - static_cast<std::size_t>(tau);
+    std::fill(joint.begin(), joint.end(), 0.0);
+    std::vector<double> p(static_cast<std::size_t>(bins), 0.0);
+    std::vector<double> q(p.size(), 0.0);
+    for (std::size_t t = 0; t < pairs; ++t) {
+        const int a = idx[t];
+        const int b = idx[t + static_cast<std::size_t>(tau)];
+        joint[static_cast<std::size_t>(a * bins + b)] += 1.0;
+        p[static_cast<std::size_t>(a)] += 1.0;
+        q[static_cast<std::size_t>(b)] += 1.0;
+    }
+    const double n = static_cast<double>(pairs);
+    double info = 0.0;
+    for (int a = 0; a < bins; ++a) {
+        for (int b = 0; b < bins; ++b) {
+            const double c = joint[static_cast<std::size_t>(a * bins + b)];
+            if (c > 0.0) {
+                info += c / n *
+                        std::log(c * n /
+                                 (p[static_cast<std::size_t>(a)] * q[static_cast<std::size_t>(b)]));
+            }
+        }
+    }
+    return info;
+}
+
+}  // namespace
+
+int FirstMinimum(std::span<const double> curve) {
+    for (std::size_t t = 1; t + 1 < curve.size(); ++t) {
+        if (curve[t] < curve[t - 1] && curve[t] <= curve[t + 1]) {
+            return static_cast<int>(t);
+        }
+    }
+    return -1;
+}
+
+std::optional<MutualHistResult> CalcMutualHist(std::span<const double> ts, int N, int D,
+                                               const MutualHistParams& params,
+                                               const EstimatorProgress& progress,
+                                               std::stop_token stop) {
+    MutualHistResult r;
+    if (params.column < 0 || params.column >= D) {
+        r.refusal = "the column does not exist";
+        return r;
+    }
+    if (params.bins < 2 || params.bins > 1024 || params.maxDelay < 1) {
+        r.refusal = "bins must lie in 2 ... 1024 and the largest delay be at least 1";
+        return r;
+    }
+    if (params.maxDelay >= N - 1) {
+        r.refusal = "the series is too short for the largest delay";
+        return r;
+    }
+    const std::vector<double> x = SeriesColumn(ts, N, D, params.column);
+    const auto [lo, hi] = std::minmax_element(x.begin(), x.end());
+    const double range = *hi - *lo;
+    if (!(range > 0.0) || !std::isfinite(range)) {
+        r.refusal = "the column is constant";
+        return r;
+    }
+    const std::vector<int> idx = binIndexes(x, params.bins, *lo, range);
+    std::vector<double> joint(static_cast<std::size_t>(params.bins) * params.bins);
+    r.information.resize(static_cast<std::size_t>(params.maxDelay) + 1);
+    for (int tau = 0; tau <= params.maxDelay; ++tau) {
+        if (stop.stop_requested()) {
+            return std::nullopt;
+        }
+        r.information[static_cast<std::size_t>(tau)] = informationAt(idx, params.bins, tau, joint);
+        if (progress) {
+            progress((tau + 1) * 100 / (params.maxDelay + 1));
+        }
+    }
+    r.firstMinimum = FirstMinimum(r.information);
+    return r;
+}
+
+}  // namespace kov

@@ -1,0 +1,440 @@
+#include "EstimatorJobs.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "JobHelpers.h"
+#include "load.h"
+#include "neighbours.h"
+
+namespace kov {
+
+bool SetMaxLyapFitRange(ESTIMATORS& estimators, int first, int last) {
+    auto& slot = estimators.MaxLyap;
+    if (slot.Crtl != 2 || !slot.result) {
+        return false;
+    }
+    FitMaxLyapunov(*slot.result, first, last, slot.params.tolerance);
+    return true;
+}
+
+bool SetCorrSumPlateauRange(ESTIMATORS& estimators, double lo, double hi) {
+    auto& slot = estimators.CorrSum;
+    if (slot.Crtl != 2 || !slot.result) {
+        return false;
+    }
+    SetCorrSumPlateau(*slot.result, lo, hi);
+    return true;
+}
+
+std::optional<SurrogateResult> CalcSurrogate(std::span<const double> ts, int N, int D,
+                                             const SurrogateParams& params,
+                                             const EstimatorProgress& progress,
+                                             std::stop_token stop) {
+    SurrogateResult r;
+    if (params.column < 0 || params.column >= D) {
+        r.refusal = "the column does not exist";
+        return r;
+    }
+    const std::vector<double> x = SeriesColumn(ts, N, D, params.column);
+    std::optional<std::vector<double>> s =
+        MakeSurrogate(x, params.method, params.seed, r.refusal, stop);
+    if (stop.stop_requested()) {
+        return std::nullopt;
+    }
+    if (!s) {
+        return r;
+    }
+    r.series = std::move(*s);
+    if (params.count > 0) {
+        r.test = SurrogateRankTest(x, params.method, SurrogateStatistic::TimeReversal, params.count,
+                                   params.seed + 1, progress, stop);
+        if (!r.test) {
+            return std::nullopt;
+        }
+        r.refusal = r.test->refusal;
+    }
+    return r;
+}
+
+namespace {
+
+// What varies between the estimator jobs.
+template <class Params, class Result>
+struct EstimatorSpec {
+    using Compute = std::optional<Result> (*)(std::span<const double> ts, int N, int D,
+                                              double t_sec, const Params& params,
+                                              const EstimatorProgress& progress,
+                                              std::stop_token stop);
+    int command = 0;
+    int direct = 0;  // 0: no macro form
+    int done = 0;
+    int dialog = 0;
+    int threadDialog = 0;
+    const char* title = "";
+    EstimatorSlot<Params, Result> ESTIMATORS::*slot = nullptr;
+    Compute compute = nullptr;
+    // The macro form's parameters from the REXX record.
+    void (*fromMacro)(const REXXSTRUCT& rexx, Params& params) = nullptr;
+    // The parameter window opens on the embedding in use.
+    void (*fromEmbedding)(const MAIN_EMB_PARAMETERS& emb, Params& params) = nullptr;
+    // Work on the main thread once the result is in (the export's matrix, a file); returns a
+    // refusal or nothing.
+    std::string (*deliver)(KOVRECORDS& records, const Result& result,
+                           const Params& params) = nullptr;
+    // The result's selection flag of the Save dialog.
+    int SAVESTRUCT::*saveFlag = nullptr;
+};
+
+template <class Params, class Result>
+struct EstimatorOutcome {
+    std::optional<Result> result;
+    float seconds = 0.0f;
+};
+
+// The thread-control window of one estimator: progress in percent, "Stop" ends the run and
+// drops it, a refusal is shown under the window's title.
+template <class Params, class Result>
+class EstimatorWindow : public ThreadControl {
+public:
+    using Spec = EstimatorSpec<Params, Result>;
+    using Outcome = EstimatorOutcome<Params, Result>;
+
+    explicit EstimatorWindow(const Spec& spec)
+        : ThreadControl(spec.threadDialog, std::string(spec.title) + " (Thread Control)"),
+          m_spec(spec) {}
+
+    CommandResult start(Workbench& wb, bool withDialog) {
+        KOVRECORDS& r = wb.records();
+        auto& slot = r.Estimators.*m_spec.slot;
+        const HEADER& h = r.Store.Header;
+        if (h.Size <= 0 || h.ndim <= 0 || !r.Store.Pts.TSMatrix) {
+            return CommandResult::Refused;
+        }
+        if (slot.Crtl == 3) {
+            return resumeRunning(wb);
+        }
+        Params params = slot.params;
+        if (withDialog) {
+            if (m_spec.fromEmbedding) {
+                m_spec.fromEmbedding(r.Store.Emb, params);
+            }
+            if (!RunDialog(wb.shell(), m_spec.dialog, params)) {
+                return CommandResult::Refused;
+            }
+        } else {
+            m_spec.fromMacro(r.KovRexx, params);
+        }
+        slot.params = params;
+        slot.Crtl = 3;
+        return run(wb, params);
+    }
+
+    void handle(Workbench& wb, const Message& m) override {
+        auto& slot = wb.records().Estimators.*m_spec.slot;
+        switch (m.msg) {
+            case WM_USER_PROGRESS:
+                if (fromCurrentRun(m)) {
+                    wb.shell().setProgress(m_spec.threadDialog, static_cast<int>(m.mp1));
+                }
+                break;
+            case WM_COMMAND:
+                if (m.mp1 == DID_CANCEL) {
+                    if (stopRun(wb, slot.Crtl)) {
+                        m_outcome.reset();
+                    }
+                } else if (m.mp1 == DID_OK) {
+                    dismiss(wb);
+                }
+                break;
+            case WM_CLOSE:
+                if (fromCurrentRun(m)) {
+                    finish(wb, m.mp1 != 0);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+private:
+    CommandResult run(Workbench& wb, const Params& params) {
+        KOVRECORDS& r = wb.records();
+        auto outcome = std::make_shared<Outcome>();
+        m_outcome = outcome;
+        const BlockPtr ts = r.Store.Pts.TSMatrix;
+        const int N = r.Store.Header.Size;
+        const int D = r.Store.Header.ndim;
+        const double t_sec = r.Store.Header.t_sec;
+        WorkerBody body = [outcome, ts, N, D, t_sec, params, compute = m_spec.compute](
+                              std::stop_token stop, const WorkerLink& link) {
+            const EstimatorProgress progress = [&link](int percent) {
+                link.post(WM_USER_PROGRESS, percent);
+            };
+            RunTimedInto(
+                link, *outcome,
+                [&] {
+                    return compute(std::as_const(*ts).values(), N, D, t_sec, params, progress,
+                                   stop);
+                },
+                TokenStopped(stop),
+                [](const std::optional<Result>& result) {
+                    return result && result->refusal.empty();
+                });
+        };
+        if (!open(wb, std::move(body), (r.Estimators.*m_spec.slot).tid)) {
+            return CommandResult::Refused;
+        }
+        return CommandResult::Started;
+    }
+
+    void finish(Workbench& wb, bool withResult) {
+        KOVRECORDS& r = wb.records();
+        auto& slot = r.Estimators.*m_spec.slot;
+        std::string refusal;
+        if (!withResult) {
+            refusal = m_outcome && m_outcome->result ? m_outcome->result->refusal : std::string();
+        } else if (m_spec.deliver) {
+            refusal = m_spec.deliver(r, *m_outcome->result, slot.params);
+        }
+        if (!withResult || !refusal.empty()) {
+            m_outcome.reset();
+            closeRefused(wb, slot.Crtl, refusal, m_spec.title, MsgIcon::Information);
+            return;
+        }
+        slot.result = std::move(m_outcome->result);
+        slot.seconds = m_outcome->seconds;
+        m_outcome.reset();
+        closeDelivered(wb, slot.Crtl, m_spec.done);
+    }
+
+    Spec m_spec;
+    std::shared_ptr<Outcome> m_outcome;
+};
+
+template <class Params, class Result>
+void registerEstimator(Registry& registry, const EstimatorSpec<Params, Result>& spec) {
+    auto window = std::make_shared<EstimatorWindow<Params, Result>>(spec);
+    registry.addWindow(window);
+    registry.addCommand(spec.command,
+                        [window](Workbench& wb, std::intptr_t) { return window->start(wb, true); });
+    if (spec.direct != 0) {
+        registry.addCommand(spec.direct, [window](Workbench& wb, std::intptr_t) {
+            return window->start(wb, false);
+        });
+    }
+    const auto slot = spec.slot;
+    const WorkbenchStep ownSteps = spec.saveFlag ? SetSaveFlag(spec.saveFlag) : WorkbenchStep{};
+    registry.addCompletion(JobCompletion(
+        spec.done, spec.command,
+        [slot](const Workbench& wb) { return (wb.records().Estimators.*slot).Crtl == 2; },
+        ownSteps));
+    registry.addReset([slot](KOVRECORDS& r) {
+        (r.Estimators.*slot).Crtl = 0;
+        (r.Estimators.*slot).result.reset();
+    });
+}
+
+// A macro argument left out arrives as 0; these parameters then keep their defaults.
+int orDefault(int value, int fallback) { return value != 0 ? value : fallback; }
+
+std::string writeSurrogate(KOVRECORDS& records, const SurrogateResult& result,
+                           const SurrogateParams& params) {
+    if (params.file.empty()) {
+        return {};
+    }
+    HEADER out = records.Store.Header;
+    out.FileName = params.file;
+    out.Size = static_cast<int>(result.series.size());
+    out.ndim = 1;
+    return SaveNLD(out, result.series) == 0 ? std::string() : "Cannot write " + params.file;
+}
+
+// A read-only rows x columns block filled by value(row, column); empty when memory is short.
+template <class Value>
+BlockPtr exportBlock(std::size_t rows, std::size_t columns, Value value) {
+    BlockPtr b = AllocateBlock(rows * columns);
+    if (b) {
+        for (std::size_t i = 0; i < rows; ++i) {
+            for (std::size_t c = 0; c < columns; ++c) {
+                (*b)[i * columns + c] = value(i, c);
+            }
+        }
+        b->makeReadOnly();
+    }
+    return b;
+}
+
+std::string exportMaxLyap(KOVRECORDS& records, const MaxLyapResult& r, const MaxLyapParams&) {
+    records.Store.Pts.MAXLYAPMatrix =
+        exportBlock(r.divergence.size(), 2, [&](std::size_t k, std::size_t c) {
+            return c == 0 ? r.divergence[k] : static_cast<double>(r.pairs[k]);
+        });
+    return {};
+}
+
+std::string exportCorrSum(KOVRECORDS& records, const CorrSumResult& r, const CorrSumParams&) {
+    const int m = r.dimMax();
+    const auto columns = static_cast<std::size_t>(1 + r.dims + 2 * m);
+    records.Store.Pts.CORRSUMMatrix =
+        exportBlock(r.eps.size(), columns, [&](std::size_t b, std::size_t c) {
+            const int bin = static_cast<int>(b);
+            const int k = static_cast<int>(c);
+            if (k == 0) {
+                return r.eps[b];
+            }
+            if (k <= r.dims) {
+                return r.sum(k, bin);
+            }
+            return k <= r.dims + m ? r.slope(k - r.dims, bin) : r.k2At(k - r.dims - m, bin);
+        });
+    return {};
+}
+
+std::string exportMutualHist(KOVRECORDS& records, const MutualHistResult& r,
+                             const MutualHistParams&) {
+    records.Store.Pts.MIHISTMatrix = exportBlock(
+        r.information.size(), 1, [&](std::size_t t, std::size_t) { return r.information[t]; });
+    return {};
+}
+
+std::string exportFnn(KOVRECORDS& records, const FnnResult& r, const FnnParams&) {
+    const std::vector<double>* const curves[] = {&r.falseShare, &r.firstShare, &r.secondShare,
+                                                 &r.E1, &r.E2};
+    records.Store.Pts.FNNMatrix = exportBlock(
+        r.falseShare.size(), 5, [&](std::size_t i, std::size_t c) { return (*curves[c])[i]; });
+    return {};
+}
+
+// Rows of a stored export block of `columns` columns.
+int rowsOf(const BlockPtr& block, std::size_t columns) {
+    return block ? static_cast<int>(block->size() / columns) : 0;
+}
+
+void exportShapes(const KOVRECORDS& r, RESULTSHAPES& shapes) {
+    const PTSSTR& p = r.Store.Pts;
+    shapes.MaxLyap_rows = rowsOf(p.MAXLYAPMatrix, 2);
+    shapes.MutualHist_rows = rowsOf(p.MIHISTMatrix, 1);
+    shapes.Fnn_rows = rowsOf(p.FNNMatrix, 5);
+    const auto& corr = r.Estimators.CorrSum.result;
+    shapes.CorrSum_columns = corr ? 1 + corr->dims + 2 * corr->dimMax() : 0;
+    shapes.CorrSum_rows =
+        shapes.CorrSum_columns > 0
+            ? rowsOf(p.CORRSUMMatrix, static_cast<std::size_t>(shapes.CorrSum_columns))
+            : 0;
+}
+
+}  // namespace
+
+void RegisterEstimators(Registry& registry) {
+    EstimatorSpec<MaxLyapParams, MaxLyapResult> lyap;
+    lyap.command = kCmdMaxLyap;
+    lyap.direct = kRexxCmdMaxLyapDirect;
+    lyap.done = kDoneMaxLyap;
+    lyap.dialog = DLG_MAXLYAP;
+    lyap.threadDialog = DLG_MAXLYAP_THREAD;
+    lyap.title = "Largest Lyapunov Exponent";
+    lyap.slot = &ESTIMATORS::MaxLyap;
+    lyap.compute = CalcMaxLyapunov;
+    lyap.fromMacro = [](const REXXSTRUCT& x, MaxLyapParams& p) {
+        p.delay = x.ipar_1;
+        p.dim = x.ipar_2;
+        p.theiler = x.ipar_3;
+        p.steps = x.ipar_4;
+    };
+    lyap.fromEmbedding = [](const MAIN_EMB_PARAMETERS& e, MaxLyapParams& p) {
+        p.delay = e.Used_delay > 0 ? e.Used_delay : p.delay;
+        p.dim = e.Used_dim_E > 0 ? e.Used_dim_E : p.dim;
+    };
+    lyap.deliver = exportMaxLyap;
+    lyap.saveFlag = &SAVESTRUCT::MaxLyap;
+    registerEstimator(registry, lyap);
+
+    EstimatorSpec<CorrSumParams, CorrSumResult> corr;
+    corr.command = kCmdCorrSum;
+    corr.direct = kRexxCmdCorrSumDirect;
+    corr.done = kDoneCorrSum;
+    corr.dialog = DLG_CORRSUM;
+    corr.threadDialog = DLG_CORRSUM_THREAD;
+    corr.title = "Correlation Sums";
+    corr.slot = &ESTIMATORS::CorrSum;
+    corr.compute = CalcCorrSum;
+    corr.fromMacro = [](const REXXSTRUCT& x, CorrSumParams& p) {
+        p.delay = x.ipar_1;
+        p.dimMax = x.ipar_2;
+        p.theiler = x.ipar_3;
+    };
+    corr.fromEmbedding = [](const MAIN_EMB_PARAMETERS& e, CorrSumParams& p) {
+        p.delay = e.Used_delay > 0 ? e.Used_delay : p.delay;
+    };
+    corr.deliver = exportCorrSum;
+    corr.saveFlag = &SAVESTRUCT::CorrSum;
+    registerEstimator(registry, corr);
+
+    EstimatorSpec<MutualHistParams, MutualHistResult> mi;
+    mi.command = kCmdMutualHist;
+    mi.done = kDoneMutualHist;
+    mi.dialog = DLG_MUTUALHIST;
+    mi.threadDialog = DLG_MUTUALHIST_THREAD;
+    mi.title = "Mutual Information (Histogram)";
+    mi.slot = &ESTIMATORS::MutualHist;
+    mi.compute = [](std::span<const double> ts, int N, int D, double, const MutualHistParams& p,
+                    const EstimatorProgress& progress,
+                    std::stop_token stop) { return CalcMutualHist(ts, N, D, p, progress, stop); };
+    mi.deliver = exportMutualHist;
+    mi.saveFlag = &SAVESTRUCT::MutualHist;
+    registerEstimator(registry, mi);
+
+    EstimatorSpec<FnnParams, FnnResult> fnn;
+    fnn.command = kCmdFnn;
+    fnn.direct = kRexxCmdFnnDirect;
+    fnn.done = kDoneFnn;
+    fnn.dialog = DLG_FNN;
+    fnn.threadDialog = DLG_FNN_THREAD;
+    fnn.title = "False Nearest Neighbours";
+    fnn.slot = &ESTIMATORS::Fnn;
+    fnn.compute = [](std::span<const double> ts, int N, int D, double, const FnnParams& p,
+                     const EstimatorProgress& progress,
+                     std::stop_token stop) { return CalcFnn(ts, N, D, p, progress, stop); };
+    fnn.fromMacro = [](const REXXSTRUCT& x, FnnParams& p) {
+        p.delay = x.ipar_1;
+        p.dimMax = orDefault(x.ipar_2, FnnParams{}.dimMax);
+    };
+    fnn.fromEmbedding = [](const MAIN_EMB_PARAMETERS& e, FnnParams& p) {
+        p.delay = e.Used_delay > 0 ? e.Used_delay : p.delay;
+    };
+    fnn.deliver = exportFnn;
+    fnn.saveFlag = &SAVESTRUCT::Fnn;
+    registerEstimator(registry, fnn);
+
+    EstimatorSpec<SurrogateParams, SurrogateResult> surrogate;
+    surrogate.command = kCmdSurrogate;
+    surrogate.direct = kRexxCmdSurrogateDirect;
+    surrogate.done = kDoneSurrogate;
+    surrogate.dialog = DLG_SURROGATE;
+    surrogate.threadDialog = DLG_SURROGATE_THREAD;
+    surrogate.title = "Surrogate Data";
+    surrogate.slot = &ESTIMATORS::Surrogate;
+    surrogate.compute = [](std::span<const double> ts, int N, int D, double,
+                           const SurrogateParams& p, const EstimatorProgress& progress,
+                           std::stop_token stop) {
+        return CalcSurrogate(ts, N, D, p, progress, stop);
+    };
+    // The macro form: method in ipar_1 (0 phase, 1 iAAFT), seed in ipar_2, the file in RxText;
+    // no rank test.
+    surrogate.fromMacro = [](const REXXSTRUCT& x, SurrogateParams& p) {
+        p.method = x.ipar_1 == 0 ? SurrogateMethod::Phase : SurrogateMethod::Iaaft;
+        p.seed = static_cast<std::uint64_t>(static_cast<std::uint32_t>(x.ipar_2));
+        p.count = 0;
+        p.file = x.RxText;
+    };
+    surrogate.deliver = writeSurrogate;
+    registerEstimator(registry, surrogate);
+    registry.addResultShapes(exportShapes);
+    // "~Estimators" is available while a series is loaded.
+    registry.addAvailability({101, {}, {}, {MENU_ESTIMATORS}});
+    registry.addAvailability({102, {}, {MENU_ESTIMATORS}, {}});
+}
+
+}  // namespace kov

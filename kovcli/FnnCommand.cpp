@@ -1,0 +1,53 @@
+// kovcli fnn SERIES --delay M [--dim-max D] [--theiler W] [--rtol R] [--atol A] [--column C]
+//            [-o FILE]
+// False nearest neighbours and Cao's E1/E2: prints the first dimension each method accepts
+// (0 when none does).
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "Arguments.h"
+#include "VerbOptions.h"
+#include "fnn.h"
+
+namespace kovcli {
+
+int runFnn(std::span<char* const> args) {
+    VerbOptions o;
+    kov::FnnParams p;
+    p.delay = 0;
+    if (!o.parse(args,
+                 {"--delay", "--dim-max", "--theiler", "--rtol", "--atol", "--column", "-o"}) ||
+        !o.has("--delay") || !o.readInt("--delay", p.delay) || !o.readInt("--dim-max", p.dimMax) ||
+        !o.readInt("--theiler", p.theiler) || !o.readDouble("--rtol", p.rtol) ||
+        !o.readDouble("--atol", p.atol) || !o.readInt("--column", p.column)) {
+        return VerbUsage("fnn");
+    }
+    kov::HEADER header;
+    const kov::BlockPtr series = LoadSeriesArgument(o.series(), header);
+    if (!series) {
+        return 1;
+    }
+    const std::optional<kov::FnnResult> r =
+        kov::CalcFnn(series->values(), header.Size, header.ndim, p, {}, {});
+    if (!r->refusal.empty()) {
+        return RefuseVerb("fnn", r->refusal);
+    }
+    std::printf("fnn_dim: %d\ncao_dim: %d\n", r->fnnDim, r->caoDim);
+    const bool written =
+        !o.has("-o") || WriteColumns(o.text("-o"), "m fnn fnn_distance fnn_size E1 E2",
+                                     [&](std::size_t i, std::string& line) {
+                                         if (i >= r->falseShare.size()) {
+                                             return false;
+                                         }
+                                         line = std::to_string(i + 1);
+                                         for (const auto* v : {&r->falseShare, &r->firstShare,
+                                                               &r->secondShare, &r->E1, &r->E2}) {
+                                             line += "\t" + FormatNumber((*v)[i]);
+                                         }
+                                         return true;
+                                     });
+    return written ? 0 : RefuseVerb("fnn", "cannot write " + o.text("-o"));
+}
+
+}  // namespace kovcli

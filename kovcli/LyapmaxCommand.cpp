@@ -1,0 +1,87 @@
+// kovcli lyapmax SERIES --delay M --dim D [--theiler W] [--steps K] [--fit A:B] [--column C]
+//                [--radius E] [--tolerance T] [-o FILE]
+// The largest Lyapunov exponent from the divergence of nearest neighbours.
+#include <cmath>
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "Arguments.h"
+#include "VerbOptions.h"
+#include "maxlyap.h"
+
+namespace {
+
+bool writeCurve(const std::string& path, const kov::MaxLyapResult& r) {
+    return kovcli::WriteColumns(path, "k time S(k) pairs", [&](std::size_t k, std::string& line) {
+        if (k >= r.divergence.size()) {
+            return false;
+        }
+        line = std::to_string(k) + "\t" + kovcli::FormatNumber(static_cast<double>(k) * r.t_sec) +
+               "\t" + kovcli::FormatNumber(r.divergence[k]) + "\t" + std::to_string(r.pairs[k]);
+        return true;
+    });
+}
+
+}  // namespace
+
+namespace kovcli {
+
+int runLyapmax(std::span<char* const> args) {
+    VerbOptions o;
+    kov::MaxLyapParams p;
+    p.delay = 0;
+    p.dim = 0;
+    std::optional<std::pair<double, double>> fit;
+    if (!o.parse(args, {"--delay", "--dim", "--theiler", "--steps", "--fit", "--column", "--radius",
+                        "--tolerance", "-o"}) ||
+        !o.has("--delay") || !o.has("--dim") || !o.readInt("--delay", p.delay) ||
+        !o.readInt("--dim", p.dim) || !o.readInt("--theiler", p.theiler) ||
+        !o.readInt("--steps", p.steps) || !o.readInt("--column", p.column) ||
+        !o.readDouble("--radius", p.kantzRadius) || !o.readDouble("--tolerance", p.tolerance) ||
+        !o.readRange("--fit", fit)) {
+        return VerbUsage("lyapmax");
+    }
+    if ((o.has("--theiler") && p.theiler < 0) || (o.has("--steps") && p.steps < 1)) {
+        return RefuseVerb("lyapmax",
+                          "the Theiler window must not be negative and the steps positive");
+    }
+    kov::HEADER header;
+    const kov::BlockPtr series = LoadSeriesArgument(o.series(), header);
+    if (!series) {
+        return 1;
+    }
+    std::optional<kov::MaxLyapResult> r =
+        kov::CalcMaxLyapunov(series->values(), header.Size, header.ndim, header.t_sec, p, {}, {});
+    if (!r->refusal.empty()) {
+        return RefuseVerb("lyapmax", r->refusal);
+    }
+    if (fit) {
+        if (fit->first < 0 || fit->first != std::floor(fit->first) ||
+            fit->second != std::floor(fit->second)) {
+            return RefuseVerb("lyapmax", "the fit range takes whole steps from 0");
+        }
+        kov::FitMaxLyapunov(*r, static_cast<int>(fit->first), static_cast<int>(fit->second),
+                            p.tolerance);
+        if (r->fitFirst < 0) {
+            return RefuseVerb("lyapmax", "the fit range holds fewer than two steps of the curve");
+        }
+        if (!r->straight) {
+            std::fputs("kovcli lyapmax: the curve is not straight over the fit range\n", stderr);
+        }
+    } else if (r->fitFirst < 0) {
+        if (o.has("-o") && !writeCurve(o.text("-o"), *r)) {
+            return RefuseVerb("lyapmax", "cannot write " + o.text("-o"));
+        }
+        return RefuseVerb(
+            "lyapmax", "the divergence curve has no straight range (noise?); give one with --fit");
+    }
+    std::printf("lambda_max_nats: %.6f\nlambda_max_bits: %.6f\nfit: %d %d\n", r->lambdaNats,
+                r->lambdaBits, r->fitFirst, r->fitLast);
+    if (o.has("-o") && !writeCurve(o.text("-o"), *r)) {
+        return RefuseVerb("lyapmax", "cannot write " + o.text("-o"));
+    }
+    return 0;
+}
+
+}  // namespace kovcli

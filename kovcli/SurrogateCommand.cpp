@@ -1,0 +1,68 @@
+// kovcli surrogate SERIES --method phase|iaaft [--seed S] [--column C] [--test COUNT] -o FILE.nld
+// Writes a Fourier-transform surrogate of one column as a one-column series; --test also runs
+// the two-sided rank test of the time-reversal asymmetry over COUNT surrogates.
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "Arguments.h"
+#include "VerbOptions.h"
+#include "load.h"
+#include "neighbours.h"
+#include "surrogates.h"
+
+namespace kovcli {
+
+int runSurrogate(std::span<char* const> args) {
+    VerbOptions o;
+    int seed = 1;
+    int column = 0;
+    int count = 0;
+    const bool parsed = o.parse(args, {"--method", "--seed", "--column", "--test", "-o"});
+    const std::string& method = o.text("--method");
+    if (!parsed || !o.has("-o") || (method != "phase" && method != "iaaft") ||
+        !o.readInt("--seed", seed) || !o.readInt("--column", column) ||
+        !o.readInt("--test", count)) {
+        return VerbUsage("surrogate");
+    }
+    kov::HEADER header;
+    const kov::BlockPtr series = LoadSeriesArgument(o.series(), header);
+    if (!series) {
+        return 1;
+    }
+    if (column < 0 || column >= header.ndim) {
+        return RefuseVerb("surrogate", "the column does not exist");
+    }
+    if (o.has("--test") && count < 1) {
+        return RefuseVerb("surrogate", "the test needs at least one surrogate");
+    }
+    const kov::SurrogateMethod how =
+        method == "phase" ? kov::SurrogateMethod::Phase : kov::SurrogateMethod::Iaaft;
+    const std::vector<double> x =
+        kov::SeriesColumn(series->values(), header.Size, header.ndim, column);
+    std::string why;
+    const std::optional<std::vector<double>> s =
+        kov::MakeSurrogate(x, how, static_cast<std::uint64_t>(seed), why);
+    if (!s) {
+        return RefuseVerb("surrogate", why);
+    }
+    kov::HEADER out = header;
+    out.FileName = o.text("-o");
+    out.ndim = 1;
+    if (kov::SaveNLD(out, *s) != 0) {
+        return RefuseVerb("surrogate", "cannot write " + out.FileName);
+    }
+    if (count > 0) {
+        const std::optional<kov::SurrogateTest> t =
+            kov::SurrogateRankTest(x, how, kov::SurrogateStatistic::TimeReversal, count,
+                                   static_cast<std::uint64_t>(seed), {}, {});
+        if (!t->refusal.empty()) {
+            return RefuseVerb("surrogate", t->refusal);
+        }
+        std::printf("time_reversal: %s\nrank: %d of %d\nsignificance: %.4f\n",
+                    FormatNumber(t->original).c_str(), t->rank, count + 1, t->significance);
+    }
+    return 0;
+}
+
+}  // namespace kovcli

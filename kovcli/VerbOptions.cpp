@@ -1,0 +1,136 @@
+#include "VerbOptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "Arguments.h"
+#include "Subcommand.h"
+
+namespace kovcli {
+
+bool VerbOptions::parse(std::span<char* const> args,
+                        std::initializer_list<std::string_view> names) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        if (a.starts_with("-")) {
+            bool known = false;
+            for (std::string_view n : names) {
+                known = known || n == a;
+            }
+            if (!known || i + 1 >= args.size() || has(a)) {
+                return false;
+            }
+            m_values[std::string(a)] = args[++i];
+        } else if (m_series.empty()) {
+            m_series = a;
+        } else {
+            return false;
+        }
+    }
+    return !m_series.empty();
+}
+
+const std::string& VerbOptions::text(std::string_view name) const {
+    static const std::string kNone;
+    const auto it = m_values.find(std::string(name));
+    return it == m_values.end() ? kNone : it->second;
+}
+
+bool VerbOptions::readInt(std::string_view name, int& out) const {
+    if (!has(name)) {
+        return true;
+    }
+    const std::optional<int> v = ParseIntArgument(text(name));
+    if (v) {
+        out = *v;
+    }
+    return v.has_value();
+}
+
+namespace {
+
+std::optional<double> parseDouble(std::string_view s) {
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+}  // namespace
+
+bool VerbOptions::readDouble(std::string_view name, double& out) const {
+    if (!has(name)) {
+        return true;
+    }
+    const std::optional<double> v = parseDouble(text(name));
+    if (v) {
+        out = *v;
+    }
+    return v.has_value();
+}
+
+bool VerbOptions::readRange(std::string_view name,
+                            std::optional<std::pair<double, double>>& out) const {
+    if (!has(name)) {
+        return true;
+    }
+    const std::string_view s = text(name);
+    const std::size_t colon = s.find(':');
+    if (colon == std::string_view::npos) {
+        return false;
+    }
+    const std::optional<double> a = parseDouble(s.substr(0, colon));
+    const std::optional<double> b = parseDouble(s.substr(colon + 1));
+    if (!a || !b || !(*a < *b)) {
+        return false;
+    }
+    out = std::make_pair(*a, *b);
+    return true;
+}
+
+bool WriteColumns(const std::string& path, const std::string& header,
+                  const std::function<bool(std::size_t row, std::string& line)>& rows) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        return false;
+    }
+    bool ok = std::fprintf(f, "# %s\n", header.c_str()) > 0;
+    std::string line;
+    for (std::size_t row = 0; ok && rows(row, line); ++row) {
+        ok = std::fputs(line.c_str(), f) >= 0 && std::fputc('\n', f) != EOF;
+        line.clear();
+    }
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace kovcli
+
+namespace kovcli {
+
+int RefuseVerb(std::string_view verb, std::string_view why) {
+    std::fprintf(stderr, "kovcli %.*s: %.*s\n", static_cast<int>(verb.size()), verb.data(),
+                 static_cast<int>(why.size()), why.data());
+    return 1;
+}
+
+int VerbUsage(std::string_view verb) {
+    for (const Subcommand& s : subcommands()) {
+        if (s.name == verb) {
+            std::fprintf(stderr, "usage: kovcli %.*s\n", static_cast<int>(s.usage.size()),
+                         s.usage.data());
+        }
+    }
+    return 2;
+}
+
+std::string FormatNumber(double v) {
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 10);
+    return ec == std::errc() ? std::string(buf, end) : std::string("nan");
+}
+
+}  // namespace kovcli

@@ -1,0 +1,290 @@
+// The reference estimators against the invariants of the textbook systems, with the defaults
+// unchanged between systems.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <stop_token>
+
+#include "Systems.h"
+#include "corrsum.h"
+#include "fnn.h"
+#include "maxlyap.h"
+#include "mutual_hist.h"
+#include "surrogates.h"
+
+namespace kov {
+namespace {
+
+using namespace kov::test;
+
+constexpr int kN = 1 << 14;
+
+MaxLyapResult maxLyap(const std::vector<double>& x, double t_sec, int delay, int dim) {
+    MaxLyapParams p;
+    p.delay = delay;
+    p.dim = dim;
+    std::optional<MaxLyapResult> r =
+        CalcMaxLyapunov(x, static_cast<int>(x.size()), 1, t_sec, p, {}, {});
+    EXPECT_TRUE(r.has_value());
+    EXPECT_EQ(r->refusal, "");
+    return *r;
+}
+
+CorrSumResult corrSum(const std::vector<double>& x, double t_sec, int delay, int dimMax) {
+    CorrSumParams p;
+    p.delay = delay;
+    p.dimMax = dimMax;
+    std::optional<CorrSumResult> r =
+        CalcCorrSum(x, static_cast<int>(x.size()), 1, t_sec, p, {}, {});
+    EXPECT_TRUE(r.has_value());
+    EXPECT_EQ(r->refusal, "");
+    return *r;
+}
+
+FnnResult fnn(const std::vector<double>& x, int delay) {
+    FnnParams p;
+    p.delay = delay;
+    std::optional<FnnResult> r = CalcFnn(x, static_cast<int>(x.size()), 1, p, {}, {});
+    EXPECT_TRUE(r.has_value());
+    EXPECT_EQ(r->refusal, "");
+    return *r;
+}
+
+struct LyapCase {
+    const char* name;
+    std::vector<double> (*series)();
+    double t_sec;
+    int delay;
+    int dim;
+    double expected;  // per time unit
+    double share;     // allowed relative deviation
+};
+
+const LyapCase kLyapCases[] = {
+    {"Henon", [] { return HenonX(kN); }, 1.0, 1, 2, 0.419, 0.05},
+    {"logistic", [] { return LogisticX(kN); }, 1.0, 1, 1, std::numbers::ln2, 0.03},
+    {"Lorenz", [] { return LorenzX(kN); }, 0.01, 10, 3, 0.906, 0.10},
+    // The divergence curve of Roessler x is straight at 0.057 per time unit over steps 3 ... 580
+    // (m 3 ... 5, tau 8 or 15, 2^16 points at 0.1); no range of it has the slope 0.071.
+    {"Roessler", [] { return RosslerX(1 << 16); }, 0.1, 15, 3, 0.057, 0.05},
+};
+
+TEST(MaxLyapunov, ReproducesTheLargestExponentOfChaoticSystems) {
+    for (const LyapCase& c : kLyapCases) {
+        SCOPED_TRACE(c.name);
+        const MaxLyapResult r = maxLyap(c.series(), c.t_sec, c.delay, c.dim);
+        EXPECT_TRUE(r.straight);
+        EXPECT_NEAR(r.lambdaNats, c.expected, c.share * c.expected);
+        EXPECT_NEAR(r.lambdaBits, r.lambdaNats / std::numbers::ln2, 1e-12);
+    }
+}
+
+TEST(MaxLyapunov, KantzNeighbourhoodAverageAgrees) {
+    MaxLyapParams p;
+    p.delay = 1;
+    p.dim = 2;
+    p.kantzRadius = 0.01;
+    const std::vector<double> x = HenonX(kN);
+    const std::optional<MaxLyapResult> r = CalcMaxLyapunov(x, kN, 1, 1.0, p, {}, {});
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->straight);
+    EXPECT_NEAR(r->lambdaNats, 0.419, 0.05 * 0.419);
+}
+
+TEST(MaxLyapunov, AutomaticRangeSkipsTheInitialTransientOfAFlow) {
+    const MaxLyapResult r = maxLyap(LorenzX(kN), 0.01, 10, 3);
+    EXPECT_GT(r.fitFirst, 10);
+    // A range forced to start at k = 0 takes in the transient and is no straight line.
+    MaxLyapResult forced = r;
+    FitMaxLyapunov(forced, 0, r.fitLast, 0.1);
+    EXPECT_FALSE(forced.straight);
+}
+
+TEST(MaxLyapunov, FitRangeSetterRecomputesTheSlope) {
+    MaxLyapResult r = maxLyap(HenonX(kN), 1.0, 1, 2);
+    const double automatic = r.lambdaNats;
+    FitMaxLyapunov(r, 2, 8, 0.1);
+    EXPECT_EQ(r.fitFirst, 2);
+    EXPECT_EQ(r.fitLast, 8);
+    EXPECT_NEAR(r.lambdaNats, automatic, 0.05);
+    FitMaxLyapunov(r, 40, 60, 0.1);  // saturated: no divergence left
+    EXPECT_NEAR(r.lambdaNats, 0.0, 0.02);
+    FitMaxLyapunov(r, 5, 5, 0.1);  // a single point fits no line
+    EXPECT_EQ(r.fitFirst, -1);
+}
+
+TEST(MaxLyapunov, SineIsNearZeroAndNoiseHasNoStraightRange) {
+    const MaxLyapResult sine = maxLyap(SineX(kN), 1.0, 12, 2);
+    EXPECT_NEAR(sine.lambdaNats, 0.0, 0.005);
+    const MaxLyapResult noise = maxLyap(WhiteNoise(kN), 1.0, 1, 2);
+    EXPECT_FALSE(noise.straight);
+    EXPECT_EQ(noise.fitFirst, -1);
+}
+
+TEST(CorrSum, CorrelationDimensionAndEntropy) {
+    const CorrSumResult henon = corrSum(HenonX(kN), 1.0, 1, 6);
+    EXPECT_NEAR(henon.d2, 1.22, 0.04);
+    // K2 at m_max 6 lies above its limit 0.325, which it approaches only as m grows.
+    EXPECT_GE(henon.k2, 0.30);
+    EXPECT_LE(henon.k2, 0.42);
+
+    const CorrSumResult logistic = corrSum(LogisticX(kN), 1.0, 1, 6);
+    EXPECT_NEAR(logistic.k2, std::numbers::ln2, 0.1 * std::numbers::ln2);
+
+    const CorrSumResult sine = corrSum(SineX(kN), 1.0, 12, 6);
+    EXPECT_NEAR(sine.d2, 1.0, 0.05);
+}
+
+// 2^16 points: at 2^14 the slopes of Lorenz x still fall with the radius (D2 2.14).
+TEST(CorrSum, CorrelationDimensionOfLorenz) {
+    const CorrSumResult lorenz = corrSum(LorenzX(1 << 16), 0.01, 10, 6);
+    EXPECT_NEAR(lorenz.d2, 2.05, 0.06);
+}
+
+TEST(CorrSum, EstimatesDoNotDependOnTheUnits) {
+    const CorrSumResult unit = corrSum(HenonX(kN), 1.0, 1, 6);
+    for (double factor : {1e-3, 1e3}) {
+        SCOPED_TRACE(factor);
+        const CorrSumResult scaled = corrSum(Scaled(HenonX(kN), factor), 1.0, 1, 6);
+        EXPECT_NEAR(scaled.d2, unit.d2, 1e-3);
+        EXPECT_NEAR(scaled.k2, unit.k2, 1e-3);
+        EXPECT_NEAR(scaled.eps[static_cast<std::size_t>(scaled.plateauFirst)],
+                    factor * unit.eps[static_cast<std::size_t>(unit.plateauFirst)],
+                    1e-3 * factor * unit.eps[static_cast<std::size_t>(unit.plateauFirst)]);
+    }
+}
+
+TEST(CorrSum, PlateauSetterRecomputesTheEstimates) {
+    CorrSumResult r = corrSum(HenonX(kN), 1.0, 1, 6);
+    const double d2 = r.d2;
+    const double lo = r.eps[static_cast<std::size_t>(r.plateauFirst)];
+    const double hi = r.eps[static_cast<std::size_t>(r.plateauLast)];
+    ASSERT_TRUE(SetCorrSumPlateau(r, lo, hi));
+    EXPECT_DOUBLE_EQ(r.d2, d2);
+    // A dragged range: D2 and K2 follow as the means over the grid points inside it.
+    ASSERT_TRUE(SetCorrSumPlateau(r, r.eps[60], r.eps[64]));
+    EXPECT_EQ(r.plateauFirst, 60);
+    EXPECT_EQ(r.plateauLast, 64);
+    double slope = 0.0;
+    double k2 = 0.0;
+    for (int b = 60; b <= 64; ++b) {
+        slope += r.slope(6, b) / 5;
+        k2 += r.k2At(6, b) / 5;
+    }
+    EXPECT_DOUBLE_EQ(r.d2, slope);
+    EXPECT_DOUBLE_EQ(r.k2, k2);
+    EXPECT_FALSE(SetCorrSumPlateau(r, 1e6, 1e7));
+    EXPECT_EQ(r.plateauFirst, -1);
+}
+
+TEST(MutualHist, NoiseCarriesOnlyTheBinBiasAndLorenzHasItsMinimum) {
+    MutualHistParams p;
+    const std::vector<double> noise = WhiteNoise(kN);
+    const std::optional<MutualHistResult> n = CalcMutualHist(noise, kN, 1, p, {}, {});
+    ASSERT_TRUE(n);
+    EXPECT_NEAR(n->information[0], std::log(16.0), 0.01);
+    const double bias = (p.bins - 1) * (p.bins - 1) / (2.0 * kN);
+    for (std::size_t tau = 1; tau < n->information.size(); ++tau) {
+        EXPECT_LT(n->information[tau], 2.0 * bias) << tau;
+    }
+    const std::vector<double> lorenz = LorenzX(kN);
+    const std::optional<MutualHistResult> l = CalcMutualHist(lorenz, kN, 1, p, {}, {});
+    ASSERT_TRUE(l);
+    EXPECT_GE(l->firstMinimum, 16);
+    EXPECT_LE(l->firstMinimum, 20);
+}
+
+struct FnnCase {
+    const char* name;
+    std::vector<double> (*series)();
+    int delay;
+    int dim;  // 0: never saturates
+};
+
+const FnnCase kFnnCases[] = {
+    {"Henon", [] { return HenonX(kN); }, 1, 2},
+    {"Lorenz", [] { return LorenzX(kN); }, 17, 3},
+    {"logistic", [] { return LogisticX(kN); }, 1, 1},
+    {"noise", [] { return WhiteNoise(1 << 12); }, 1, 0},
+};
+
+TEST(Fnn, FalseNeighboursAndCaoFindTheEmbeddingDimension) {
+    for (const FnnCase& c : kFnnCases) {
+        SCOPED_TRACE(c.name);
+        const FnnResult r = fnn(c.series(), c.delay);
+        EXPECT_EQ(r.fnnDim, c.dim);
+        EXPECT_EQ(r.caoDim, c.dim);
+    }
+}
+
+TEST(Surrogates, KeepTheSpectrumOrTheValuesAndFollowTheSeed) {
+    const std::vector<double> x = HenonX(1 << 10);
+    std::string why;
+    const auto phase = MakeSurrogate(x, SurrogateMethod::Phase, 5, why);
+    const auto iaaft = MakeSurrogate(x, SurrogateMethod::Iaaft, 5, why);
+    ASSERT_TRUE(phase && iaaft);
+    EXPECT_EQ(*MakeSurrogate(x, SurrogateMethod::Iaaft, 5, why), *iaaft);
+    EXPECT_NE(*MakeSurrogate(x, SurrogateMethod::Iaaft, 6, why), *iaaft);
+    std::vector<double> sortedX = x;
+    std::vector<double> sortedS = *iaaft;
+    std::sort(sortedX.begin(), sortedX.end());
+    std::sort(sortedS.begin(), sortedS.end());
+    EXPECT_EQ(sortedS, sortedX);
+    // Parseval: the phase surrogate keeps the power, hence the sum of squares.
+    double px = 0.0;
+    double ps = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        px += x[i] * x[i];
+        ps += (*phase)[i] * (*phase)[i];
+    }
+    EXPECT_NEAR(ps, px, 1e-9 * px);
+    EXPECT_FALSE(MakeSurrogate(HenonX(1000), SurrogateMethod::Phase, 1, why));
+    EXPECT_FALSE(why.empty());
+}
+
+TEST(Surrogates, RankTestRejectsHenonButNotALinearGaussianProcess) {
+    for (SurrogateMethod method : {SurrogateMethod::Phase, SurrogateMethod::Iaaft}) {
+        const auto ar = SurrogateRankTest(Ar1(1 << 12), method, SurrogateStatistic::TimeReversal,
+                                          39, 1, {}, {});
+        const auto henon = SurrogateRankTest(HenonX(1 << 12), method,
+                                             SurrogateStatistic::TimeReversal, 39, 1, {}, {});
+        ASSERT_TRUE(ar && henon);
+        EXPECT_FALSE(ar->rejected(0.05));
+        EXPECT_TRUE(henon->rejected(0.05));
+        EXPECT_DOUBLE_EQ(henon->significance, 0.05);
+    }
+}
+
+TEST(Estimators, RefuseBadInputAndHonourTheStopToken) {
+    const std::vector<double> flat(4096, 1.0);
+    const std::vector<double> two = HenonX(4096);  // read as 2048 rows of 2 columns
+    MaxLyapParams lp;
+    EXPECT_FALSE(CalcMaxLyapunov(flat, 4096, 1, 1.0, lp, {}, {})->refusal.empty());
+    lp.column = 2;
+    EXPECT_FALSE(CalcMaxLyapunov(two, 2048, 2, 1.0, lp, {}, {})->refusal.empty());
+    lp = {};
+    lp.delay = 100;
+    lp.dim = 10;
+    EXPECT_FALSE(CalcMaxLyapunov(two, 1000, 2, 1.0, lp, {}, {})->refusal.empty());
+    CorrSumParams cp;
+    EXPECT_FALSE(CalcCorrSum(flat, 4096, 1, 1.0, cp, {}, {})->refusal.empty());
+    MutualHistParams mp;
+    mp.bins = 1;
+    EXPECT_FALSE(CalcMutualHist(two, 2048, 2, mp, {}, {})->refusal.empty());
+    FnnParams fp;
+    fp.delay = 1000;
+    EXPECT_FALSE(CalcFnn(two, 2048, 2, fp, {}, {})->refusal.empty());
+
+    std::stop_source source;
+    source.request_stop();
+    lp = {};
+    EXPECT_FALSE(CalcMaxLyapunov(two, 2048, 2, 1.0, lp, {}, source.get_token()));
+    EXPECT_FALSE(CalcCorrSum(two, 2048, 2, 1.0, cp, {}, source.get_token()));
+    EXPECT_FALSE(CalcFnn(two, 2048, 2, {}, {}, source.get_token()));
+    EXPECT_FALSE(SurrogateRankTest(two, SurrogateMethod::Iaaft, SurrogateStatistic::TimeReversal,
+                                   19, 1, {}, source.get_token()));
+}
+
+}  // namespace
+}  // namespace kov
