@@ -24,13 +24,17 @@ constexpr char kCalculationFailure[] = "CALCULATION FAILURE";
 // True from the start of a macro run to its end; a second start meanwhile is refused before it
 // can touch the running macro's registrations.
 std::atomic<bool> g_macroRunning = false;
+// Set by RexxHaltMacro: every macro function call and SAY then fails, which ends the macro.
+// Cleared when the halted macro has ended.
+std::atomic<bool> g_haltRequested = false;
 
 // The one entry point of all 43 functions: the interpreter passes the name as called, which
 // selects the function that serves it. A name of no function or a refused call is an
 // incorrect call (1).
 APIRET APIENTRY KovFunction(PCSZ name, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING result) {
     REXXSTRUCT* record = Host();
-    if (record == nullptr || name == nullptr) {
+    // A halted macro stops at its next call with error 40.
+    if (record == nullptr || name == nullptr || g_haltRequested.load()) {
         return 1;
     }
     for (const rexx::RexxFunction& f : rexx::Functions()) {
@@ -113,6 +117,9 @@ LONG APIENTRY KovExit(LONG function, LONG subfunction, PEXIT parameters) {
     if (function != RXSIO || (subfunction != RXSIOSAY && subfunction != RXSIOTRC)) {
         return RXEXIT_NOT_HANDLED;
     }
+    if (g_haltRequested.load()) {
+        return RXEXIT_RAISE_ERROR;
+    }
     REXXSTRUCT* r = Host();
     const std::string_view line =
         rexx::Text(reinterpret_cast<RXSIOSAY_PARM*>(parameters)->rxsio_string);
@@ -180,6 +187,8 @@ MacroResult runMacro(REXXSTRUCT* record) {
 
 }  // namespace
 
+void RexxHaltMacro() { g_haltRequested = true; }
+
 EventSemaphore& RexxMleSemaphore() {
     static EventSemaphore* semaphore = [] {
         static EventSemaphore s("\\SEM32\\REXXMLE");
@@ -216,6 +225,7 @@ MacroResult InstallHandler(REXXSTRUCT* pKovRexx) {
     }
     DeregisterAll();
     rexx::SetHost(nullptr);
+    g_haltRequested = false;
     g_macroRunning = false;
     return outcome;
 }
