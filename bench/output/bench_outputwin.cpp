@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -14,17 +15,6 @@
 #include "RexxWindows.h"
 
 namespace {
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "outputwin_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
 
 const std::vector<double>& curve() {
     static const std::vector<double> values = [] {
@@ -58,7 +48,6 @@ void paintCurve(QPainter& p, int cx, int cy) {
 }
 
 void BM_CurveSvg(benchmark::State& state) {
-    app();
     kov::QtOutput out(paintCurve);
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -69,7 +58,6 @@ void BM_CurveSvg(benchmark::State& state) {
 BENCHMARK(BM_CurveSvg)->Unit(benchmark::kMillisecond);
 
 void BM_CurvePdf(benchmark::State& state) {
-    app();
     kov::OffscreenOutput out(paintCurve);
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "kov-bench.pdf";
     kov::PrintJob job;
@@ -86,7 +74,6 @@ void BM_CurvePdf(benchmark::State& state) {
 BENCHMARK(BM_CurvePdf)->Unit(benchmark::kMillisecond);
 
 void BM_SayLines(benchmark::State& state) {
-    app();
     for (auto _ : state) {
         kov::REXXSTRUCT rexx;
         kov::EventSemaphore hevMle;
@@ -108,4 +95,11 @@ BENCHMARK(BM_SayLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -9,7 +9,6 @@
 #include "Workbench.h"
 #include "OutputCommands.h"
 #include "QtOutput.h"
-#include "QtTestApp.h"
 #include "Slurp.h"
 #include "TempDir.h"
 
@@ -37,7 +36,7 @@ struct PaintLog {
 
 class OutputDevices : public ::testing::Test {
 protected:
-    OutputDevices() : tmp("kov-qtout") { TestApp(); }
+    OutputDevices() : tmp("kov-qtout") {}
     TempDir tmp;
     PaintLog log;
 };

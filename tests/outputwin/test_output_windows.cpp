@@ -14,7 +14,6 @@
 #include "HelpBrowser.h"
 #include "HelpPages.h"
 #include "OutputDialogs.h"
-#include "QtTestApp.h"
 #include "RexxWindows.h"
 #include "TempDir.h"
 
@@ -28,10 +27,7 @@ W* child(QWidget& parent, const char* id) {
     return w;
 }
 
-class OutputWindows : public ::testing::Test {
-protected:
-    OutputWindows() { TestApp(); }
-};
+class OutputWindows : public ::testing::Test {};
 
 TEST_F(OutputWindows, PageSetupAppliesTheOffsetRule) {
     PLOTDATA pd;
