@@ -19,6 +19,9 @@
 #include "TerminationSignals.h"
 #include "Workbench.h"
 #include "kovrexx.h"
+#ifdef KOV_HAVE_OUTPUTWIN
+#include "OffscreenOutput.h"
+#endif
 
 namespace kovcli {
 
@@ -133,6 +136,15 @@ int runMacro(std::span<char* const> args) {
     shell.setEchoMessages(true);
     kov::Workbench wb(shell);
     kov::LoadKovIni(wb.records().Pref, kov::KovIniPath(), shell);
+    // The client a macro's pictures are drawn at.
+    wb.records().PlotData.cxClient = 800;
+    wb.records().PlotData.cyClient = 600;
+#ifdef KOV_HAVE_OUTPUTWIN
+    kov::OffscreenOutput output([&wb](QPainter& painter, int cx, int cy) {
+        kov::PaintPlotOutline(painter, wb.records().PlotData, cx, cy);
+    });
+    wb.setOutput(&output);
+#endif
     if (args.size() == 2) {
         wb.startupArguments({args[1]});
         wb.processMessages();

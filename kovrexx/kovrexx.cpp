@@ -33,6 +33,9 @@ constexpr long kInitialisationError = 3;
 // True from the start of a macro run to its end; a second start meanwhile is refused before it
 // can touch the running macro's registrations.
 std::atomic<bool> g_macroRunning = false;
+// Set by RexxHaltMacro: every macro function call and SAY then fails, which ends the macro.
+// Cleared when the halted macro has ended.
+std::atomic<bool> g_haltRequested = false;
 
 // The halt reaches the interpreter on the macro thread itself: the interpreter keeps its state per
 // thread, so RexxSetHalt called on any other thread halts nothing. A private real-time signal
@@ -70,7 +73,8 @@ void setMacroThread(bool running) {
 // incorrect call (1).
 APIRET APIENTRY KovFunction(PCSZ name, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING result) {
     REXXSTRUCT* record = Host();
-    if (record == nullptr || name == nullptr) {
+    // A halted macro stops at its next call with error 40.
+    if (record == nullptr || name == nullptr || g_haltRequested.load()) {
         return 1;
     }
     for (const rexx::RexxFunction& f : rexx::Functions()) {
@@ -152,6 +156,9 @@ void writeToConsole(std::string_view line, bool trace) {
 LONG APIENTRY KovExit(LONG function, LONG subfunction, PEXIT parameters) {
     if (function != RXSIO || (subfunction != RXSIOSAY && subfunction != RXSIOTRC)) {
         return RXEXIT_NOT_HANDLED;
+    }
+    if (g_haltRequested.load()) {
+        return RXEXIT_RAISE_ERROR;
     }
     REXXSTRUCT* r = Host();
     const std::string_view line =
@@ -263,6 +270,7 @@ void* MacroThread::body(void* self) {
     thread.m_ended = true;
     return nullptr;
 }
+void RexxHaltMacro() { g_haltRequested = true; }
 
 EventSemaphore& RexxMleSemaphore() {
     static EventSemaphore* semaphore = [] {
@@ -303,6 +311,7 @@ MacroResult InstallHandler(REXXSTRUCT* pKovRexx) {
     }
     DeregisterAll();
     rexx::SetHost(nullptr);
+    g_haltRequested = false;
     g_macroRunning = false;
     return outcome;
 }

@@ -177,6 +177,11 @@ int EditRexxFile(REXXSTRUCT* pKovRexx, const std::string& MacroPath, const std::
 // Clears RunFile and starts the editor on "NewFile". Returns 0.
 int NewRexxFile(REXXSTRUCT* pKovRexx, const std::string& Editor);
 
+// Halts the running macro (the workbench is closing): its next call of a macro function or SAY
+// fails and ends it. The request it waits for still needs its answer. Cleared when that macro
+// has ended.
+void RexxHaltMacro();
+
 // The shared event semaphore "\SEM32\REXXMLE" of the output-window handshakes. Created posted on
 // first use and kept for the life of the process, as the named semaphore was.
 EventSemaphore& RexxMleSemaphore();

@@ -22,17 +22,19 @@ void appendNumber(std::string& out, double v) {
     out.append(buf, ec == std::errc() ? end : buf);
 }
 
-// A POV vector; series (x, y, z) go to POV's (x, z, y) so that z points up.
-std::string vectorText(const Point& p) {
+std::string triple(double a, double b, double c) {
     std::string s = "<";
-    appendNumber(s, p[0]);
+    appendNumber(s, a);
     s += ", ";
-    appendNumber(s, p[2]);
+    appendNumber(s, b);
     s += ", ";
-    appendNumber(s, p[1]);
+    appendNumber(s, c);
     s += ">";
     return s;
 }
+
+// A POV vector; series (x, y, z) go to POV's (x, z, y) so that z points up.
+std::string vectorText(const Point& p) { return triple(p[0], p[2], p[1]); }
 
 // The curve colours of PLOTDATA.color (1010 + the colour index), as fractions of full scale.
 Point plotColour(int color) {
@@ -142,9 +144,8 @@ std::string RenderCubeScene(const PLOTDATA& pd, std::span<const double> ts, int 
     out += "#version 3.7;\n";
     out += "global_settings { assumed_gamma 1.0 }\n";
     out += "background { color rgb <1.000000, 1.000000, 1.000000> }\n";
-    out += "camera { location <0.000000, 0.000000, -";
-    appendNumber(out, distance);
-    out += "> look_at <0.000000, 0.000000, 0.000000> angle 45 }\n";
+    out += "camera { location " + triple(0.0, 0.0, -distance) +
+           " look_at <0.000000, 0.000000, 0.000000> angle 45 }\n";
     out += "light_source { <-6.000000, 8.000000, -10.000000> color rgb <1.000000, 1.000000, "
            "1.000000> }\n";
     out += "light_source { <6.000000, 2.000000, -8.000000> color rgb <0.500000, 0.500000, "
@@ -154,23 +155,14 @@ std::string RenderCubeScene(const PLOTDATA& pd, std::span<const double> ts, int 
     std::string curve;
     if (appendCurve(curve, ts, rows, cols, step) > 0) {
         const Point c = plotColour(pd.color);
-        out += " union {\n" + curve + "  pigment { color rgb ";
-        out += "<";
-        appendNumber(out, c[0]);
-        out += ", ";
-        appendNumber(out, c[1]);
-        out += ", ";
-        appendNumber(out, c[2]);
-        out += "> }\n  finish { phong 0.6 }\n }\n";
+        out += " union {\n" + curve + "  pigment { color rgb " + triple(c[0], c[1], c[2]) +
+               " }\n  finish { phong 0.6 }\n }\n";
     }
     out += " union {\n";
     appendCubeEdges(out);
     out += "  pigment { color rgb <0.400000, 0.400000, 0.400000> }\n }\n";
-    out += " rotate <0.000000, ";
-    appendNumber(out, degrees(view.phi));
-    out += ", 0.000000>\n rotate <";
-    appendNumber(out, degrees(view.theta));
-    out += ", 0.000000, 0.000000>\n}\n";
+    out += " rotate " + triple(0.0, degrees(view.phi), 0.0) + "\n";
+    out += " rotate " + triple(degrees(view.theta), 0.0, 0.0) + "\n}\n";
     return out;
 }
 

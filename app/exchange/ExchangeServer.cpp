@@ -142,14 +142,6 @@ void ExchangeServer::run() {
             fds.push_back({c.fd, events, 0});
         }
         ::poll(fds.data(), fds.size(), 500);
-        if (fds[1].revents & POLLIN) {
-            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (fd >= 0 && (!samePeer(fd) || clients.size() >= kMaxClients)) {
-                ::close(fd);
-            } else if (fd >= 0) {
-                clients.push_back({fd, ExchangeSession([this] { return fetch(); }), Clock::now()});
-            }
-        }
         std::size_t i = 2;
         for (auto it = clients.begin(); it != clients.end(); ++i) {
             Client& c = *it;
@@ -181,6 +173,15 @@ void ExchangeServer::run() {
                 it = clients.erase(it);
             } else {
                 ++it;
+            }
+        }
+        // Accepted after the clients above, whose poll entries are fds[2...].
+        if (fds[1].revents & POLLIN) {
+            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd >= 0 && (!samePeer(fd) || clients.size() >= kMaxClients)) {
+                ::close(fd);
+            } else if (fd >= 0) {
+                clients.push_back({fd, ExchangeSession([this] { return fetch(); }), Clock::now()});
             }
         }
     }

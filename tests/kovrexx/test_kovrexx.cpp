@@ -6,6 +6,7 @@
 #include <rexxsaa.h>
 
 #include <cmath>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -634,6 +635,24 @@ TEST_F(RexxHostRequests, EveryRequestIsAnsweredByOnePost) {
         EXPECT_EQ(posts(p.request, 1), 1u) << p.request.mp1;
         EXPECT_EQ(rexx().ReturnFlag, p.ReturnFlag) << p.request.mp1;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KovRexxHalt, AHaltedMacroEndsAtItsNextCall) {
+    kovtest::FakeMainSide main;
+    std::thread closing([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        kov::RexxHaltMacro();
+    });
+    const kov::MacroResult r = main.run("/* */\ndo forever\n  n = GETMAXDIMENSION()\nend\n");
+    closing.join();
+    EXPECT_TRUE(r.Started);
+    EXPECT_NE(r.StartRc, 0);
+    // The next macro runs normally.
+    EXPECT_EQ(main.run("/* */\nreturn 3\n").ReturnCode, 3);
 }
 
 }  // namespace

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QTextBrowser>
+#include <cstdio>
+
+#include "HelpBrowser.h"
+#include "HelpPages.h"
+#include "OutputDialogs.h"
+#include "RexxWindows.h"
+#include "TempDir.h"
+
+namespace kov::test {
+namespace {
+
+template <class W>
+W* child(QWidget& parent, const char* id) {
+    W* w = parent.findChild<W*>(QString::fromLatin1(id));
+    EXPECT_NE(w, nullptr) << id;
+    return w;
+}
+
+class OutputWindows : public ::testing::Test {};
+
+TEST_F(OutputWindows, PageSetupAppliesTheOffsetRule) {
+    PLOTDATA pd;
+    pd.PlotxSize = 6;
+    pd.PlotySize = 4;
+    pd.Printer_offset = 3;
+    PageSetupDialog dialog(pd);
+    EXPECT_EQ(child<QSpinBox>(dialog, "1801")->maximum(), 9);
+    EXPECT_EQ(child<QSpinBox>(dialog, "1802")->maximum(), 7);
+    EXPECT_EQ(child<QWidget>(dialog, "1803")->size(), QSize(121, 166));
+    child<QSpinBox>(dialog, "1801")->setValue(7);
+    dialog.accept();
+    EXPECT_EQ(pd.PlotySize, 7);
+    EXPECT_EQ(pd.Printer_offset, 2);
+}
+
+TEST_F(OutputWindows, PrintScreenShowsTheDefaultAndTheCopies) {
+    PRINTDIALOG record{{"Laser", "PDF file"}, 1, 3};
+    PrintScreenDialog dialog(record);
+    EXPECT_EQ(child<QComboBox>(dialog, "3501")->currentText(), "PDF file");
+    EXPECT_EQ(child<QSpinBox>(dialog, "3502")->maximum(), 256);
+    child<QComboBox>(dialog, "3501")->setCurrentIndex(0);
+    child<QSpinBox>(dialog, "3502")->setValue(5);
+    dialog.accept();
+    EXPECT_EQ(record.Selected, 0);
+    EXPECT_EQ(record.CopiesNum, 5);
+}
+
+TEST_F(OutputWindows, RaytracerShowsTheLastNameAndKeeps79Characters) {
+    RAYTRACEDIALOG record{"last.pov"};
+    RaytracerDialog dialog(record);
+    QLineEdit* file = child<QLineEdit>(dialog, "3801");
+    EXPECT_EQ(file->text(), "last.pov");
+    file->setText(QString(100, 'a'));
+    dialog.accept();
+    EXPECT_EQ(record.FileName, std::string(79, 'a'));
+}
+
+TEST_F(OutputWindows, RexxOutputHandshakesAndEsc) {
+    REXXSTRUCT rexx;
+    EventSemaphore hevMle;
+    RexxOutputSlot slot(rexx, hevMle);
+    ASSERT_TRUE(slot.open({177, 10, 40, 14}, {}));
+    RexxOutputDialog dialog(*slot.window());
+    QSignalSpy gone(&dialog, &RexxOutputDialog::gone);
+    EXPECT_FALSE(child<QPushButton>(dialog, "3102")->isEnabled());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::qWait(20);
+    EXPECT_EQ(hevMle.postCount(), 1u);
+
+    std::snprintf(rexx.MleText, kRexxTextSize, "%s", "hello\n");
+    dialog.handle({kRexxOutputWindow, kRexxMsgAppend, 0, 0});
+    EXPECT_EQ(child<QPlainTextEdit>(dialog, "3101")->toPlainText(), "hello\n");
+    dialog.handle({kRexxOutputWindow, kRexxMsgEnded, 0, 0});
+    EXPECT_TRUE(child<QPushButton>(dialog, "3102")->isEnabled());
+    const unsigned long posts = hevMle.postCount();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_EQ(gone.count(), 1);
+    EXPECT_EQ(rexx.hwndRexx.load(), 0);
+    EXPECT_EQ(hevMle.postCount(), posts);
+    slot.deliver({kRexxOutputWindow, kRexxMsgAppend, 0, 0});  // a late SAY is answered
+    EXPECT_EQ(hevMle.postCount(), posts + 1);
+}
+
+TEST_F(OutputWindows, HelpOpensThePanelsAnchorOrSaysItIsMissing) {
+    TempDir tmp("kov-helpwin");
+    const auto folder = tmp.path() / "share" / "kovalin" / "help";
+    std::string reason;
+    ASSERT_TRUE(WriteHelpPages(folder, {}, reason));
+    ::unsetenv("KOV_HELP");
+    QWidget owner;
+    HelpConnection help(tmp.path() / "bin", &owner);
+    ASSERT_TRUE(help.available());
+    help.showHelp(31004);
+    ASSERT_NE(help.window(), nullptr);
+    EXPECT_EQ(help.window()->windowTitle(), "Help of Kovalin");
+    EXPECT_TRUE(help.window()->browser()->source().path().endsWith("general.html"));
+    EXPECT_EQ(help.window()->browser()->source().fragment(), "31004");
+    EXPECT_TRUE(help.window()->browser()->toPlainText().contains("Page Setup"));
+
+    QWidget other;
+    HelpConnection missing(tmp.path() / "a" / "b" / "c" / "d", &other);
+    EXPECT_FALSE(missing.available());
+    auto* box = other.findChild<QMessageBox*>("nohelp");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "No Module KOV.HLP");
+    EXPECT_EQ(box->windowTitle(), "Kovalin");
+    missing.showHelp(0);
+    EXPECT_EQ(missing.window(), nullptr);
+}
+
+}  // namespace
+}  // namespace kov::test
