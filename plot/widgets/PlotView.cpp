@@ -17,9 +17,8 @@ PlotView::PlotView(Workbench& wb, QWidget* parent)
         render();
         repaint();
     });
-    m_mouse.setDrawTrackBall([this](int x, int y) {
+    m_mouse.setDrawTrackBall([this](int, int) {
         m_trackDrawn = true;
-        m_trackAt = QPoint(x, y);
         update();
     });
     for (int id : {800, 1100, 1150}) {
@@ -72,11 +71,12 @@ void PlotView::paintEvent(QPaintEvent*) {
         p.drawLine(QPointF(x, 0), QPointF(x, height() - 25));
     }
     if (r.PaintFlag == 3 && r.TrackBallFlag) {
-        if (r.SizeChange || !m_trackDrawn) {
-            r.SizeChange = 0;
-            InitTrackBall(p, pd);
+        // The outline, and the marker at the last pointer position (also after a resize).
+        r.SizeChange = 0;
+        if (m_trackDrawn) {
+            TrackBallMove(p, pd, r.TrackLastx, r.TrackLasty);
         } else {
-            TrackBallMove(p, pd, m_trackAt.x(), m_trackAt.y());
+            InitTrackBall(p, pd);
         }
     }
 }

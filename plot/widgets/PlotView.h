@@ -55,7 +55,6 @@ private:
     bool m_dirty = true;
     int m_renders = 0;
     bool m_trackDrawn = false;
-    QPoint m_trackAt;
 };
 
 }  // namespace kov

@@ -306,6 +306,30 @@ TEST_F(PlotCodes, ModelViewHasItsTitleTheBoxViewNone) {
     EXPECT_GT(green, red);
 }
 
+TEST_F(PlotCodes, EmbeddedViewsDrawTheEmbeddedSeriesWithItsHeaderAndRestoreIt) {
+    lorenzSeries(512);
+    rec->Store.Pts.RECMatrix = block(400, 4, [](int i, int c) { return std::sin(0.05 * i + c); });
+    rec->EmbHeader = rec->Store.Header;
+    rec->EmbHeader.Size = 400;
+    rec->EmbHeader.ndim = 4;
+    HEADER* before = pd().Header;
+    for (int witch : {5, 6}) {
+        pd().Witch = witch;
+        RecordingDevice dev(800, 600);
+        paint(dev, pd(), *rec, 3);
+        int points = 0;
+        for (const Primitive& p : dev.log()) {
+            if (p.kind == Primitive::Polyline) points += p.count;
+        }
+        EXPECT_GT(points, 100) << witch;
+        EXPECT_EQ(pd().Header, before);
+    }
+    rec->Store.Pts.RECMatrix.reset();
+    RecordingDevice none(800, 600);
+    paint(none, pd(), *rec, 3);
+    EXPECT_EQ(none.log().size(), 1u);  // the erased area only
+}
+
 TEST_F(PlotCodes, ThePrintedPageIsMovedByThePageOffsets) {
     lorenzSeries(256);
     pd().cxClient = 600;
