@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "TsanQt.h"
+
 namespace kov::test {
 
 // One offscreen QGuiApplication for the whole test binary (fonts and images need it).
@@ -13,6 +15,7 @@ class GuiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        SuppressQtRacesInChildren();
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
         static int argc = 1;
         static char name[] = "plot_tests";

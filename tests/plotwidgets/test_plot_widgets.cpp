@@ -19,6 +19,7 @@
 #include "PlotView.h"
 #include "PoincareFrames.h"
 #include "Preferences.h"
+#include "TsanQt.h"
 #include "kovKernel.h"
 #include "kovdefs.h"
 
