@@ -116,36 +116,93 @@ void Coverage::segment(float x0, float y0, float x1, float y1, float t, int b0, 
     }
 }
 
-QImage CoverageImage(const Coverage& c, const QColor& colour) {
-    QImage img(c.width(), c.height(), QImage::Format_ARGB32_Premultiplied);
-    const int r = colour.red();
-    const int g = colour.green();
-    const int b = colour.blue();
-    for (int y = 0; y < c.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        const std::uint8_t* cov = c.values().data() + static_cast<std::size_t>(y) * c.width();
-        for (int x = 0; x < c.width(); ++x) {
-            const int a = cov[x];
-            line[x] = a == 0 ? 0u : qRgba(r * a / 255, g * a / 255, b * a / 255, a);
-        }
+namespace {
+
+// Runs rows(y0, y1) over bands of the image's rows on every core.
+template <class Rows>
+void forRowBands(int height, Rows rows) {
+    const unsigned n = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1u,
+                                            static_cast<unsigned>(std::max(1, height / 64)));
+    const int step = (height + static_cast<int>(n) - 1) / static_cast<int>(n);
+    std::vector<std::jthread> workers;
+    for (int y0 = 0; y0 < height; y0 += step) {
+        workers.emplace_back([=] { rows(y0, std::min(height, y0 + step)); });
     }
+}
+
+// A per-thread image reused from one frame to the next while its size stays: a new image of
+// a full client every frame costs more in fresh pages than its drawing.
+QImage& reusableImage(int w, int h, QImage::Format format, double dpr) {
+    thread_local QImage cache[3];
+    QImage& img = cache[format == QImage::Format_RGB32 ? 0 : 1];
+    if (img.width() != w || img.height() != h || img.format() != format) {
+        img = QImage(w, h, format);
+    }
+    img.setDevicePixelRatio(dpr);
     return img;
 }
 
-QImage StereoImage(const Coverage& red, QRgb redColour, const Coverage& green, QRgb greenColour) {
-    QImage img(red.width(), red.height(), QImage::Format_RGB32);
-    for (int y = 0; y < red.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        const std::size_t row = static_cast<std::size_t>(y) * red.width();
-        for (int x = 0; x < red.width(); ++x) {
-            const int a = red.values()[row + x];
-            const int b = green.values()[row + x];
-            const int rr = std::min(255, (qRed(redColour) * a + qRed(greenColour) * b) / 255);
-            const int gg = std::min(255, (qGreen(redColour) * a + qGreen(greenColour) * b) / 255);
-            const int bb = std::min(255, (qBlue(redColour) * a + qBlue(greenColour) * b) / 255);
-            line[x] = qRgb(rr, gg, bb);
-        }
+}  // namespace
+
+QImage CoverageImage(const Coverage& c, const QColor& colour, double dpr) {
+    QImage& img = reusableImage(c.width(), c.height(), QImage::Format_ARGB32_Premultiplied, dpr);
+    QRgb lut[256];
+    for (int a = 0; a < 256; ++a) {
+        lut[a] = qRgba(colour.red() * a / 255, colour.green() * a / 255, colour.blue() * a / 255, a);
     }
+    forRowBands(c.height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            const std::uint8_t* cov = c.values().data() + static_cast<std::size_t>(y) * c.width();
+            for (int x = 0; x < c.width(); ++x) {
+                line[x] = lut[cov[x]];
+            }
+        }
+    });
+    return img;
+}
+
+QImage SpanImage(const std::vector<float>& top, const std::vector<float>& bottom, int rows,
+                 const QColor& colour, double dpr) {
+    const int w = static_cast<int>(top.size());
+    QImage& img = reusableImage(w, rows, QImage::Format_ARGB32_Premultiplied, dpr);
+    QRgb lut[256];
+    for (int a = 0; a < 256; ++a) {
+        lut[a] = qRgba(colour.red() * a / 255, colour.green() * a / 255, colour.blue() * a / 255, a);
+    }
+    forRowBands(rows, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            const float fy = static_cast<float>(y);
+            for (int x = 0; x < w; ++x) {
+                const float cover = std::min(bottom[x], fy + 1.0f) - std::max(top[x], fy);
+                line[x] = cover <= 0 ? 0u : lut[static_cast<int>(std::min(1.0f, cover) * 255.0f + 0.5f)];
+            }
+        }
+    });
+    return img;
+}
+
+QImage StereoImage(const Coverage& red, QRgb redColour, const Coverage& green, QRgb greenColour,
+                   double dpr) {
+    QImage& img = reusableImage(red.width(), red.height(), QImage::Format_RGB32, dpr);
+    QRgb lr[256], lg[256];
+    for (int a = 0; a < 256; ++a) {
+        lr[a] = qRgb(qRed(redColour) * a / 255, qGreen(redColour) * a / 255, qBlue(redColour) * a / 255);
+        lg[a] = qRgb(qRed(greenColour) * a / 255, qGreen(greenColour) * a / 255, qBlue(greenColour) * a / 255);
+    }
+    forRowBands(red.height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            const std::size_t row = static_cast<std::size_t>(y) * red.width();
+            for (int x = 0; x < red.width(); ++x) {
+                const QRgb a = lr[red.values()[row + x]];
+                const QRgb b = lg[green.values()[row + x]];
+                line[x] = qRgb(std::min(255, qRed(a) + qRed(b)), std::min(255, qGreen(a) + qGreen(b)),
+                               std::min(255, qBlue(a) + qBlue(b)));
+            }
+        }
+    });
     return img;
 }
 

@@ -41,10 +41,20 @@ private:
     std::vector<std::uint8_t> m_cov;
 };
 
-// An ARGB32 premultiplied image of `colour` with the coverage as alpha.
-QImage CoverageImage(const Coverage& c, const QColor& colour);
+// The images below are the calling thread's reusable buffers, with device pixel ratio `dpr`;
+// they are valid until the next call on the same thread.
+// An ARGB32 premultiplied image of `colour` with the coverage as alpha (rows converted on all
+// cores).
+QImage CoverageImage(const Coverage& c, const QColor& colour, double dpr);
+// An image of `rows` rows and top.size() columns: column x covered from top[x] to bottom[x]
+// (pixels, fractional ends; top > bottom leaves it empty), in `colour`. Built row by row on all
+// cores, so a column of the full height costs no more than a short one.
+QImage SpanImage(const std::vector<float>& top, const std::vector<float>& bottom, int rows,
+                 const QColor& colour, double dpr);
+
 // An RGB32 image on black: red coverage x red + green coverage x green, summed per channel
 // (the stereo pair added).
-QImage StereoImage(const Coverage& red, QRgb redColour, const Coverage& green, QRgb greenColour);
+QImage StereoImage(const Coverage& red, QRgb redColour, const Coverage& green, QRgb greenColour,
+                   double dpr);
 
 }  // namespace kov

@@ -263,7 +263,7 @@ void DrawLogo(QPainter& p, const PLOTDATA& pd) {
         for (int j = 0; j < 3; ++j) t[j] = s[j] + dt * k3[j];
         f(t, k4);
         for (int j = 0; j < 3; ++j) s[j] += dt / 6 * (k1[j] + 2 * k2[j] + 2 * k3[j] + k4[j]);
-        const QPointF q(box.left() + 300 + s[0] * 5.0, box.bottom() - 20 - s[2] * 4.3);
+        const QPointF q(box.left() + 345 + s[0] * 4.8, box.bottom() - 22 - s[2] * 4.2);
         if (i == 0) path.moveTo(q);
         else path.lineTo(q);
     }

@@ -144,6 +144,36 @@ void DrawColumn(QPainter& p, const PlotFrame& f, const ColumnView& c, const Trac
         }
         last[k] = y;
     }
+    if (RasterDevice(p)) {
+        // Pixels: each column's span, widened to the line's width by taking the union of
+        // its neighbours, straight into an image built row by row.
+        const int rows = static_cast<int>(std::ceil(rect.height() * ppu));
+        const float t = static_cast<float>(std::max(1.0, s.pen.widthF() * ppu));
+        const int width = std::max(1, static_cast<int>(std::lround(t)));
+        constexpr float kEmpty = std::numeric_limits<float>::infinity();
+        std::vector<float> top(static_cast<std::size_t>(columns), kEmpty), bottom(top.size(), -kEmpty);
+        for (int col = 0; col < columns; ++col) {
+            const auto k = static_cast<std::size_t>(col);
+            if (std::isnan(lo[k])) {
+                continue;
+            }
+            double a = lo[k];
+            double b = hi[k];
+            if (s.lines && col > 0 && !std::isnan(last[k - 1])) {
+                a = std::min(a, last[k - 1]);
+                b = std::max(b, last[k - 1]);
+            }
+            const float y0 = static_cast<float>((f.Y(b) - rect.top()) * ppu) - t / 2;
+            const float y1 = static_cast<float>((f.Y(a) - rect.top()) * ppu) + t / 2;
+            for (int j = std::max(0, col - (width - 1) / 2); j <= std::min(columns - 1, col + width / 2); ++j) {
+                top[static_cast<std::size_t>(j)] = std::min(top[static_cast<std::size_t>(j)], y0);
+                bottom[static_cast<std::size_t>(j)] = std::max(bottom[static_cast<std::size_t>(j)], y1);
+            }
+        }
+        const QImage img = SpanImage(top, bottom, rows, s.pen.color(), ppu);
+        p.drawImage(rect.topLeft(), img);
+        return;
+    }
     std::vector<QPolygonF> polygons;
     QPolygonF upper, lower;
     auto flush = [&] {
@@ -211,8 +241,7 @@ void DrawTrace(QPainter& p, const QRectF& clip, std::span<const float> xy, const
         }
         Coverage cov(w, h);
         cov.polyline(pix, static_cast<float>(std::max(1.0, s.pen.widthF() * ppu)), s.lines);
-        QImage img = CoverageImage(cov, s.pen.color());
-        img.setDevicePixelRatio(ppu);
+        const QImage img = CoverageImage(cov, s.pen.color(), ppu);
         p.drawImage(clip.topLeft(), img);
         return;
     }

@@ -259,8 +259,7 @@ void plot3DBox(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
         const float t = static_cast<float>(std::max(1.0, unit * LineWidthUnits(pd) * ppu));
         cr.polyline(xyL, t, pd.Lines == 1);
         cg.polyline(xyR, t, pd.Lines == 1);
-        QImage img = StereoImage(cr, red, cg, green);
-        img.setDevicePixelRatio(ppu);
+        const QImage img = StereoImage(cr, red, cg, green, ppu);
         p.setCompositionMode(QPainter::CompositionMode_Plus);
         p.drawImage(area.topLeft(), img);
         p.setRenderHint(QPainter::Antialiasing);

@@ -47,12 +47,20 @@ void range(const PoincareData& d, int col, double& lo, double& hi) {
     }
 }
 
+// A margin of 2 % either side so the trajectory never touches the frame.
+void padded(double& lo, double& hi) {
+    const double m = (hi - lo) * 0.02;
+    lo -= m;
+    hi += m;
+}
+
 void sideView(QPainter& p, const QRectF& rect, POINCARE& pc, const PoincareData& d, int axis) {
     PLOTDATA pd = subPlot(pc, rect, axis == 0 ? "xz View" : "yz View", axis == 0 ? "x" : "y", "z");
     PlotFrame f(p, pd);
     double xlo, xhi, zlo, zhi;
     range(d, axis, xlo, xhi);
     range(d, 2, zlo, zhi);
+    padded(xlo, xhi);
     f.setRanges(xlo, xhi, zlo, zhi);
     if (!f.usable()) {
         return;
@@ -84,6 +92,7 @@ void mapView(QPainter& p, const QRectF& rect, POINCARE& pc, const PoincareData& 
     double xlo, xhi, ylo, yhi;
     range(d, 0, xlo, xhi);
     range(d, 1, ylo, yhi);
+    padded(xlo, xhi);
     f.setRanges(xlo, xhi, ylo, yhi);
     if (!f.usable()) {
         return;
@@ -201,6 +210,7 @@ double PoincareLevelAt(const QRectF& rect, const POINCARE& pc, double y) {
     double lo, hi, zlo, zhi;
     range(d, 0, lo, hi);
     range(d, 2, zlo, zhi);
+    padded(lo, hi);
     f.setRanges(lo, hi, zlo, zhi);
     const double yy = std::clamp(y, f.plotRect().top(), f.plotRect().bottom());
     return f.ylo() + (f.plotRect().bottom() - yy) * (f.yhi() - f.ylo()) / f.plotRect().height();

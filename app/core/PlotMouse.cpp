@@ -27,6 +27,14 @@ void Check3dPopup(Shell& shell, const MODELLSTRUCT& modell) {
     shell.checkMenuItem(1103, modell.Shadow);
 }
 
+std::vector<std::pair<int, bool>> PopupMarks(const KOVRECORDS& r) {
+    return {{1101, r.Modell.Axis},
+            {1102, r.Modell.Stretch},
+            {1103, r.Modell.Shadow},
+            {1151, r.CorDim.A_Show},
+            {1152, r.CorDim.Taylor_Show}};
+}
+
 ReadOutTexts ReadOut(const KOVMOUSE& m, bool curve) {
     ReadOutTexts t;
     double x = m.Min_x + (m.Mousex - m.x_offset) * static_cast<double>(m.xPixelStep);

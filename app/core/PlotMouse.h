@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Shell.h"
 #include "kov.h"
@@ -17,6 +19,9 @@ class Workbench;
 
 // Sets the check marks of 1101 (Axis), 1102 (Stretch) and 1103 (Shadow).
 void Check3dPopup(Shell& shell, const MODELLSTRUCT& modell);
+// Every check mark of the pop-up menus: 1101 ... 1103 from MODELLSTRUCT, 1151 and 1152 from
+// CORDIMSTRUCT.
+std::vector<std::pair<int, bool>> PopupMarks(const KOVRECORDS& r);
 
 // The texts the read-out shows for the pointer at (Mousex, Mousey), computed from KOVMOUSE
 // alone (the last curve or phase plot filled it): x and y in data units and, for a curve, the

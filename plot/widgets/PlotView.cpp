@@ -1,0 +1,140 @@
+#include "PlotView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "plot.h"
+
+namespace kov {
+
+PlotView::PlotView(Workbench& wb, QWidget* parent)
+    : QWidget(parent), m_wb(wb), m_mouse(wb), m_popups(this) {
+    setObjectName("KOV");
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_command = [this](int id) { m_wb.command(id); };
+    m_mouse.setRedraw3D([this] {
+        render();
+        repaint();
+    });
+    m_mouse.setDrawTrackBall([this](int, int) {
+        m_trackDrawn = true;
+        update();
+    });
+    for (int id : {800, 1100, 1150}) {
+        connect(m_popups.menu(id), &QMenu::triggered, this,
+                [this](QAction* a) { m_command(a->data().toInt()); });
+    }
+}
+
+void PlotView::refresh() {
+    m_dirty = true;
+    update();
+}
+
+void PlotView::render() {
+    KOVRECORDS& r = m_wb.records();
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (m_cache.size() != pixels) {
+        m_cache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    }
+    m_cache.setDevicePixelRatio(dpr);
+    m_cache.fill(palette().color(QPalette::Window));
+    m_wb.beginPaint();
+    {
+        QPainter p(&m_cache);
+        PaintWindow(p, r.PaintFlag, r.PlotData, r);
+    }
+    ++m_renders;
+    m_dirty = false;
+    // Status texts after the drawing; in the 3-D mode only for a macro that asks for it.
+    if (r.PaintFlag != 3 || r.KovRexx.ipar_4 == 1) {
+        m_wb.showStatusTexts();
+    }
+    m_wb.paintEnded();
+}
+
+void PlotView::paintEvent(QPaintEvent*) {
+    if (m_dirty || m_cache.isNull()) {
+        render();
+    }
+    QPainter p(this);
+    p.drawImage(QPointF(0, 0), m_cache);
+    KOVRECORDS& r = m_wb.records();
+    PLOTDATA& pd = r.PlotData;
+    const KOVMOUSE& m = r.KovMouse;
+    if ((r.PaintFlag == 1 || r.PaintFlag == 2) && m.MovingFlag) {
+        // The read-out hairline at the pointer, inside the last plot's rectangle.
+        const double x = m.Mousex + 0.5;
+        p.setPen(QPen(QColor(200, 40, 40, 200), 1.0));
+        p.drawLine(QPointF(x, 0), QPointF(x, height() - 25));
+    }
+    if (r.PaintFlag == 3 && r.TrackBallFlag) {
+        // The outline, and the marker at the last pointer position (also after a resize).
+        r.SizeChange = 0;
+        if (m_trackDrawn) {
+            TrackBallMove(p, pd, r.TrackLastx, r.TrackLasty);
+        } else {
+            InitTrackBall(p, pd);
+        }
+    }
+}
+
+void PlotView::resizeEvent(QResizeEvent*) {
+    m_wb.clientSized(width(), height());
+    m_dirty = true;
+}
+
+void PlotView::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::RightButton) {
+        openPopup(e->globalPosition().toPoint());
+        return;
+    }
+    if (e->button() == Qt::LeftButton) {
+        setFocus();
+        const QPoint w = toWindow(e->position().toPoint());
+        m_mouse.buttonDown(w.x(), w.y());
+        if (m_wb.records().KovMouse.MovingFlag) {
+            setCursor(Qt::SizeHorCursor);
+        }
+        update();
+    }
+}
+
+void PlotView::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint w = toWindow(e->position().toPoint());
+    m_mouse.move(w.x(), w.y());
+    if (m_wb.records().KovMouse.MovingFlag) {
+        update();
+    }
+}
+
+void PlotView::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        return;
+    }
+    const QPoint w = toWindow(e->position().toPoint());
+    m_mouse.buttonUp(w.x(), w.y());
+    unsetCursor();
+    update();
+}
+
+void PlotView::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && m_mouse.doubleClick()) {
+        refresh();
+    }
+}
+
+void PlotView::openPopup(const QPoint& global) {
+    const int id = m_mouse.popupMenu();
+    // The marks follow the records even where the shell does not forward them.
+    for (const auto& [item, on] : PopupMarks(m_wb.records())) {
+        m_popups.check(item, on);
+    }
+    if (QMenu* m = m_popups.menu(id)) {
+        m->popup(global);
+    }
+}
+
+}  // namespace kov

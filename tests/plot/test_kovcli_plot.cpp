@@ -1,0 +1,50 @@
+// `kovcli plot`: the commands' lines and status, then the file of the current plot.
+#include <QImage>
+
+#include "GuiEnvironment.h"
+#include "Kovcli.h"
+#include "SeriesFiles.h"
+#include "TempDir.h"
+
+namespace kov::test {
+namespace {
+
+TEST(KovcliPlot, WritesPngAtTheRatioSvgAndPdf) {
+    TempDir dir("kov-plot");
+    WriteSineSeries(dir / "s.nld", 1024, 3);
+    CliRun run = RunKovcliIn(dir.path(), "plot --load s.nld 402 -o a.png --size 640x480 --ratio 2");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "402: done\n");
+    EXPECT_EQ(run.err, "");
+    const QImage png(QString::fromStdString((dir / "a.png").string()));
+    EXPECT_EQ(png.size(), QSize(1280, 960));
+
+    run = RunKovcliIn(dir.path(), "plot --load s.nld 407 -o b.svg");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string svg = slurp(dir / "b.svg");
+    EXPECT_NE(svg.find("viewBox=\"0 0 800 600\""), std::string::npos);
+    EXPECT_NE(svg.find("2-dimensional Plot x(t),y(t)"), std::string::npos);
+
+    run = RunKovcliIn(dir.path(), "plot --load s.nld 412 -o c.pdf");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(slurp(dir / "c.pdf").rfind("%PDF", 0), 0u);
+
+    run = RunKovcliIn(dir.path(), "plot --load s.nld 312 -o d.png");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "d.png"));
+}
+
+TEST(KovcliPlot, NothingPlottedWritesNoFile) {
+    TempDir dir("kov-plot");
+    WriteSineSeries(dir / "s.nld", 256, 1);
+    const CliRun run = RunKovcliIn(dir.path(), "plot --load s.nld 403 -o a.png");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "403: refused\n");
+    EXPECT_EQ(run.err, "kovcli: nothing is plotted\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.png"));
+    EXPECT_EQ(RunKovcliIn(dir.path(), "plot --load s.nld 402 -o a.gif").status, 2);
+    EXPECT_EQ(RunKovcliIn(dir.path(), "plot --load s.nld 402 -o a.png --size 0x5").status, 2);
+}
+
+}  // namespace
+}  // namespace kov::test
