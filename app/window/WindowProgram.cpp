@@ -52,6 +52,7 @@ WindowProgram::WindowProgram(QtShell& shell, std::filesystem::path iniFile)
         [this](int cx, int cy) { m_wb->clientSized(cx, cy); },
         [this](const std::string& path) { m_wb->fileDropped(path); },
         [this] { closing(); },
+        [this](int panel) { m_shell.showHelp(panel); },
     });
 }
 
