@@ -248,6 +248,14 @@ TEST_F(MainWindowTest, PlacementRoundTripsThroughTheSettingsFile) {
     create();
 }
 
+TEST_F(MainWindowTest, FirstStartWithoutSettingsIsMaximised) {
+    ASSERT_FALSE(std::filesystem::exists(ini()));
+    program->start({});
+    settle();
+    EXPECT_TRUE(main().windowState().testFlag(Qt::WindowMaximized));
+    EXPECT_EQ(rec().Pref.SizeFlag & kSizeFlagMaximized, kSizeFlagMaximized);
+}
+
 TEST_F(MainWindowTest, PlacementOffEveryScreenFallsBack) {
     destroy();
     writeIni(ini(), "XPOS=90000\nYPOS=90000\nXSIZE=640\nYSIZE=480\nCREATIONFLAGS=0\n");
