@@ -107,6 +107,9 @@ void MainWindow::buildMenus() {
         connect(action, &QAction::triggered, this, [this, id = row.id] { triggered(id); });
         m_actions[row.id] = action;
     }
+    for (int id : ItemsDisabledAtStart()) {
+        enableItem(id, false);
+    }
 }
 
 void MainWindow::triggered(int id) {

@@ -58,7 +58,7 @@ TEST_F(MainWindowTest, StartUpStateFieldsAndMarks) {
     EXPECT_EQ(main().windowTitle(), "Kovalin - None");
     EXPECT_FALSE(main().submenu(300)->menuAction()->isEnabled());
     EXPECT_FALSE(main().submenu(400)->menuAction()->isEnabled());
-    for (int id : {103, 107, 202}) {
+    for (int id : {103, 107, 202, 206, 504}) {
         EXPECT_FALSE(main().action(id)->isEnabled()) << id;
     }
     EXPECT_TRUE(main().action(102)->isEnabled());
