@@ -261,7 +261,9 @@ TEST_F(DialogTest, F1ShowsTheHelpTablesPanel) {
     QTest::keyClick(&main(), Qt::Key_F1);
     whenModal([&](QWidget* d) {
         auto* field = Child<QLineEdit>(d, 1257);
+        QApplication::setActiveWindow(d);
         field->setFocus();
+        ASSERT_TRUE(waitFor([field] { return QApplication::focusWidget() == field; }));
         QTest::keyClick(field, Qt::Key_F1);
         press(d, 2);
     });
