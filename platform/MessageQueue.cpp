@@ -3,13 +3,15 @@
 namespace kov {
 
 void MessageQueue::post(const Message& m) {
+    std::function<void()> wake;
     {
         std::lock_guard lock(m_mutex);
         m_messages.push_back(m);
+        wake = m_wake;
     }
     m_cv.notify_one();
-    if (m_wake) {
-        m_wake();
+    if (wake) {
+        wake();
     }
 }
 

@@ -32,8 +32,8 @@ public:
     // Waits up to the timeout for a message.
     std::optional<Message> take(std::chrono::milliseconds timeout);
     bool empty() const;
-    // Called after every post, on the posting thread, once the message is queued. The window
-    // program sets it before any other thread exists, to wake its main thread.
+    // Called after every post, on the posting thread, once the message is queued (outside the
+    // queue's lock). The window program sets it to wake its main thread.
     void setWakeHook(std::function<void()> hook);
 
 private:

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "HelpTable.h"
 #include "MenuTable.h"
 #include "kov.h"
 #include "kovdefs.h"
@@ -105,6 +106,9 @@ void MainWindow::buildMenus() {
         }
         connect(action, &QAction::triggered, this, [this, id = row.id] { triggered(id); });
         m_actions[row.id] = action;
+    }
+    for (int id : ItemsDisabledAtStart()) {
+        enableItem(id, false);
     }
 }
 
@@ -229,6 +233,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return QMainWindow::eventFilter(watched, event);
     }
     auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier &&
+        event->type() == QEvent::KeyPress && m_hooks.help) {
+        showContextHelp();
+        return true;
+    }
     const int id = acceleratorCommand(key);
     if (id == 0 || !ownsFocus() || QApplication::activePopupWidget() != nullptr) {
         return QMainWindow::eventFilter(watched, event);
@@ -242,6 +251,28 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         triggered(id);
     }
     return true;
+}
+
+void MainWindow::showContextHelp() {
+    int window = 1;
+    int item = 0;
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        // The menu's own id, or that of the top menu above a submenu without one.
+        window = menu->objectName().toInt();
+        for (int parent = MenuParent(window); parent != 0; parent = MenuParent(parent)) {
+            window = parent;
+        }
+        window = window == 0 ? 1 : window;
+        if (menu->activeAction() != nullptr) {
+            item = menu->activeAction()->objectName().toInt();
+        }
+    } else if (QWidget* modal = QApplication::activeModalWidget()) {
+        window = modal->objectName().toInt();
+        if (const QWidget* focus = QApplication::focusWidget()) {
+            item = focus->objectName().toInt();
+        }
+    }
+    m_hooks.help(HelpPanelFor(window, item));
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {

@@ -31,6 +31,7 @@ struct MainWindowHooks {
     std::function<void(int cx, int cy)> clientSized;
     std::function<void(const std::string& path)> dropped;
     std::function<void()> closing;
+    std::function<void(int panel)> help;  // F1 with the help table's panel
 };
 
 // The main window: the menu of the menu table, the client area and the three status fields.
@@ -76,6 +77,8 @@ private:
     void buildMenus();
     void triggered(int id);
     int acceleratorCommand(const QKeyEvent* key) const;
+    // F1: the panel of the highlighted menu item, or of the focused control of a dialog.
+    void showContextHelp();
     bool ownsFocus() const;
     // Whether frame moves can be reported (not where the desktop places windows itself).
     bool placesWindows() const;

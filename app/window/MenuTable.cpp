@@ -134,9 +134,13 @@ constexpr MenuRow kRows[] = {
     {kHelp, 705, "~Produkt Information", ""},
 };
 
+constexpr int kDisabledAtStart[] = {206, 504};
+
 }  // namespace
 
 std::span<const MenuRow> MainMenuRows() { return kRows; }
+
+std::span<const int> ItemsDisabledAtStart() { return kDisabledAtStart; }
 
 int MenuParent(int id) {
     for (const MenuRow& row : kRows) {

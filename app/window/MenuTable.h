@@ -18,6 +18,9 @@ struct MenuRow {
 // The main menu in order.
 std::span<const MenuRow> MainMenuRows();
 
+// Items the menu shows disabled from the start (they have no action).
+std::span<const int> ItemsDisabledAtStart();
+
 // The parent of item `id` (0: the menu bar or no such item).
 int MenuParent(int id);
 

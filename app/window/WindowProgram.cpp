@@ -52,15 +52,21 @@ WindowProgram::WindowProgram(QtShell& shell, std::filesystem::path iniFile)
         [this](int cx, int cy) { m_wb->clientSized(cx, cy); },
         [this](const std::string& path) { m_wb->fileDropped(path); },
         [this] { closing(); },
+        [this](int panel) { m_shell.showHelp(panel); },
     });
 }
 
 WindowProgram::~WindowProgram() {
-    m_wb->queue().setWakeHook({});
     if (m_macroThread.joinable()) {
         // A macro still running when the program ends is left to the end of the process.
         m_macroThread.detach();
     }
+    m_shell.setWindowButtonHandler({});
+    m_shell.setPaintEndedHandler({});
+    m_host.reset();
+    // Joins the workers while their wake-ups can still be queued here; Qt drops the queued
+    // calls of a deleted object.
+    m_wb.reset();
 }
 
 void WindowProgram::start(const std::vector<std::string>& arguments) {

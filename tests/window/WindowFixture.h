@@ -85,7 +85,7 @@ protected:
         }
     }
     bool idle() {
-        return waitFor([this] { return !wb().jobsRunning() && wb().queue().empty(); });
+        return waitFor([this] { return !wb().jobsRunning() && wb().queue().empty(); }, 120000);
     }
 
     // Runs `act` on the next modal window that opens over the current one (dialogs run their

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "HelpTable.h"
 #include "WindowFixture.h"
 #include "kovdefs.h"
 
@@ -245,6 +246,33 @@ TEST_F(DialogTest, InformationDialogsShowTheirRecords) {
     });
     main().action(614)->trigger();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace
+}  // namespace kov::test
+
+namespace kov::test {
+namespace {
+
+TEST_F(DialogTest, F1ShowsTheHelpTablesPanel) {
+    load(4096, 1);
+    std::vector<int> panels;
+    shell->setHelpHandler([&panels](int panel) { panels.push_back(panel); });
+    QTest::keyClick(&main(), Qt::Key_F1);
+    whenModal([&](QWidget* d) {
+        auto* field = Child<QLineEdit>(d, 1257);
+        QApplication::setActiveWindow(d);
+        field->setFocus();
+        ASSERT_TRUE(waitFor([field] { return QApplication::focusWidget() == field; }));
+        QTest::keyClick(field, Qt::Key_F1);
+        press(d, 2);
+    });
+    main().action(309)->trigger();
+    EXPECT_EQ(panels, (std::vector<int>{30000, 33008}));
+    EXPECT_EQ(HelpPanelFor(1214, 1213), 33004);
+    EXPECT_EQ(HelpPanelFor(300, 305), 33005);
+    EXPECT_EQ(HelpPanelFor(300, 0), 33000);
+    EXPECT_EQ(HelpPanelFor(3900, 3901), 30000);
 }
 
 }  // namespace

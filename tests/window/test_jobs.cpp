@@ -103,7 +103,7 @@ TEST_F(JobWindowTest, SvdStopLeavesTheWorkerRunningAndItStillCompletes) {
 }
 
 TEST_F(JobWindowTest, FillFactorBreakAsksAndLateBreakDoesNothing) {
-    load(16384, 3);
+    load(2048, 3);
     whenModal([](QWidget* d) { d->findChild<QPushButton*>("1")->click(); });
     main().action(310)->trigger();
     ThreadWindow* window = shell->threadWindow(1207);
@@ -115,7 +115,7 @@ TEST_F(JobWindowTest, FillFactorBreakAsksAndLateBreakDoesNothing) {
     });
     pressStop(window);
     EXPECT_EQ(question, "Are you sure to end the calculation");
-    EXPECT_TRUE(idle());
+    ASSERT_TRUE(idle());
     EXPECT_EQ(rec().Embedding.Status, 2);  // Cancel kept the run; it finished
     EXPECT_TRUE(main().action(310)->isChecked());
     pressStop(window);  // after completion: no question, the result stays

@@ -58,7 +58,7 @@ TEST_F(MainWindowTest, StartUpStateFieldsAndMarks) {
     EXPECT_EQ(main().windowTitle(), "Kovalin - None");
     EXPECT_FALSE(main().submenu(300)->menuAction()->isEnabled());
     EXPECT_FALSE(main().submenu(400)->menuAction()->isEnabled());
-    for (int id : {103, 107, 202}) {
+    for (int id : {103, 107, 202, 206, 504}) {
         EXPECT_FALSE(main().action(id)->isEnabled()) << id;
     }
     EXPECT_TRUE(main().action(102)->isEnabled());
@@ -246,6 +246,14 @@ TEST_F(MainWindowTest, PlacementRoundTripsThroughTheSettingsFile) {
     EXPECT_EQ(pref.cyClient, 480);
     EXPECT_EQ(pref.SizeFlag, 0u);
     create();
+}
+
+TEST_F(MainWindowTest, FirstStartWithoutSettingsIsMaximised) {
+    ASSERT_FALSE(std::filesystem::exists(ini()));
+    program->start({});
+    settle();
+    EXPECT_TRUE(main().windowState().testFlag(Qt::WindowMaximized));
+    EXPECT_EQ(rec().Pref.SizeFlag & kSizeFlagMaximized, kSizeFlagMaximized);
 }
 
 TEST_F(MainWindowTest, PlacementOffEveryScreenFallsBack) {

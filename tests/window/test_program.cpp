@@ -102,3 +102,6 @@ TEST(KovProgram, MacroWaitsForItsJobsAndSeesTheLoadedSeries) {
 
 }  // namespace
 }  // namespace kov::test
+
+// Under the leak checker: the font library keeps its caches for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
