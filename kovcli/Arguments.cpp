@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Workbench.h"
 #include "kovKernel.h"
 #include "load.h"
 
@@ -45,6 +46,16 @@ kov::BlockPtr LoadSeriesArgument(const std::string& file, kov::HEADER& header) {
         kov::CheckHeaderRexx(header);
     }
     return series;
+}
+
+bool LoadStartupSeries(kov::Workbench& wb, const std::string& file) {
+    if (file.size() > kov::kFileNameMax) {
+        std::fprintf(stderr, "kovcli: %s\n", kov::kFileNameTooLongText);
+        return false;
+    }
+    wb.startupArguments({file});
+    wb.processMessages();
+    return wb.store().Pts.TSMatrix != nullptr;
 }
 
 }  // namespace kovcli

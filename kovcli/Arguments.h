@@ -7,6 +7,10 @@
 #include "Kov_memory.h"
 #include "load.h"
 
+namespace kov {
+class Workbench;
+}
+
 namespace kovcli {
 
 // A whole command-line argument read as a decimal int ("12", "-3"); empty when it is empty,
@@ -22,5 +26,10 @@ kov::BlockPtr LoadSeriesArgument(const std::string& file, kov::HEADER& header);
 // prints the message above and the reader's reason (or that the name is too long for its field)
 // on standard error and returns empty.
 kov::BlockPtr ReadSeriesFile(kov::HEADER& header, kov::SeriesFormat& format);
+
+// Loads the series named on the command line into the workbench as its start-up argument. A
+// name too long for its field is never cut: it is refused with the message on standard error.
+// Returns whether a series was loaded.
+bool LoadStartupSeries(kov::Workbench& wb, const std::string& file);
 
 }  // namespace kovcli

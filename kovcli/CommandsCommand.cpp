@@ -111,10 +111,8 @@ int RunCommandIds(std::span<char* const> args, const char* verb, const char* usa
     }
     bool all = true;
     if (options->load) {
-        wb.startupArguments({*options->load});
-        wb.processMessages();
         // A series that could not be loaded (damaged, missing, a name too long) fails the run.
-        all = wb.store().Pts.TSMatrix != nullptr;
+        all = LoadStartupSeries(wb, *options->load);
     }
     for (int id : options->ids) {
         const bool done = carryOut(wb, id);

@@ -16,6 +16,7 @@
 #include "HeadlessShell.h"
 #include "Preferences.h"
 #include "RexxHost.h"
+#include "Arguments.h"
 #include "TerminationSignals.h"
 #include "Workbench.h"
 #include "kovrexx.h"
@@ -78,7 +79,7 @@ void endJobs(kov::Workbench& wb) {
 // SIGINT and SIGTERM halt the macro (once delivered, never twice, so a macro's halt handler runs
 // undisturbed).
 kov::MacroResult serveMacro(kov::Workbench& wb, kov::RexxHost& host,
-                            const kov::TerminationSignals& signals,
+                            const kov::TerminationSignals& termination,
                             std::atomic<bool>& haltDelivered) {
     kov::MacroThread macroThread(&wb.records().KovRexx);
     if (!macroThread.started()) {
@@ -89,7 +90,7 @@ kov::MacroResult serveMacro(kov::Workbench& wb, kov::RexxHost& host,
         if (const std::optional<kov::Message> m = wb.queue().take(std::chrono::milliseconds(20))) {
             host.handleMessage(*m);
         }
-        if (signals.received() != 0) {
+        if (termination.received() != 0) {
             if (!haltDelivered.exchange(true)) {
                 haltDelivered = kov::HaltMacro();
             }
@@ -125,7 +126,7 @@ int runMacro(std::span<char* const> args) {
     }
     // Before any other thread starts, so that all of them inherit the blocked signals.
     std::atomic<bool> haltDelivered = false;
-    const kov::TerminationSignals signals([&haltDelivered](int) {
+    const kov::TerminationSignals termination([&haltDelivered](int) {
         g_halting = true;
         if (!haltDelivered.exchange(true)) {
             haltDelivered = kov::HaltMacro();
@@ -146,8 +147,7 @@ int runMacro(std::span<char* const> args) {
     wb.setOutput(&output);
 #endif
     if (args.size() == 2) {
-        wb.startupArguments({args[1]});
-        wb.processMessages();
+        LoadStartupSeries(wb, args[1]);
     }
     // The macro thread beeps through a shell of its own, never the main thread's.
     kov::HeadlessShell macroShell;
@@ -158,10 +158,10 @@ int runMacro(std::span<char* const> args) {
         std::fprintf(stderr, "kovcli macro: the path of %s is too long\n", file.c_str());
         return 2;
     }
-    const kov::MacroResult result = signals.received() != 0
+    const kov::MacroResult result = termination.received() != 0
                                         ? kov::MacroResult{true, -kRexxHaltError, 0}
-                                        : serveMacro(wb, host, signals, haltDelivered);
-    if (signals.received() == 0) {
+                                        : serveMacro(wb, host, termination, haltDelivered);
+    if (termination.received() == 0) {
         wb.runUntilIdle(std::chrono::minutes(10));
     }
     endJobs(wb);
@@ -171,8 +171,8 @@ int runMacro(std::span<char* const> args) {
         std::fputs("kovcli macro: the macro functions could not be registered\n", stderr);
         return 2;
     }
-    if (signals.received() != 0 && result.StartRc == -kRexxHaltError) {
-        return signals.exitStatus();
+    if (termination.received() != 0 && result.StartRc == -kRexxHaltError) {
+        return termination.exitStatus();
     }
     if (result.StartRc != 0) {
         std::fprintf(stderr, "kovcli macro: %s ended with REXX error %ld\n", file.c_str(),

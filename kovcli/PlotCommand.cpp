@@ -6,7 +6,9 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#ifdef KOV_HAVE_QT_SVG
 #include <QSvgGenerator>
+#endif
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -154,6 +156,10 @@ int paintTo(kov::Workbench& wb, const PlotOptions& o) {
             p.end();
             written = img.save(QString::fromStdString(o.output), "PNG");
         } else {
+#ifndef KOV_HAVE_QT_SVG
+            std::fprintf(stderr, "kovcli plot: built without Qt SVG: no SVG output\n");
+            return 1;
+#else
             QSvgGenerator svg;
             svg.setFileName(QString::fromStdString(o.output));
             svg.setSize(QSize(o.width, o.height));
@@ -163,6 +169,7 @@ int paintTo(kov::Workbench& wb, const PlotOptions& o) {
             p.fillRect(QRect(0, 0, o.width, o.height), Qt::white);
             paintClient(p, wb, r.PaintFlag);
             written = p.end();
+#endif
         }
     }
     wb.paintEnded();
