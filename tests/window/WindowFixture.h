@@ -42,7 +42,10 @@ protected:
         setenv("KOV_INI", ini().c_str(), 1);
         create();
     }
-    void TearDown() override { destroy(); }
+    void TearDown() override {
+        qDeleteAll(m_timers.children());
+        destroy();
+    }
 
     void create() {
         shell = std::make_unique<QtShell>(Beeper::Output::Silent);
@@ -90,13 +93,15 @@ protected:
 
     // Runs `act` on the next modal window that opens over the current one (dialogs run their
     // own event loop, so the test acts from a timer).
-    void whenModal(std::function<void(QWidget*)> act) {
+    // With `name`, only a window of that objectName counts. A test's pending waits end with it.
+    void whenModal(std::function<void(QWidget*)> act, const QString& name = {}) {
         QWidget* below = QApplication::activeModalWidget();
-        auto* timer = new QTimer;
+        auto* timer = new QTimer(&m_timers);
         timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, [timer, below, act] {
+        QObject::connect(timer, &QTimer::timeout, [timer, below, act, name] {
             QWidget* top = QApplication::activeModalWidget();
-            if (top == nullptr || top == below || !top->isVisible()) {
+            if (top == nullptr || top == below || !top->isVisible() ||
+                (!name.isEmpty() && top->objectName() != name)) {
                 return;
             }
             timer->stop();
@@ -117,6 +122,7 @@ protected:
         return false;
     }
 
+    QObject m_timers;
     TempDir dir{"kovwin"};
     std::unique_ptr<QtShell> shell;
     std::unique_ptr<WindowProgram> program;

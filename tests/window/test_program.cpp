@@ -105,3 +105,9 @@ TEST(KovProgram, MacroWaitsForItsJobsAndSeesTheLoadedSeries) {
 
 // Under the leak checker: the font library keeps its caches for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+// Under the thread sanitizer: Qt's own locks are futexes the sanitizer does not see, so its
+// queued-call and event internals look racy; only Qt's libraries are named here.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6Widgets.so\n";
+}
