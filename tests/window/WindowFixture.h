@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -95,12 +96,13 @@ protected:
     // own event loop, so the test acts from a timer).
     // With `name`, only a window of that objectName counts. A test's pending waits end with it.
     void whenModal(std::function<void(QWidget*)> act, const QString& name = {}) {
-        QWidget* below = QApplication::activeModalWidget();
+        // Held weakly: a new window may take the address of the one below once that is gone.
+        QPointer<QWidget> below = QApplication::activeModalWidget();
         auto* timer = new QTimer(&m_timers);
         timer->setInterval(5);
         QObject::connect(timer, &QTimer::timeout, [timer, below, act, name] {
             QWidget* top = QApplication::activeModalWidget();
-            if (top == nullptr || top == below || !top->isVisible() ||
+            if (top == nullptr || top == below.data() || !top->isVisible() ||
                 (!name.isEmpty() && top->objectName() != name)) {
                 return;
             }
