@@ -121,6 +121,9 @@ TEST_F(MainWindowTest, OpenThroughTheFileDialog) {
 }
 
 TEST_F(MainWindowTest, AltPRunsThePredictionErrorNotThePlotMenu) {
+    program->start({});
+    QTest::keyClick(&main(), Qt::Key_P, Qt::AltModifier);  // Calculate is disabled: nothing
+    EXPECT_EQ(shell->threadWindow(2000), nullptr);
     load(4096, 3);
     ASSERT_TRUE(main().itemAvailable(307));
     main().activateWindow();
