@@ -85,6 +85,10 @@ TEST_F(MainWindowTest, StatusFieldsShareTheWidthHalfQuarterQuarter) {
     EXPECT_NEAR(w4, 400, 3);
     EXPECT_NEAR(w5, 200, 3);
     EXPECT_NEAR(w6, 200, 3);
+    // The client's size reaches the plot settings.
+    EXPECT_EQ(rec().PlotData.cxClient, main().clientWidget()->width());
+    EXPECT_EQ(rec().PlotData.cyClient, main().clientWidget()->height());
+    EXPECT_GT(rec().PlotData.cyClient, 300);
 }
 
 TEST_F(MainWindowTest, MarksShowOnlyWhatTheCoreSet) {
