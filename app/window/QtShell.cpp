@@ -184,9 +184,7 @@ void QtShell::openWindow(int dialogId, const std::string& title) {
     if (window == nullptr) {
         const ThreadWindowSpec* spec = FindThreadWindowSpec(dialogId);
         if (spec == nullptr) {
-            if (dialogId != 1130) {
-                std::fprintf(stderr, "kov: no window %d\n", dialogId);
-            }
+            std::fprintf(stderr, "kov: no window %d\n", dialogId);
             return;
         }
         window = new ThreadWindow(*spec, m_main.get(), [this, dialogId](int button) {
