@@ -229,6 +229,9 @@ bool MainWindow::ownsFocus() const {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_client && event->type() == QEvent::Resize && m_hooks.clientSized) {
+        m_hooks.clientSized(m_client->width(), m_client->height());
+    }
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) {
         return QMainWindow::eventFilter(watched, event);
     }
@@ -286,9 +289,6 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     if (m_hooks.sized && !isMaximized() && !isMinimized()) {
         m_hooks.sized(width(), height());
-    }
-    if (m_hooks.clientSized) {
-        m_hooks.clientSized(m_client->width(), m_client->height());
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -109,11 +110,22 @@ QtShell::~QtShell() {
     for (auto& [id, window] : m_threadWindows) {
         delete window.data();
     }
+    for (auto& [id, window] : m_windows) {
+        delete window.data();
+    }
 }
 
 ThreadWindow* QtShell::threadWindow(int dialogId) const {
     const auto it = m_threadWindows.find(dialogId);
     return it == m_threadWindows.end() ? nullptr : it->second.data();
+}
+
+QWidget* QtShell::window(int dialogId) const {
+    if (ThreadWindow* t = threadWindow(dialogId)) {
+        return t;
+    }
+    const auto it = m_windows.find(dialogId);
+    return it == m_windows.end() ? nullptr : it->second.data();
 }
 
 QWidget* QtShell::dialogParent() const {
@@ -180,13 +192,26 @@ std::optional<std::string> QtShell::fileDialog(const std::string& title,
 
 void QtShell::openWindow(int dialogId, const std::string& title) {
     assertMainThread("openWindow");
+    if (const auto maker = m_makers.find(dialogId); maker != m_makers.end()) {
+        QPointer<QWidget>& made = m_windows[dialogId];
+        if (!made) {
+            made = maker->second(m_main.get());
+        }
+        if (made) {
+            if (!title.empty()) {
+                made->setWindowTitle(QString::fromStdString(title));
+            }
+            made->show();
+            made->raise();
+            made->activateWindow();
+        }
+        return;
+    }
     ThreadWindow* window = threadWindow(dialogId);
     if (window == nullptr) {
         const ThreadWindowSpec* spec = FindThreadWindowSpec(dialogId);
         if (spec == nullptr) {
-            if (dialogId != 1130) {
-                std::fprintf(stderr, "kov: no window %d\n", dialogId);
-            }
+            std::fprintf(stderr, "kov: no window %d\n", dialogId);
             return;
         }
         window = new ThreadWindow(*spec, m_main.get(), [this, dialogId](int button) {
@@ -201,7 +226,7 @@ void QtShell::openWindow(int dialogId, const std::string& title) {
 
 void QtShell::showWindow(int dialogId) {
     assertMainThread("showWindow");
-    if (ThreadWindow* window = threadWindow(dialogId)) {
+    if (QWidget* window = this->window(dialogId)) {
         window->show();
         window->raise();
         window->activateWindow();
@@ -213,7 +238,7 @@ void QtShell::showWindow(int dialogId) {
 
 void QtShell::hideWindow(int dialogId) {
     assertMainThread("hideWindow");
-    if (ThreadWindow* window = threadWindow(dialogId)) {
+    if (QWidget* window = this->window(dialogId)) {
         window->hide();
     } else if (KovDialog* dialog = m_dialogs.open(dialogId)) {
         // A modal progress dialog (1130) ends when its logic hides it.
@@ -223,12 +248,18 @@ void QtShell::hideWindow(int dialogId) {
 
 void QtShell::setItemText(int dialogId, int itemId, const std::string& text) {
     assertMainThread("setItemText");
-    if (ThreadWindow* window = threadWindow(dialogId)) {
-        window->setItemText(itemId, text);
-    } else if (KovDialog* dialog = m_dialogs.open(dialogId)) {
-        if (auto* label = dialog->findChild<QLabel*>(IdName(itemId))) {
-            label->setText(QString::fromStdString(text));
-        }
+    QWidget* owner = window(dialogId);
+    if (owner == nullptr) {
+        owner = m_dialogs.open(dialogId);
+    }
+    if (owner == nullptr) {
+        return;
+    }
+    const QString shown = QString::fromStdString(text);
+    if (auto* label = owner->findChild<QLabel*>(IdName(itemId))) {
+        label->setText(shown);
+    } else if (auto* edit = owner->findChild<QLineEdit*>(IdName(itemId))) {
+        edit->setText(shown);
     }
 }
 

@@ -27,6 +27,14 @@ public:
     // The thread-control window of that id, if it was opened.
     ThreadWindow* threadWindow(int dialogId) const;
 
+    // A modeless window of another kind (the macro output, ...) that openWindow makes with
+    // `create` (parent: the main window) the first time; show, hide and item texts then act on
+    // it as on a thread-control window.
+    using WindowMaker = std::function<QWidget*(QWidget* mainWindow)>;
+    void addWindow(int dialogId, WindowMaker create) { m_makers[dialogId] = std::move(create); }
+    // The window of that id (thread-control or added), if it was opened.
+    QWidget* window(int dialogId) const;
+
     // What a thread-control window's button 2 does (the workbench's windowButton).
     void setWindowButtonHandler(std::function<void(int dialogId, int buttonId)> handler) {
         m_windowButton = std::move(handler);
@@ -89,6 +97,8 @@ private:
     std::unique_ptr<MainWindow> m_main;
     DialogFactory m_dialogs;
     std::map<int, QPointer<ThreadWindow>> m_threadWindows;
+    std::map<int, WindowMaker> m_makers;
+    std::map<int, QPointer<QWidget>> m_windows;
     std::function<void(int, int)> m_windowButton;
     std::function<void(int)> m_help;
     std::function<void()> m_paintEnded;

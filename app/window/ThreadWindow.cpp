@@ -123,15 +123,6 @@ void ThreadWindow::setProgress(int percent) {
     }
 }
 
-bool ThreadWindow::setItemText(int itemId, const std::string& text) {
-    auto* label = findChild<QLabel*>(QString::number(itemId));
-    if (label == nullptr) {
-        return false;
-    }
-    label->setText(QString::fromStdString(text));
-    return true;
-}
-
 void ThreadWindow::present(const std::string& title) {
     if (!title.empty()) {
         setWindowTitle(QString::fromStdString(title));

@@ -45,8 +45,6 @@ public:
 
     int dialogId() const { return m_dialogId; }
     void setProgress(int percent);
-    // Sets the text of item `itemId`; false when the window has no such item.
-    bool setItemText(int itemId, const std::string& text);
     // Shows it at its place (first time), raises and activates it.
     void present(const std::string& title);
 

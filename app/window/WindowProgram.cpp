@@ -196,6 +196,10 @@ void WindowProgram::closing() {
     }
     m_closed = true;
     m_wb->command(109);
+    // The jobs are asked to stop now; they are joined when the workbench goes.
+    for (const ThreadWindowSpec& spec : ThreadWindowSpecs()) {
+        m_wb->jobs().stop(spec.dialogId);
+    }
     QCoreApplication::exit(m_exitStatus);
 }
 

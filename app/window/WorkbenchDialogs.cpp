@@ -1,6 +1,8 @@
 // The dialogs of the workbench's commands, each built on its exchange record and driving the
 // core object that holds its rules.
+#include <QApplication>
 #include <QCheckBox>
+#include <QIcon>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -524,6 +526,10 @@ DialogBuilder informationDialog(int dialogId, bool withCancel) {
     return typed<ABOUTDIALOG>(dialogId, [dialogId, withCancel](QWidget* parent, ABOUTDIALOG& about,
                                                                Shell&) {
         auto dialog = std::make_unique<KovDialog>(dialogId, qs(about.title), parent);
+        // The product dialog shows the program's icon when one is installed.
+        if (const QIcon icon = QApplication::windowIcon(); dialogId == DLG_PRODUCT && !icon.isNull()) {
+            AddLabel(dialog->body(), {})->setPixmap(icon.pixmap(48, 48));
+        }
         for (const std::string& line : about.lines) {
             AddLabel(dialog->body(), qs(line))->setAlignment(Qt::AlignCenter);
         }

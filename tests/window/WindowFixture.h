@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -42,7 +43,10 @@ protected:
         setenv("KOV_INI", ini().c_str(), 1);
         create();
     }
-    void TearDown() override { destroy(); }
+    void TearDown() override {
+        qDeleteAll(m_timers.children());
+        destroy();
+    }
 
     void create() {
         shell = std::make_unique<QtShell>(Beeper::Output::Silent);
@@ -90,13 +94,16 @@ protected:
 
     // Runs `act` on the next modal window that opens over the current one (dialogs run their
     // own event loop, so the test acts from a timer).
-    void whenModal(std::function<void(QWidget*)> act) {
-        QWidget* below = QApplication::activeModalWidget();
-        auto* timer = new QTimer;
+    // With `name`, only a window of that objectName counts. A test's pending waits end with it.
+    void whenModal(std::function<void(QWidget*)> act, const QString& name = {}) {
+        // Held weakly: a new window may take the address of the one below once that is gone.
+        QPointer<QWidget> below = QApplication::activeModalWidget();
+        auto* timer = new QTimer(&m_timers);
         timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, [timer, below, act] {
+        QObject::connect(timer, &QTimer::timeout, [timer, below, act, name] {
             QWidget* top = QApplication::activeModalWidget();
-            if (top == nullptr || top == below || !top->isVisible()) {
+            if (top == nullptr || top == below.data() || !top->isVisible() ||
+                (!name.isEmpty() && top->objectName() != name)) {
                 return;
             }
             timer->stop();
@@ -117,6 +124,7 @@ protected:
         return false;
     }
 
+    QObject m_timers;
     TempDir dir{"kovwin"};
     std::unique_ptr<QtShell> shell;
     std::unique_ptr<WindowProgram> program;

@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
@@ -122,6 +123,36 @@ TEST_F(JobWindowTest, FillFactorBreakAsksAndLateBreakDoesNothing) {
     settle();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(rec().Embedding.Status, 2);
+}
+
+}  // namespace
+}  // namespace kov::test
+
+namespace kov::test {
+namespace {
+
+TEST_F(JobWindowTest, AddedWindowsOpenOnceAndTakeItemTexts) {
+    int made = 0;
+    shell->addWindow(3100, [&made](QWidget* parent) {
+        ++made;
+        auto* w = new QWidget(parent, Qt::Tool);
+        auto* text = new QLabel(w);
+        text->setObjectName("3101");
+        return w;
+    });
+    shell->openWindow(3100, "Kovalin REXX Output");
+    shell->hideWindow(3100);
+    shell->openWindow(3100, "Kovalin REXX Output");
+    ASSERT_NE(shell->window(3100), nullptr);
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(shell->window(3100)->isVisible());
+    EXPECT_EQ(shell->window(3100)->windowTitle(), "Kovalin REXX Output");
+    shell->setItemText(3100, 3101, "said");
+    EXPECT_EQ(Child<QLabel>(shell->window(3100), 3101)->text(), "said");
+    shell->setItemText(1108, 1110, "42");  // a thread-control window's text item
+    shell->openWindow(1108, "Autocorrelation (Thread Control)");
+    shell->setItemText(1108, 1110, "42");
+    EXPECT_EQ(Child<QLabel>(shell->threadWindow(1108), 1110)->text(), "42");
 }
 
 }  // namespace

@@ -85,6 +85,10 @@ TEST_F(MainWindowTest, StatusFieldsShareTheWidthHalfQuarterQuarter) {
     EXPECT_NEAR(w4, 400, 3);
     EXPECT_NEAR(w5, 200, 3);
     EXPECT_NEAR(w6, 200, 3);
+    // The client's size reaches the plot settings.
+    EXPECT_EQ(rec().PlotData.cxClient, main().clientWidget()->width());
+    EXPECT_EQ(rec().PlotData.cyClient, main().clientWidget()->height());
+    EXPECT_GT(rec().PlotData.cyClient, 300);
 }
 
 TEST_F(MainWindowTest, MarksShowOnlyWhatTheCoreSet) {
@@ -121,6 +125,9 @@ TEST_F(MainWindowTest, OpenThroughTheFileDialog) {
 }
 
 TEST_F(MainWindowTest, AltPRunsThePredictionErrorNotThePlotMenu) {
+    program->start({});
+    QTest::keyClick(&main(), Qt::Key_P, Qt::AltModifier);  // Calculate is disabled: nothing
+    EXPECT_EQ(shell->threadWindow(2000), nullptr);
     load(4096, 3);
     ASSERT_TRUE(main().itemAvailable(307));
     main().activateWindow();

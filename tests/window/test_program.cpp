@@ -5,7 +5,10 @@
 #include <QElapsedTimer>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "Beeper.h"
 #include "CommandLine.h"
 #include "SeriesFiles.h"
 #include "TempDir.h"
@@ -43,6 +46,29 @@ TEST(MacroExitStatus, ReturnCodesErrorsAndFailedStarts) {
     for (const auto& c : cases) {
         EXPECT_EQ(MacroExitStatus(c.started, c.startRc, c.returnCode), c.status) << c.returnCode;
     }
+}
+
+TEST(Beeper, RecordsEveryCallAndAppendsItToTheLog) {
+    TempDir dir("kovwin");
+    const std::string log = (dir / "beeps.log").string();
+    std::ofstream(log) << "earlier\n";
+    setenv("KOV_BEEP_LOG", log.c_str(), 1);
+    {
+        Beeper beeper(Beeper::Output::Silent);
+        beeper.beep(400, 100);
+        beeper.alarm(AlarmKind::Note);
+        std::thread([&beeper] { beeper.beep(100, 100); }).join();
+        EXPECT_EQ(beeper.calls(),
+                  (std::vector<std::string>{"beep 400 100", "alarm note", "beep 100 100"}));
+    }
+    unsetenv("KOV_BEEP_LOG");
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"earlier", "beep 400 100", "alarm note",
+                                               "beep 100 100"}));
 }
 
 // Runs the kov program offscreen; returns its exit status.
@@ -105,3 +131,9 @@ TEST(KovProgram, MacroWaitsForItsJobsAndSeesTheLoadedSeries) {
 
 // Under the leak checker: the font library keeps its caches for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+// Under the thread sanitizer: Qt's own locks are futexes the sanitizer does not see, so its
+// queued-call and event internals look racy; only Qt's libraries are named here.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6Widgets.so\n";
+}
