@@ -78,8 +78,8 @@ ConvertResult Convert(CONVERTER& conv) {
 }
 
 std::string LoadFailureMessage(const CONVERTER& conv, const std::string& refusal) {
-    std::string text = "no series in '" + conv.Header.FileName + "': " +
-                       std::string(kDamagedSourceText);
+    std::string text =
+        "no series in '" + conv.Header.FileName + "': " + std::string(kDamagedSourceText);
     if (!refusal.empty()) {
         text += ": " + refusal;
     }
@@ -116,9 +116,8 @@ std::string ConvertMessage(ConvertResult result, const CONVERTER& conv) {
         case ConvertResult::NoSeries:
             return "no series loaded";
         case ConvertResult::BadInterval:
-            return std::isfinite(conv.SaveHeader.t_sec)
-                       ? "the sample time must be greater than 0"
-                       : "the sample time must be a finite number";
+            return std::isfinite(conv.SaveHeader.t_sec) ? "the sample time must be greater than 0"
+                                                        : "the sample time must be a finite number";
         case ConvertResult::BadSize:
             return "the size must be between 1 and " + std::to_string(conv.Header.Size);
         case ConvertResult::SameFile:

@@ -16,7 +16,8 @@ std::string ConverterForm::startFolder() const {
         const std::filesystem::path here = std::filesystem::current_path(ec);
         return ec ? std::string(".") : here.string();
     }
-    const std::filesystem::path folder = std::filesystem::path(m_conv.Header.FileName).parent_path();
+    const std::filesystem::path folder =
+        std::filesystem::path(m_conv.Header.FileName).parent_path();
     return folder.empty() ? std::string(".") : folder.string();
 }
 

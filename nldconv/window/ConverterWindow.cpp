@@ -120,8 +120,8 @@ bool DisplayAvailable() {
     if (d.front() != ':') {
         return true;
     }
-    const std::string number = d.substr(1, d.find('.') == std::string::npos ? std::string::npos
-                                                                           : d.find('.') - 1);
+    const std::string number =
+        d.substr(1, d.find('.') == std::string::npos ? std::string::npos : d.find('.') - 1);
     struct stat st {};
     return stat(("/tmp/.X11-unix/X" + number).c_str(), &st) == 0;
 }
@@ -222,7 +222,7 @@ void ConverterWindow::render() {
     m_message->setText(Q(f.message));
     const bool idle = !m_form.busy();
     for (QWidget* w : std::initializer_list<QWidget*>{m_chooseSource, m_chooseDestination, m_size,
-                                                       m_interval, m_format, m_convert}) {
+                                                      m_interval, m_format, m_convert}) {
         w->setEnabled(idle);
     }
     m_progress->setVisible(!idle);
@@ -273,8 +273,8 @@ void ConverterWindow::chooseSource() {
     if (m_form.busy()) {
         return;
     }
-    const std::optional<QString> chosen = m_chooser(
-        QStringLiteral("Open Time Series"), Q(m_form.startFolder()), false);
+    const std::optional<QString> chosen =
+        m_chooser(QStringLiteral("Open Time Series"), Q(m_form.startFolder()), false);
     startLoad(m_form.sourceChosen(chosen ? std::optional<std::string>(chosen->toStdString())
                                          : std::nullopt));
 }
@@ -283,8 +283,8 @@ void ConverterWindow::chooseDestination() {
     if (m_form.busy()) {
         return;
     }
-    const std::optional<QString> chosen = m_chooser(
-        QStringLiteral("Save Time Series as"), Q(m_form.startFolder()), true);
+    const std::optional<QString> chosen =
+        m_chooser(QStringLiteral("Save Time Series as"), Q(m_form.startFolder()), true);
     m_form.destinationChosen(chosen ? std::optional<std::string>(chosen->toStdString())
                                     : std::nullopt);
     render();
@@ -365,7 +365,8 @@ void ConverterWindow::reject() {
 int RunConverterWindow(int argc, char** argv) {
     if (!DisplayAvailable()) {
         PlayBeep(100, 100);
-        std::fprintf(stderr, "nldconv: no display for the window; convert from the command line: %s\n",
+        std::fprintf(stderr,
+                     "nldconv: no display for the window; convert from the command line: %s\n",
                      kCommandLineForm);
         return 1;
     }

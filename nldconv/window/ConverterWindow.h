@@ -30,8 +30,8 @@ class ConverterWindow : public QDialog {
 
 public:
     // Asks for a file: title, start folder, whether to save; none when cancelled.
-    using FileChooser =
-        std::function<std::optional<QString>(const QString& title, const QString& folder, bool save)>;
+    using FileChooser = std::function<std::optional<QString>(const QString& title,
+                                                             const QString& folder, bool save)>;
     // Sounds a tone (hertz, milliseconds) or, with 0 hertz, the note alarm.
     using Sounder = std::function<void(int hertz, int ms)>;
 
