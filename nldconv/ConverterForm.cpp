@@ -53,6 +53,7 @@ std::optional<CONVERTER> ConverterForm::startLoad(const std::string& source) {
     // The old series goes first, so two never share the memory.
     m_conv.Ts.reset();
     m_conv.Header.FileName = source;
+    m_fields.source = source;  // shown while it loads
     m_busy = true;
     m_fields.message.clear();
     return std::exchange(m_conv, CONVERTER{});
