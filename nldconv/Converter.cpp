@@ -2,15 +2,15 @@
 
 #include <locale.h>
 
-#include <array>
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <utility>
+
+#include "TextNumbers.h"
 
 namespace kov {
 
@@ -99,12 +99,7 @@ double LeadingInterval(std::string_view text) {
     return strtod_l(s.c_str(), nullptr, cLocale);
 }
 
-std::string IntervalText(double t_sec) {
-    std::array<char, 400> buf{};
-    const auto r =
-        std::to_chars(buf.data(), buf.data() + buf.size(), t_sec, std::chars_format::fixed, 6);
-    return r.ec == std::errc() ? std::string(buf.data(), r.ptr) : std::string("nan");
-}
+std::string IntervalText(double t_sec) { return Fixed6(t_sec); }
 
 std::string ConvertMessage(ConvertResult result, const CONVERTER& conv) {
     const std::string& dest = conv.SaveHeader.FileName;
