@@ -28,9 +28,9 @@ struct AcfResult {
 };
 
 // Power spectrum and circular, normalised autocorrelation of every column of the N x D series
-// `ts` (N a power of two; any other N gives empty blocks), through the FFT. A constant column has no defined autocorrelation;
-// it gets 1 at lag 0 and 0 at every other lag. Reports progress per column. Returns empty
-// blocks when stopped or when memory cannot be had.
+// `ts` (N a power of two; any other N gives empty blocks), through the FFT. A constant column has
+// no defined autocorrelation; it gets 1 at lag 0 and 0 at every other lag. Reports progress per
+// column. Returns empty blocks when stopped or when memory cannot be had.
 AcfResult CalcAcf(std::span<const double> ts, int N, int D, std::stop_token stop,
                   const ProgressFn& progress = {});
 

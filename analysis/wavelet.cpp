@@ -12,7 +12,6 @@ namespace kov {
 
 namespace {
 
-
 // The filter step on a[1 ... n] (one-based as in its description) through the work vector.
 // Every element of the work vector is written for even n; it starts zeroed for the others.
 void FilterStep(std::span<double> data, int n, int isign, std::vector<double>& work) {

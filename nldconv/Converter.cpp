@@ -2,15 +2,15 @@
 
 #include <locale.h>
 
-#include <array>
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <utility>
+
+#include "TextNumbers.h"
 
 namespace kov {
 
@@ -78,8 +78,8 @@ ConvertResult Convert(CONVERTER& conv) {
 }
 
 std::string LoadFailureMessage(const CONVERTER& conv, const std::string& refusal) {
-    std::string text = "no series in '" + conv.Header.FileName + "': " +
-                       std::string(kDamagedSourceText);
+    std::string text =
+        "no series in '" + conv.Header.FileName + "': " + std::string(kDamagedSourceText);
     if (!refusal.empty()) {
         text += ": " + refusal;
     }
@@ -99,12 +99,7 @@ double LeadingInterval(std::string_view text) {
     return strtod_l(s.c_str(), nullptr, cLocale);
 }
 
-std::string IntervalText(double t_sec) {
-    std::array<char, 400> buf{};
-    const auto r =
-        std::to_chars(buf.data(), buf.data() + buf.size(), t_sec, std::chars_format::fixed, 6);
-    return r.ec == std::errc() ? std::string(buf.data(), r.ptr) : std::string("nan");
-}
+std::string IntervalText(double t_sec) { return Fixed6(t_sec); }
 
 std::string ConvertMessage(ConvertResult result, const CONVERTER& conv) {
     const std::string& dest = conv.SaveHeader.FileName;
@@ -116,9 +111,8 @@ std::string ConvertMessage(ConvertResult result, const CONVERTER& conv) {
         case ConvertResult::NoSeries:
             return "no series loaded";
         case ConvertResult::BadInterval:
-            return std::isfinite(conv.SaveHeader.t_sec)
-                       ? "the sample time must be greater than 0"
-                       : "the sample time must be a finite number";
+            return std::isfinite(conv.SaveHeader.t_sec) ? "the sample time must be greater than 0"
+                                                        : "the sample time must be a finite number";
         case ConvertResult::BadSize:
             return "the size must be between 1 and " + std::to_string(conv.Header.Size);
         case ConvertResult::SameFile:

@@ -34,12 +34,12 @@ bool LoadSource(CONVERTER& conv, const READEROPTIONS& options = ConverterReaderO
 enum class ConvertResult {
     Written,
     NoSeries,
-    BadInterval,   // not above 0, or not finite
+    BadInterval,  // not above 0, or not finite
     BadSize,
     SameFile,      // the destination is the source file itself
     NotByteRange,  // "8 Bit Integer" of a value that is not finite or beyond single precision
     CannotCreate,
-    CannotWrite,   // a write failed; the destination keeps what it held before
+    CannotWrite,  // a write failed; the destination keeps what it held before
 };
 
 // Writes the first SaveHeader.Size rows of the series to SaveHeader.FileName in `format`, with

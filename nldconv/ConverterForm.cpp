@@ -16,7 +16,8 @@ std::string ConverterForm::startFolder() const {
         const std::filesystem::path here = std::filesystem::current_path(ec);
         return ec ? std::string(".") : here.string();
     }
-    const std::filesystem::path folder = std::filesystem::path(m_conv.Header.FileName).parent_path();
+    const std::filesystem::path folder =
+        std::filesystem::path(m_conv.Header.FileName).parent_path();
     return folder.empty() ? std::string(".") : folder.string();
 }
 
@@ -52,6 +53,7 @@ std::optional<CONVERTER> ConverterForm::startLoad(const std::string& source) {
     // The old series goes first, so two never share the memory.
     m_conv.Ts.reset();
     m_conv.Header.FileName = source;
+    m_fields.source = source;  // shown while it loads
     m_busy = true;
     m_fields.message.clear();
     return std::exchange(m_conv, CONVERTER{});

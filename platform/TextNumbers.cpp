@@ -1,6 +1,8 @@
 #include "TextNumbers.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <climits>
 #include <cstddef>
 
@@ -13,6 +15,14 @@ bool isSpace(char c) {
 }
 
 }  // namespace
+
+std::string Fixed6(double v) {
+    // The longest "%f" of a double: 309 digits, the sign, the point and six decimals.
+    std::array<char, 400> buf{};
+    const auto r =
+        std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, 6);
+    return std::string(buf.data(), r.ptr);
+}
 
 int ReadDecimalInt(std::string_view text) {
     std::size_t i = 0;

@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <cmath>
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -332,8 +332,8 @@ BlockPtr ReadNldData(PieceReader& in, std::size_t fileBytes, const NldLayout& la
         const std::size_t perChunk = kChunkBytes / sizeof(double);
         for (std::size_t done = 0; done < samples; done += perChunk) {
             if (!GoOn(options, done, samples) ||
-                in.readRaw(block->data() + done, std::min(perChunk, samples - done) *
-                                                     sizeof(double)) == 0) {
+                in.readRaw(block->data() + done,
+                           std::min(perChunk, samples - done) * sizeof(double)) == 0) {
                 break;
             }
         }
@@ -544,8 +544,7 @@ BlockPtr ReadWAV(std::FILE* f, HEADER& header, const READEROPTIONS& options) {
     return block;
 }
 
-BlockPtr ReadNLD(std::FILE* f, HEADER& header, SeriesFormat& format,
-                 const READEROPTIONS& outer) {
+BlockPtr ReadNLD(std::FILE* f, HEADER& header, SeriesFormat& format, const READEROPTIONS& outer) {
     // The first reader that recognised the file tells why it refused it: a WAV file at another
     // rate is no "binary text table".
     READEROPTIONS options = outer;

@@ -12,19 +12,11 @@
 #include <string_view>
 
 #include "AtomicFile.h"
+#include "TextNumbers.h"
 #include "load.h"
 
 namespace kov {
 namespace {
-
-// Numbers are formatted like printf in the "C" locale whatever locale the program runs in, so a
-// written file always reads back.
-std::string Fixed6(double v) {
-    std::array<char, 400> buf{};
-    const auto r =
-        std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, 6);
-    return std::string(buf.data(), r.ptr);
-}
 
 // "%E": six decimals, capital exponent letter.
 std::string Scientific6(double v) {

@@ -21,7 +21,9 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "Beeper.h"
 
@@ -33,6 +35,8 @@ constexpr const char* kCommandLineForm =
     "nldconv SOURCE [DESTINATION] [--size N] [--sample-time S] [--format 8|64]";
 // Steps of the progress bar over the whole source.
 constexpr int kProgressSteps = 1000;
+// How often the window looks at the worker while it runs: progress and the finished result.
+constexpr int kPollMs = 20;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -116,8 +120,8 @@ bool DisplayAvailable() {
     if (d.front() != ':') {
         return true;
     }
-    const std::string number = d.substr(1, d.find('.') == std::string::npos ? std::string::npos
-                                                                           : d.find('.') - 1);
+    const std::string number =
+        d.substr(1, d.find('.') == std::string::npos ? std::string::npos : d.find('.') - 1);
     struct stat st {};
     return stat(("/tmp/.X11-unix/X" + number).c_str(), &st) == 0;
 }
@@ -199,10 +203,8 @@ void ConverterWindow::build() {
     setMinimumWidth(480);
 
     m_progressTimer = new QTimer(this);
-    m_progressTimer->setInterval(50);
-    connect(m_progressTimer, &QTimer::timeout, this, [this] {
-        m_progress->setValue(static_cast<int>(m_fraction.load() * kProgressSteps));
-    });
+    m_progressTimer->setInterval(kPollMs);
+    connect(m_progressTimer, &QTimer::timeout, this, &ConverterWindow::poll);
     connect(m_chooseSource, &QPushButton::clicked, this, &ConverterWindow::chooseSource);
     connect(m_chooseDestination, &QPushButton::clicked, this, &ConverterWindow::chooseDestination);
     connect(m_convert, &QPushButton::clicked, this, &ConverterWindow::convert);
@@ -220,13 +222,43 @@ void ConverterWindow::render() {
     m_message->setText(Q(f.message));
     const bool idle = !m_form.busy();
     for (QWidget* w : std::initializer_list<QWidget*>{m_chooseSource, m_chooseDestination, m_size,
-                                                       m_interval, m_format, m_convert}) {
+                                                      m_interval, m_format, m_convert}) {
         w->setEnabled(idle);
     }
     m_progress->setVisible(!idle);
     if (idle) {
         m_progressTimer->stop();
     }
+}
+
+void ConverterWindow::handBack(std::function<void()> finish) {
+    const std::lock_guard lock(m_doneMutex);
+    m_done = std::move(finish);
+}
+
+void ConverterWindow::poll() {
+    if (m_progress->maximum() > 0) {
+        m_progress->setValue(static_cast<int>(m_fraction.load() * kProgressSteps));
+    }
+    std::function<void()> finish;
+    {
+        const std::lock_guard lock(m_doneMutex);
+        finish = std::exchange(m_done, nullptr);
+    }
+    if (finish) {
+        finish();
+    }
+}
+
+void ConverterWindow::runWorker(std::function<std::function<void()>(std::stop_token)> work) {
+    m_progressTimer->start();
+    render();
+    m_worker = std::jthread([this, work = std::move(work)](std::stop_token stop) {
+        std::function<void()> finish = work(stop);
+        if (!stop.stop_requested()) {
+            handBack(std::move(finish));
+        }
+    });
 }
 
 void ConverterWindow::sound(FormSound s) {
@@ -241,8 +273,8 @@ void ConverterWindow::chooseSource() {
     if (m_form.busy()) {
         return;
     }
-    const std::optional<QString> chosen = m_chooser(
-        QStringLiteral("Open Time Series"), Q(m_form.startFolder()), false);
+    const std::optional<QString> chosen =
+        m_chooser(QStringLiteral("Open Time Series"), Q(m_form.startFolder()), false);
     startLoad(m_form.sourceChosen(chosen ? std::optional<std::string>(chosen->toStdString())
                                          : std::nullopt));
 }
@@ -251,8 +283,8 @@ void ConverterWindow::chooseDestination() {
     if (m_form.busy()) {
         return;
     }
-    const std::optional<QString> chosen = m_chooser(
-        QStringLiteral("Save Time Series as"), Q(m_form.startFolder()), true);
+    const std::optional<QString> chosen =
+        m_chooser(QStringLiteral("Save Time Series as"), Q(m_form.startFolder()), true);
     m_form.destinationChosen(chosen ? std::optional<std::string>(chosen->toStdString())
                                     : std::nullopt);
     render();
@@ -267,26 +299,18 @@ void ConverterWindow::startLoad(std::optional<CONVERTER> job) {
     m_fraction.store(0.0);
     m_progress->setRange(0, kProgressSteps);
     m_progress->setValue(0);
-    m_progressTimer->start();
-    render();
-    m_worker = std::jthread([this, conv](std::stop_token stop) {
+    runWorker([this, conv](std::stop_token stop) -> std::function<void()> {
         auto refusal = std::make_shared<std::string>();
         READEROPTIONS options = ConverterReaderOptions();
         options.Refusal = [refusal](const std::string& why) { *refusal = why; };
         options.Progress = [this](double f) { m_fraction.store(f); };
         options.Stop = stop;
         const bool read = LoadSource(*conv, options);
-        if (stop.stop_requested()) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, conv, read, refusal] {
-                m_form.loadFinished(std::move(*conv), read, *refusal);
-                showLoadedFields();
-                render();
-            },
-            Qt::QueuedConnection);
+        return [this, conv, read, refusal] {
+            m_form.loadFinished(std::move(*conv), read, *refusal);
+            showLoadedFields();
+            render();
+        };
     });
 }
 
@@ -298,20 +322,13 @@ void ConverterWindow::convert() {
     }
     auto conv = std::make_shared<CONVERTER>(std::move(*job));
     m_progress->setRange(0, 0);  // writing: busy, no fraction
-    render();
-    m_worker = std::jthread([this, conv](std::stop_token stop) {
+    runWorker([this, conv](std::stop_token) -> std::function<void()> {
         const ConvertResult result = Convert(*conv);
-        if (stop.stop_requested()) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, conv, result] {
-                const FormSound s = m_form.convertFinished(std::move(*conv), result);
-                render();
-                sound(s);
-            },
-            Qt::QueuedConnection);
+        return [this, conv, result] {
+            const FormSound s = m_form.convertFinished(std::move(*conv), result);
+            render();
+            sound(s);
+        };
     });
 }
 
@@ -348,7 +365,8 @@ void ConverterWindow::reject() {
 int RunConverterWindow(int argc, char** argv) {
     if (!DisplayAvailable()) {
         PlayBeep(100, 100);
-        std::fprintf(stderr, "nldconv: no display for the window; convert from the command line: %s\n",
+        std::fprintf(stderr,
+                     "nldconv: no display for the window; convert from the command line: %s\n",
                      kCommandLineForm);
         return 1;
     }

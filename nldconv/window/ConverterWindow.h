@@ -5,7 +5,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 #include "ConverterForm.h"
@@ -28,8 +30,8 @@ class ConverterWindow : public QDialog {
 
 public:
     // Asks for a file: title, start folder, whether to save; none when cancelled.
-    using FileChooser =
-        std::function<std::optional<QString>(const QString& title, const QString& folder, bool save)>;
+    using FileChooser = std::function<std::optional<QString>(const QString& title,
+                                                             const QString& folder, bool save)>;
     // Sounds a tone (hertz, milliseconds) or, with 0 hertz, the note alarm.
     using Sounder = std::function<void(int hertz, int ms)>;
 
@@ -60,12 +62,19 @@ private:
     void render();
     void sound(FormSound s);
     void stopWork();
+    // Runs `work` on the worker thread; the function it returns is run on the window's thread
+    // by poll(), which also shows the progress. The worker never calls into Qt.
+    void runWorker(std::function<std::function<void()>(std::stop_token)> work);
+    void handBack(std::function<void()> finish);
+    void poll();
 
     ConverterForm m_form;
     FileChooser m_chooser;
     Sounder m_sounder;
-    std::jthread m_worker;
+    std::mutex m_doneMutex;
+    std::function<void()> m_done;  // the finished work's step for the window thread
     std::atomic<double> m_fraction{0.0};
+    std::jthread m_worker;  // last: joined before the members it uses go
     QLineEdit* m_source = nullptr;
     QLineEdit* m_destination = nullptr;
     QLineEdit* m_size = nullptr;

@@ -28,8 +28,7 @@ public:
         }
         m_path = pattern;
         const std::string size = "size=" + std::to_string(capacity);
-        m_mounted = geteuid() == 0 &&
-                    mount("tmpfs", m_path.c_str(), "tmpfs", 0, size.c_str()) == 0;
+        m_mounted = geteuid() == 0 && mount("tmpfs", m_path.c_str(), "tmpfs", 0, size.c_str()) == 0;
         if (!m_mounted) {
             getrlimit(RLIMIT_FSIZE, &m_saved);
             rlimit lowered = m_saved;

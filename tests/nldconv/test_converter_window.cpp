@@ -114,13 +114,20 @@ private slots:
             const char* type;
             const char* text;
         } controls[] = {
-            {"101", "QGroupBox", "Source File"}, {"102", "QGroupBox", "Destination File"},
-            {"103", "QGroupBox", "Information"}, {"104", "QLabel", "Size :"},
-            {"105", "QLabel", "Sample time :"}, {"106", "QLabel", "Format :"},
-            {"108", "QLabel", ""},              {"2000", "QLineEdit", ""},
-            {"2001", "QLineEdit", ""},          {"2002", "QPushButton", ""},
-            {"2003", "QPushButton", ""},        {"2004", "QLineEdit", ""},
-            {"2005", "QLineEdit", ""},          {"2006", "QComboBox", ""},
+            {"101", "QGroupBox", "Source File"},
+            {"102", "QGroupBox", "Destination File"},
+            {"103", "QGroupBox", "Information"},
+            {"104", "QLabel", "Size :"},
+            {"105", "QLabel", "Sample time :"},
+            {"106", "QLabel", "Format :"},
+            {"108", "QLabel", ""},
+            {"2000", "QLineEdit", ""},
+            {"2001", "QLineEdit", ""},
+            {"2002", "QPushButton", ""},
+            {"2003", "QPushButton", ""},
+            {"2004", "QLineEdit", ""},
+            {"2005", "QLineEdit", ""},
+            {"2006", "QComboBox", ""},
             {"1", "QPushButton", "Convert"},
         };
         for (const auto& c : controls) {
@@ -203,7 +210,8 @@ private slots:
         chooseSource(file("junk.bin"));
         QCOMPARE(text("2004"), QStringLiteral("10"));
         QCOMPARE(text("2005"), QStringLiteral("1.000000"));
-        QVERIFY(message().contains(QStringLiteral("Wrong file format or file seems to be damaged !!")));
+        QVERIFY(
+            message().contains(QStringLiteral("Wrong file format or file seems to be damaged !!")));
         convertWith(QStringLiteral("5"), QStringLiteral("1"));
         QCOMPARE(message(), QStringLiteral("no series loaded"));
         QCOMPARE(m_tones, std::vector<int>{100});
@@ -218,8 +226,8 @@ private slots:
                                   Qt::NoModifier);
             QCoreApplication::sendEvent(m_window.get(), &enter);
             QVERIFY(enter.isAccepted());
-            QDropEvent event(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, mime,
-                             Qt::LeftButton, Qt::NoModifier);
+            QDropEvent event(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton,
+                             Qt::NoModifier);
             QCoreApplication::sendEvent(m_window.get(), &event);
             waitIdle();
         };
@@ -260,8 +268,9 @@ private slots:
 
         convertWith(QStringLiteral("1000 rows"), QStringLiteral("0.000125s"), 1);
         QCOMPARE(text("2004"), QStringLiteral("1000 rows"));  // a conversion keeps what was typed
-        QCOMPARE(m_tones.back(), 0);  // the note alarm
-        QCOMPARE(message(), QString::fromStdString(dest + ": 1000 rows x 1 columns, 64 Bit Floating point"));
+        QCOMPARE(m_tones.back(), 0);                          // the note alarm
+        QCOMPARE(message(),
+                 QString::fromStdString(dest + ": 1000 rows x 1 columns, 64 Bit Floating point"));
         kov::HEADER h;
         h.FileName = dest;
         QVERIFY(kov::LoadNLD(h) != nullptr);

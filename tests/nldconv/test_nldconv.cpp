@@ -216,7 +216,7 @@ TEST_F(Nldconv, RefusesValuesTheByteFormCannotHoldAndAnInfiniteInterval) {
         const char* format;
         int status;
     } cases[] = {
-        {"1\n1e300\n", "8", 1}, {"1\ninf\n", "8", 1},  {"nan\n1\n", "8", 1},
+        {"1\n1e300\n", "8", 1},  {"1\ninf\n", "8", 1},  {"nan\n1\n", "8", 1},
         {"1\n1e300\n", "64", 0}, {"1\n3e38\n", "8", 0},
     };
     for (const auto& c : cases) {
@@ -235,7 +235,8 @@ TEST_F(Nldconv, RefusesValuesTheByteFormCannotHoldAndAnInfiniteInterval) {
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("sample time must be"), std::string::npos) << r.err;
     }
-    WriteFile(source, testing::NldHead("2", "1", "DOUBLE/8BYTE", "nan") + testing::Doubles({1.0, 2.0}));
+    WriteFile(source,
+              testing::NldHead("2", "1", "DOUBLE/8BYTE", "nan") + testing::Doubles({1.0, 2.0}));
     const ProgramRun r = nldconv({source});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(kBadIntervalText), std::string::npos) << r.err;
@@ -262,8 +263,8 @@ TEST_F(Nldconv, WritersOnAFullDiskKeepTheOldFile) {
         {KOVCLI_PATH, {"flow", "--size", "100000", "-o", old}, "cannot write"},
         {KOVCLI_PATH, {"flow", "--size", "100000", "--ascii", "-o", old}, "cannot write"},
         {KOVCLI_PATH,
-         {"recur", source, "--delay", "1", "--dim", "2", "--x-size", "300", "--y-size", "300",
-          "-o", old},
+         {"recur", source, "--delay", "1", "--dim", "2", "--x-size", "300", "--y-size", "300", "-o",
+          old},
          "cannot write"},
         {KOVCLI_PATH,
          {"lyaconv", source, "--delay", "1", "--dim", "2", "--values", old, "--raster", other},

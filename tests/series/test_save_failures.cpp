@@ -215,12 +215,12 @@ TEST(Readers, UnusableIntervalIsRefusedWithItsReason) {
     const struct {
         const char* interval;
         bool loads;
-    } cases[] = {{"0.5", true}, {"0", true},     {"nan", false},
+    } cases[] = {{"0.5", true},  {"0", true},   {"nan", false},
                  {"inf", false}, {"-1", false}, {"1e999", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.interval);
-        WriteFile(dir.file("s.nld"), NldHead("2", "1", "DOUBLE/8BYTE", c.interval) +
-                                         Doubles({1.0, 2.0}));
+        WriteFile(dir.file("s.nld"),
+                  NldHead("2", "1", "DOUBLE/8BYTE", c.interval) + Doubles({1.0, 2.0}));
         const Refused r = Load(dir.file("s.nld"));
         EXPECT_EQ(r.block != nullptr, c.loads);
         EXPECT_EQ(r.why, c.loads ? "" : kBadIntervalText);
