@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -33,6 +34,8 @@ struct SignalCase {
     const char* output;  // expected in the standard output
     bool busy = false;   // the macro spins in the interpreter without calling out
 };
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
 #if defined(__SANITIZE_THREAD__)
 // The thread sanitizer holds a signal back until the receiving thread calls a function it
