@@ -66,6 +66,13 @@ std::optional<std::string> readAnswer(const std::string& prompt, const std::stri
     return line.empty() ? def : line;
 }
 
+// Hands the halt to the macro once; until a macro runs to receive it, the next call tries again.
+void deliverHalt(std::atomic<bool>& delivered) {
+    if (!delivered.exchange(true)) {
+        delivered = kov::HaltMacro();
+    }
+}
+
 // A halt ends the jobs too: a macro waiting for one is released with failure, and no worker
 // outlives the process.
 void endJobs(kov::Workbench& wb) {
@@ -91,9 +98,7 @@ kov::MacroResult serveMacro(kov::Workbench& wb, kov::RexxHost& host,
             host.handleMessage(*m);
         }
         if (termination.received() != 0) {
-            if (!haltDelivered.exchange(true)) {
-                haltDelivered = kov::HaltMacro();
-            }
+            deliverHalt(haltDelivered);
             if (!jobsEnded) {
                 endJobs(wb);
                 jobsEnded = true;
@@ -128,9 +133,7 @@ int runMacro(std::span<char* const> args) {
     std::atomic<bool> haltDelivered = false;
     const kov::TerminationSignals termination([&haltDelivered](int) {
         g_halting = true;
-        if (!haltDelivered.exchange(true)) {
-            haltDelivered = kov::HaltMacro();
-        }
+        deliverHalt(haltDelivered);
     });
     kov::HeadlessShell shell;
     shell.setRecording(false);
@@ -161,8 +164,10 @@ int runMacro(std::span<char* const> args) {
     const kov::MacroResult result = termination.received() != 0
                                         ? kov::MacroResult{true, -kRexxHaltError, 0}
                                         : serveMacro(wb, host, termination, haltDelivered);
-    if (termination.received() == 0) {
-        wb.runUntilIdle(std::chrono::minutes(10));
+    // Jobs the macro left running may finish, unless a signal says to end now.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (termination.received() == 0 && !wb.runUntilIdle(std::chrono::milliseconds(100)) &&
+           std::chrono::steady_clock::now() < deadline) {
     }
     endJobs(wb);
     wb.close();

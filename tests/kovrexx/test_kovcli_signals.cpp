@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -31,7 +32,18 @@ struct SignalCase {
     int signal;
     int status;          // expected exit status
     const char* output;  // expected in the standard output
+    bool busy = false;   // the macro spins in the interpreter without calling out
 };
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+#if defined(__SANITIZE_THREAD__)
+// The thread sanitizer holds a signal back until the receiving thread calls a function it
+// intercepts, which an interpreter spinning in its own uninstrumented code never does.
+constexpr bool kSignalsWaitForACall = true;
+#else
+constexpr bool kSignalsWaitForACall = false;
+#endif
 
 // The macro's standard input is a pipe the test keeps open, so QUERY really waits.
 class KovcliSignals : public ::testing::TestWithParam<SignalCase> {
@@ -94,6 +106,9 @@ protected:
 
 TEST_P(KovcliSignals, HaltsTheMacroAndEndsCleanly) {
     const SignalCase& c = GetParam();
+    if (c.busy && kSignalsWaitForACall) {
+        GTEST_SKIP() << "signals reach a spinning interpreter only after its next call out";
+    }
     kov::test::WriteSineSeries(dir / "s.ts.nld", 65536, 1);
     const pid_t pid = start(c.macro);
     ASSERT_GT(pid, 0);
@@ -122,9 +137,9 @@ constexpr char kJob[] = "say 'ready'\nsay 'job' CALCFILLFACTOR()\nreturn 5\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KovcliSignals,
-    ::testing::Values(SignalCase{"LoopTerm", kLoop, SIGTERM, 143, "ready"},
-                      SignalCase{"LoopInt", kLoop, SIGINT, 130, "ready"},
-                      SignalCase{"TrappedHaltReturns", kTrapped, SIGINT, 7, "halted HALT"},
+    ::testing::Values(SignalCase{"LoopTerm", kLoop, SIGTERM, 143, "ready", true},
+                      SignalCase{"LoopInt", kLoop, SIGINT, 130, "ready", true},
+                      SignalCase{"TrappedHaltReturns", kTrapped, SIGINT, 7, "halted HALT", true},
                       SignalCase{"WaitingQuery", kQuery, SIGTERM, 143, "ready"},
                       SignalCase{"WaitingJob", kJob, SIGTERM, 143, "ready"}),
     [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
