@@ -65,8 +65,9 @@ const LyapCase kLyapCases[] = {
     {"Henon", [] { return HenonX(kN); }, 1.0, 1, 2, 0.419, 0.05},
     {"logistic", [] { return LogisticX(kN); }, 1.0, 1, 1, std::numbers::ln2, 0.03},
     {"Lorenz", [] { return LorenzX(kN); }, 0.01, 10, 3, 0.906, 0.10},
-    // The divergence curve of Roessler x is straight at 0.057 per time unit over steps 3 ... 580
-    // (m 3 ... 5, tau 8 or 15, 2^16 points at 0.1); no range of it has the slope 0.071.
+    // The divergence curve of Roessler x bends: 0.075 per time unit over its first 60 steps,
+    // then straight at 0.057 up to step 580 (m 3 ... 5, tau 8 or 15, 2^15 ... 2^17 points at
+    // 0.1). The longest straight range is the second part, so the method gives 0.057 for 0.071.
     {"Roessler", [] { return RosslerX(1 << 16); }, 0.1, 15, 3, 0.057, 0.05},
 };
 
