@@ -268,10 +268,14 @@ Reply PrintScreen(Args a) {
 void selectResults(SAVESTRUCT& s, int mask) {
     int* const flags[] = {&s.Ts,  &s.Acf, &s.Entropy, &s.FillFactor, &s.Prediction, &s.Mut_inf,
                           &s.Svd, &s.Fft, &s.Wave,    &s.Lja,        &s.Sqacf,      &s.Cordim};
+    // The estimators' curves have no mask bit: a masked save leaves them out.
+    int* const unmasked[] = {&s.MaxLyap, &s.CorrSum, &s.MutualHist, &s.Fnn};
+    const auto unselect = [](int* flag) { *flag = *flag == 1 ? 0 : *flag; };
     for (int* flag : flags) {
-        if (*flag == 1) {
-            *flag = 0;
-        }
+        unselect(flag);
+    }
+    for (int* flag : unmasked) {
+        unselect(flag);
     }
     for (std::size_t bit = 0; bit < std::size(flags); ++bit) {
         if ((mask & (1 << bit)) != 0 && *flags[bit] != 2) {
