@@ -48,7 +48,7 @@ std::optional<SurrogateResult> CalcSurrogate(std::span<const double> ts, int N, 
     }
     r.series = std::move(*s);
     if (params.count > 0) {
-        r.test = SurrogateRankTest(x, params.method, SurrogateStatistic::TimeReversal, params.count,
+        r.test = SurrogateRankTest(x, params.method, SurrogateStatistic{}, params.count,
                                    params.seed + 1, progress, stop);
         if (!r.test) {
             return std::nullopt;
