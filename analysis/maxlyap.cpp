@@ -211,15 +211,13 @@ std::optional<MaxLyapResult> CalcMaxLyapunov(std::span<const double> ts, int N, 
     std::vector<std::int64_t> hood;
     int shown = -1;
     for (std::int64_t i = 0; i < v.count; ++i) {
-        if ((i & 1023) == 0) {
-            if (stop.stop_requested()) {
-                return std::nullopt;
-            }
-            const int percent = static_cast<int>(i * 100 / v.count);
-            if (progress && percent != shown) {
-                shown = percent;
-                progress(percent);
-            }
+        // A vector may have a large neighbourhood, so the stop is polled for every one.
+        if (stop.stop_requested()) {
+            return std::nullopt;
+        }
+        if (const int percent = static_cast<int>(i * 100 / v.count); progress && percent != shown) {
+            shown = percent;
+            progress(percent);
         }
         if (params.kantzRadius > 0.0) {
             hood.clear();

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "fft.h"
+#include "neighbours.h"
 
 namespace kov {
 
@@ -122,12 +123,10 @@ std::optional<std::vector<double>> iaaft(std::span<const double> x, SplitMix& rn
     return s;
 }
 
-double statisticOf(std::span<const double> x, SurrogateStatistic statistic) {
-    switch (statistic) {
-        case SurrogateStatistic::TimeReversal:
-            return TimeReversalAsymmetry(x);
-    }
-    return 0.0;
+double statisticOf(std::span<const double> x, const SurrogateStatistic& statistic) {
+    return statistic.kind == SurrogateStatistic::PredictionError
+               ? PredictionError(x, statistic.delay, statistic.dim)
+               : TimeReversalAsymmetry(x, statistic.delay);
 }
 
 }  // namespace
@@ -165,8 +164,39 @@ double TimeReversalAsymmetry(std::span<const double> x, int lag) {
     return square > 0.0 ? (cube / n) / std::pow(square / n, 1.5) : 0.0;
 }
 
+double PredictionError(std::span<const double> x, int delay, int dim) {
+    const std::int64_t span = static_cast<std::int64_t>(dim - 1) * delay + 1;
+    const DelayVectors v{x, delay, dim, static_cast<std::int64_t>(x.size()) - span};
+    if (delay < 1 || dim < 1 || v.count < 2 * span + 2) {
+        return 0.0;
+    }
+    const KdTree tree(v, Norm::Euclidean);
+    double mean = 0.0;
+    for (double value : x) {
+        mean += value;
+    }
+    mean /= static_cast<double>(x.size());
+    double variance = 0.0;
+    for (double value : x) {
+        variance += (value - mean) * (value - mean);
+    }
+    variance /= static_cast<double>(x.size());
+    double error = 0.0;
+    long used = 0;
+    for (std::int64_t i = 0; i < v.count; ++i) {
+        const KdTree::Neighbour nb = tree.nearest(i, span);
+        if (nb.index >= 0) {
+            const double e = x[static_cast<std::size_t>(i + span)] -
+                             x[static_cast<std::size_t>(nb.index + span)];
+            error += e * e;
+            ++used;
+        }
+    }
+    return used > 0 && variance > 0.0 ? std::sqrt(error / used / variance) : 0.0;
+}
+
 std::optional<SurrogateTest> SurrogateRankTest(std::span<const double> x, SurrogateMethod method,
-                                               SurrogateStatistic statistic, int count,
+                                               const SurrogateStatistic& statistic, int count,
                                                std::uint64_t seed,
                                                const EstimatorProgress& progress,
                                                std::stop_token stop) {

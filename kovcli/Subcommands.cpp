@@ -56,7 +56,8 @@ std::span<const Subcommand> subcommands() {
          "[-o FILE]",
          runFnn},
         {"surrogate",
-         "surrogate SERIES --method phase|iaaft [--seed S] [--column C] [--test COUNT] -o FILE.nld",
+         "surrogate SERIES --method phase|iaaft [--seed S] [--column C] [--test COUNT] "
+         "[--statistic asymmetry|prediction] [--stat-delay M] [--stat-dim D] -o FILE.nld",
          runSurrogate},
     };
     return kTable;

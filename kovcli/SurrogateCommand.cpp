@@ -1,4 +1,5 @@
-// kovcli surrogate SERIES --method phase|iaaft [--seed S] [--column C] [--test COUNT] -o FILE.nld
+// kovcli surrogate SERIES --method phase|iaaft [--seed S] [--column C] [--test COUNT]
+//                  [--statistic asymmetry|prediction] [--stat-delay M] [--stat-dim D] -o FILE.nld
 // Writes a Fourier-transform surrogate of one column as a one-column series; --test also runs
 // the two-sided rank test of the time-reversal asymmetry over COUNT surrogates.
 #include <cstdio>
@@ -18,13 +19,19 @@ int runSurrogate(std::span<char* const> args) {
     int seed = 1;
     int column = 0;
     int count = 0;
-    const bool parsed = o.parse(args, {"--method", "--seed", "--column", "--test", "-o"});
+    kov::SurrogateStatistic statistic;
+    const bool parsed = o.parse(args, {"--method", "--seed", "--column", "--test", "--statistic",
+                                       "--stat-delay", "--stat-dim", "-o"});
     const std::string& method = o.text("--method");
+    const std::string& name = o.has("--statistic") ? o.text("--statistic") : "asymmetry";
     if (!parsed || !o.has("-o") || (method != "phase" && method != "iaaft") ||
-        !o.readInt("--seed", seed) || !o.readInt("--column", column) ||
-        !o.readInt("--test", count)) {
+        (name != "asymmetry" && name != "prediction") || !o.readInt("--seed", seed) ||
+        !o.readInt("--column", column) || !o.readInt("--test", count) ||
+        !o.readInt("--stat-delay", statistic.delay) || !o.readInt("--stat-dim", statistic.dim)) {
         return VerbUsage("surrogate");
     }
+    statistic.kind = name == "prediction" ? kov::SurrogateStatistic::PredictionError
+                                          : kov::SurrogateStatistic::TimeReversal;
     kov::HEADER header;
     const kov::BlockPtr series = LoadSeriesArgument(o.series(), header);
     if (!series) {
@@ -35,6 +42,9 @@ int runSurrogate(std::span<char* const> args) {
     }
     if (o.has("--test") && count < 1) {
         return RefuseVerb("surrogate", "the test needs at least one surrogate");
+    }
+    if (statistic.delay < 1 || statistic.dim < 1) {
+        return RefuseVerb("surrogate", "the statistic's delay and dimension must be at least 1");
     }
     const kov::SurrogateMethod how =
         method == "phase" ? kov::SurrogateMethod::Phase : kov::SurrogateMethod::Iaaft;
@@ -53,13 +63,12 @@ int runSurrogate(std::span<char* const> args) {
         return RefuseVerb("surrogate", "cannot write " + out.FileName);
     }
     if (count > 0) {
-        const std::optional<kov::SurrogateTest> t =
-            kov::SurrogateRankTest(x, how, kov::SurrogateStatistic::TimeReversal, count,
-                                   static_cast<std::uint64_t>(seed), {}, {});
+        const std::optional<kov::SurrogateTest> t = kov::SurrogateRankTest(
+            x, how, statistic, count, static_cast<std::uint64_t>(seed), {}, {});
         if (!t->refusal.empty()) {
             return RefuseVerb("surrogate", t->refusal);
         }
-        std::printf("time_reversal: %s\nrank: %d of %d\nsignificance: %.4f\n",
+        std::printf("statistic: %s %s\nrank: %d of %d\nsignificance: %.4f\n", name.c_str(),
                     FormatNumber(t->original).c_str(), t->rank, count + 1, t->significance);
     }
     return 0;

@@ -295,6 +295,12 @@ void selectResults(SAVESTRUCT& s, int mask) {
             s.*b.flag = 0;
         }
     }
+    // The estimators' curves have no mask bit: a masked save leaves them out.
+    for (int* flag : {&s.MaxLyap, &s.CorrSum, &s.MutualHist, &s.Fnn}) {
+        if (*flag == 1) {
+            *flag = 0;
+        }
+    }
     for (std::size_t bit = 0; bit < std::size(kSaveBits); ++bit) {
         int& flag = s.*kSaveBits[bit].flag;
         if ((mask & (1 << bit)) != 0 && flag != 2) {

@@ -48,7 +48,7 @@ std::optional<SurrogateResult> CalcSurrogate(std::span<const double> ts, int N, 
     }
     r.series = std::move(*s);
     if (params.count > 0) {
-        r.test = SurrogateRankTest(x, params.method, SurrogateStatistic::TimeReversal, params.count,
+        r.test = SurrogateRankTest(x, params.method, SurrogateStatistic{}, params.count,
                                    params.seed + 1, progress, stop);
         if (!r.test) {
             return std::nullopt;
@@ -62,7 +62,7 @@ namespace {
 
 // What varies between the estimator jobs.
 template <class Params, class Result>
-struct EstimatorSpec {
+struct EstimatorKind {
     using Compute = std::optional<Result> (*)(std::span<const double> ts, int N, int D,
                                               double t_sec, const Params& params,
                                               const EstimatorProgress& progress,
@@ -98,16 +98,16 @@ struct EstimatorOutcome {
 template <class Params, class Result>
 class EstimatorWindow : public ThreadControl {
 public:
-    using Spec = EstimatorSpec<Params, Result>;
+    using Kind = EstimatorKind<Params, Result>;
     using Outcome = EstimatorOutcome<Params, Result>;
 
-    explicit EstimatorWindow(const Spec& spec)
-        : ThreadControl(spec.threadDialog, std::string(spec.title) + " (Thread Control)"),
-          m_spec(spec) {}
+    explicit EstimatorWindow(const Kind& kind)
+        : ThreadControl(kind.threadDialog, std::string(kind.title) + " (Thread Control)"),
+          m_kind(kind) {}
 
     CommandResult start(Workbench& wb, bool withDialog) {
         KOVRECORDS& r = wb.records();
-        auto& slot = r.Estimators.*m_spec.slot;
+        auto& slot = r.Estimators.*m_kind.slot;
         const HEADER& h = r.Store.Header;
         if (h.Size <= 0 || h.ndim <= 0 || !r.Store.Pts.TSMatrix) {
             return CommandResult::Refused;
@@ -117,14 +117,14 @@ public:
         }
         Params params = slot.params;
         if (withDialog) {
-            if (m_spec.fromEmbedding) {
-                m_spec.fromEmbedding(r.Store.Emb, params);
+            if (m_kind.fromEmbedding) {
+                m_kind.fromEmbedding(r.Store.Emb, params);
             }
-            if (!RunDialog(wb.shell(), m_spec.dialog, params)) {
+            if (!RunDialog(wb.shell(), m_kind.dialog, params)) {
                 return CommandResult::Refused;
             }
         } else {
-            m_spec.fromMacro(r.KovRexx, params);
+            m_kind.fromMacro(r.KovRexx, params);
         }
         slot.params = params;
         slot.Crtl = 3;
@@ -132,11 +132,11 @@ public:
     }
 
     void handle(Workbench& wb, const Message& m) override {
-        auto& slot = wb.records().Estimators.*m_spec.slot;
+        auto& slot = wb.records().Estimators.*m_kind.slot;
         switch (m.msg) {
             case WM_USER_PROGRESS:
                 if (fromCurrentRun(m)) {
-                    wb.shell().setProgress(m_spec.threadDialog, static_cast<int>(m.mp1));
+                    wb.shell().setProgress(m_kind.threadDialog, static_cast<int>(m.mp1));
                 }
                 break;
             case WM_COMMAND:
@@ -167,7 +167,7 @@ private:
         const int N = r.Store.Header.Size;
         const int D = r.Store.Header.ndim;
         const double t_sec = r.Store.Header.t_sec;
-        WorkerBody body = [outcome, ts, N, D, t_sec, params, compute = m_spec.compute](
+        WorkerBody body = [outcome, ts, N, D, t_sec, params, compute = m_kind.compute](
                               std::stop_token stop, const WorkerLink& link) {
             const EstimatorProgress progress = [&link](int percent) {
                 link.post(WM_USER_PROGRESS, percent);
@@ -183,7 +183,7 @@ private:
                     return result && result->refusal.empty();
                 });
         };
-        if (!open(wb, std::move(body), (r.Estimators.*m_spec.slot).tid)) {
+        if (!open(wb, std::move(body), (r.Estimators.*m_kind.slot).tid)) {
             return CommandResult::Refused;
         }
         return CommandResult::Started;
@@ -191,43 +191,43 @@ private:
 
     void finish(Workbench& wb, bool withResult) {
         KOVRECORDS& r = wb.records();
-        auto& slot = r.Estimators.*m_spec.slot;
+        auto& slot = r.Estimators.*m_kind.slot;
         std::string refusal;
         if (!withResult) {
             refusal = m_outcome && m_outcome->result ? m_outcome->result->refusal : std::string();
-        } else if (m_spec.deliver) {
-            refusal = m_spec.deliver(r, *m_outcome->result, slot.params);
+        } else if (m_kind.deliver) {
+            refusal = m_kind.deliver(r, *m_outcome->result, slot.params);
         }
         if (!withResult || !refusal.empty()) {
             m_outcome.reset();
-            closeRefused(wb, slot.Crtl, refusal, m_spec.title, MsgIcon::Information);
+            closeRefused(wb, slot.Crtl, refusal, m_kind.title, MsgIcon::Information);
             return;
         }
         slot.result = std::move(m_outcome->result);
         slot.seconds = m_outcome->seconds;
         m_outcome.reset();
-        closeDelivered(wb, slot.Crtl, m_spec.done);
+        closeDelivered(wb, slot.Crtl, m_kind.done);
     }
 
-    Spec m_spec;
+    Kind m_kind;
     std::shared_ptr<Outcome> m_outcome;
 };
 
 template <class Params, class Result>
-void registerEstimator(Registry& registry, const EstimatorSpec<Params, Result>& spec) {
-    auto window = std::make_shared<EstimatorWindow<Params, Result>>(spec);
+void registerEstimator(Registry& registry, const EstimatorKind<Params, Result>& kind) {
+    auto window = std::make_shared<EstimatorWindow<Params, Result>>(kind);
     registry.addWindow(window);
-    registry.addCommand(spec.command,
+    registry.addCommand(kind.command,
                         [window](Workbench& wb, std::intptr_t) { return window->start(wb, true); });
-    if (spec.direct != 0) {
-        registry.addCommand(spec.direct, [window](Workbench& wb, std::intptr_t) {
+    if (kind.direct != 0) {
+        registry.addCommand(kind.direct, [window](Workbench& wb, std::intptr_t) {
             return window->start(wb, false);
         });
     }
-    const auto slot = spec.slot;
-    const WorkbenchStep ownSteps = spec.saveFlag ? SetSaveFlag(spec.saveFlag) : WorkbenchStep{};
+    const auto slot = kind.slot;
+    const WorkbenchStep ownSteps = kind.saveFlag ? SetSaveFlag(kind.saveFlag) : WorkbenchStep{};
     registry.addCompletion(JobCompletion(
-        spec.done, spec.command,
+        kind.done, kind.command,
         [slot](const Workbench& wb) { return (wb.records().Estimators.*slot).Crtl == 2; },
         ownSteps));
     registry.addReset([slot](KOVRECORDS& r) {
@@ -328,7 +328,7 @@ void exportShapes(const KOVRECORDS& r, RESULTSHAPES& shapes) {
 }  // namespace
 
 void RegisterEstimators(Registry& registry) {
-    EstimatorSpec<MaxLyapParams, MaxLyapResult> lyap;
+    EstimatorKind<MaxLyapParams, MaxLyapResult> lyap;
     lyap.command = kCmdMaxLyap;
     lyap.direct = kRexxCmdMaxLyapDirect;
     lyap.done = kDoneMaxLyap;
@@ -351,7 +351,7 @@ void RegisterEstimators(Registry& registry) {
     lyap.saveFlag = &SAVESTRUCT::MaxLyap;
     registerEstimator(registry, lyap);
 
-    EstimatorSpec<CorrSumParams, CorrSumResult> corr;
+    EstimatorKind<CorrSumParams, CorrSumResult> corr;
     corr.command = kCmdCorrSum;
     corr.direct = kRexxCmdCorrSumDirect;
     corr.done = kDoneCorrSum;
@@ -372,7 +372,7 @@ void RegisterEstimators(Registry& registry) {
     corr.saveFlag = &SAVESTRUCT::CorrSum;
     registerEstimator(registry, corr);
 
-    EstimatorSpec<MutualHistParams, MutualHistResult> mi;
+    EstimatorKind<MutualHistParams, MutualHistResult> mi;
     mi.command = kCmdMutualHist;
     mi.done = kDoneMutualHist;
     mi.dialog = DLG_MUTUALHIST;
@@ -386,7 +386,7 @@ void RegisterEstimators(Registry& registry) {
     mi.saveFlag = &SAVESTRUCT::MutualHist;
     registerEstimator(registry, mi);
 
-    EstimatorSpec<FnnParams, FnnResult> fnn;
+    EstimatorKind<FnnParams, FnnResult> fnn;
     fnn.command = kCmdFnn;
     fnn.direct = kRexxCmdFnnDirect;
     fnn.done = kDoneFnn;
@@ -408,7 +408,7 @@ void RegisterEstimators(Registry& registry) {
     fnn.saveFlag = &SAVESTRUCT::Fnn;
     registerEstimator(registry, fnn);
 
-    EstimatorSpec<SurrogateParams, SurrogateResult> surrogate;
+    EstimatorKind<SurrogateParams, SurrogateResult> surrogate;
     surrogate.command = kCmdSurrogate;
     surrogate.direct = kRexxCmdSurrogateDirect;
     surrogate.done = kDoneSurrogate;

@@ -9,10 +9,14 @@ void SelectForSaving(SAVESTRUCT& s, int mask, int format) {
         {1, &s.Ts},          {2, &s.Acf},      {4, &s.Entropy},  {8, &s.FillFactor},
         {16, &s.Prediction}, {32, &s.Mut_inf}, {64, &s.Svd},     {128, &s.Fft},
         {256, &s.Wave},      {512, &s.Lja},    {1024, &s.Sqacf}, {2048, &s.Cordim}};
+    // The estimators' curves have no mask bit: a masked save leaves them out.
+    int* const unmasked[] = {&s.MaxLyap, &s.CorrSum, &s.MutualHist, &s.Fnn};
+    const auto unselect = [](int* flag) { *flag = *flag == 1 ? 0 : *flag; };
     for (const auto& [bit, flag] : bits) {
-        if (*flag == 1) {
-            *flag = 0;
-        }
+        unselect(flag);
+    }
+    for (int* flag : unmasked) {
+        unselect(flag);
     }
     for (const auto& [bit, flag] : bits) {
         if ((mask & bit) != 0 && *flag != 2) {

@@ -8,6 +8,7 @@
 
 #include "CoreFixture.h"
 #include "EstimatorJobs.h"
+#include "SaveSelection.h"
 #include "Slurp.h"
 #include "TempDir.h"
 #include "load.h"
@@ -88,6 +89,11 @@ TEST_F(EstimatorJobs, ResultsJoinTheExport) {
     EXPECT_NE(curve.find("Divergence of nearest neighbours"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir / "h.corrsum.ascii"));
     EXPECT_FALSE(std::filesystem::exists(dir / "h.fnn.ascii"));
+
+    // A masked save (the macro's SAVETS) has no bit for them and leaves them out.
+    SelectForSaving(rec().Store.Saving, 1, 1);
+    EXPECT_EQ(rec().Store.Saving.MaxLyap, 0);
+    EXPECT_EQ(rec().Store.Saving.Fnn, 2);
 }
 
 TEST_F(EstimatorJobs, StopEndsTheRunWithoutAResult) {

@@ -65,8 +65,9 @@ const LyapCase kLyapCases[] = {
     {"Henon", [] { return HenonX(kN); }, 1.0, 1, 2, 0.419, 0.05},
     {"logistic", [] { return LogisticX(kN); }, 1.0, 1, 1, std::numbers::ln2, 0.03},
     {"Lorenz", [] { return LorenzX(kN); }, 0.01, 10, 3, 0.906, 0.10},
-    // The divergence curve of Roessler x is straight at 0.057 per time unit over steps 3 ... 580
-    // (m 3 ... 5, tau 8 or 15, 2^16 points at 0.1); no range of it has the slope 0.071.
+    // The divergence curve of Roessler x bends: 0.075 per time unit over its first 60 steps,
+    // then straight at 0.057 up to step 580 (m 3 ... 5, tau 8 or 15, 2^15 ... 2^17 points at
+    // 0.1). The longest straight range is the second part, so the method gives 0.057 for 0.071.
     {"Roessler", [] { return RosslerX(1 << 16); }, 0.1, 15, 3, 0.057, 0.05},
 };
 
@@ -244,16 +245,24 @@ TEST(Surrogates, KeepTheSpectrumOrTheValuesAndFollowTheSeed) {
 }
 
 TEST(Surrogates, RankTestRejectsHenonButNotALinearGaussianProcess) {
-    for (SurrogateMethod method : {SurrogateMethod::Phase, SurrogateMethod::Iaaft}) {
-        const auto ar = SurrogateRankTest(Ar1(1 << 12), method, SurrogateStatistic::TimeReversal,
-                                          39, 1, {}, {});
-        const auto henon = SurrogateRankTest(HenonX(1 << 12), method,
-                                             SurrogateStatistic::TimeReversal, 39, 1, {}, {});
-        ASSERT_TRUE(ar && henon);
-        EXPECT_FALSE(ar->rejected(0.05));
-        EXPECT_TRUE(henon->rejected(0.05));
-        EXPECT_DOUBLE_EQ(henon->significance, 0.05);
+    SurrogateStatistic prediction;
+    prediction.kind = SurrogateStatistic::PredictionError;
+    prediction.delay = 1;
+    prediction.dim = 2;
+    for (const SurrogateStatistic& statistic : {SurrogateStatistic{}, prediction}) {
+        for (SurrogateMethod method : {SurrogateMethod::Phase, SurrogateMethod::Iaaft}) {
+            SCOPED_TRACE(static_cast<int>(method) * 10 + statistic.kind);
+            const auto ar = SurrogateRankTest(Ar1(1 << 12), method, statistic, 39, 1, {}, {});
+            const auto henon = SurrogateRankTest(HenonX(1 << 12), method, statistic, 39, 1, {}, {});
+            ASSERT_TRUE(ar && henon);
+            EXPECT_FALSE(ar->rejected(0.05));
+            EXPECT_TRUE(henon->rejected(0.05));
+            EXPECT_DOUBLE_EQ(henon->significance, 0.05);
+        }
     }
+    // Henon is predictable from two values, the linear process hardly.
+    EXPECT_LT(PredictionError(HenonX(1 << 12), 1, 2), 0.1);
+    EXPECT_GT(PredictionError(Ar1(1 << 12), 1, 2), 0.3);
 }
 
 TEST(Estimators, RefuseBadInputAndHonourTheStopToken) {
@@ -282,8 +291,8 @@ TEST(Estimators, RefuseBadInputAndHonourTheStopToken) {
     EXPECT_FALSE(CalcMaxLyapunov(two, 2048, 2, 1.0, lp, {}, source.get_token()));
     EXPECT_FALSE(CalcCorrSum(two, 2048, 2, 1.0, cp, {}, source.get_token()));
     EXPECT_FALSE(CalcFnn(two, 2048, 2, {}, {}, source.get_token()));
-    EXPECT_FALSE(SurrogateRankTest(two, SurrogateMethod::Iaaft, SurrogateStatistic::TimeReversal,
-                                   19, 1, {}, source.get_token()));
+    EXPECT_FALSE(SurrogateRankTest(two, SurrogateMethod::Iaaft, SurrogateStatistic{}, 19, 1, {},
+                                   source.get_token()));
 }
 
 }  // namespace

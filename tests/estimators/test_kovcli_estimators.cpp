@@ -116,6 +116,8 @@ TEST_F(EstimatorVerbs, UsageAndRefusals) {
         {"fnn " + henon + " --delay 0", 1},
         {"surrogate " + henon + " --method shuffle -o " + out, 2},
         {"surrogate " + henon + " --method phase", 2},
+        {"surrogate " + henon + " --method phase --test 19 --statistic bogus -o " + out, 2},
+        {"surrogate " + henon + " --method phase --test 19 --stat-dim 0 -o " + out, 1},
         {"surrogate " + henon + " --method phase --column 3 -o " + out, 1},
     };
     for (const Case& c : cases) {
