@@ -1,5 +1,6 @@
 // The one dispatch from the plot state to the plot operations, for every device.
 #include <QPainter>
+#include <algorithm>
 
 #include "PlotFrame.h"
 #include "plot.h"
@@ -104,9 +105,9 @@ void phasePlots(QPainter& p, PLOTDATA& pd, const KOVRECORDS& rec) {
         case 14: {
             const BlockPtr& m = pd.PlotFkt_ID == 13 ? ts.INTMatrix : ts.CORMatrix;
             const BlockPtr& t = pd.PlotFkt_ID == 13 ? ts.INTTMatrix : ts.CORTMatrix;
+            const int columns = std::max(1, rec.CorDim.dim_E + 1);
             if (m) {
-                ShapeScope shape(pd, h, m->size() / static_cast<std::size_t>(rec.CorDim.dim_E + 1),
-                                 rec.CorDim.dim_E + 1);
+                ShapeScope shape(pd, h, static_cast<int>(m->size() / static_cast<std::size_t>(columns)), columns);
                 plotCorInt(p, pd, rec.CorDim, m->values(), valuesOf(t));
             }
             break;
