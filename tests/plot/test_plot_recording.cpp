@@ -233,6 +233,39 @@ TEST_F(PlotCodes, NonFiniteValuesAreSkippedAndConstantColumnsGetAUnitRange) {
     }
 }
 
+TEST_F(PlotCodes, ShapesLargerThanTheirBlocksAreClipped) {
+    lorenzSeries(100);
+    rec->Store.Header.Size = 5000;  // the block holds 100 rows
+    PTSSTR& ts = rec->Store.Pts;
+    ts.ACFMatrix = block(10, 3, [](int i, int) { return i; });
+    ts.LYAMatrix = block(10, 2, [](int i, int c) { return i - c; });
+    rec->Lyapunov.Size = 900;
+    rec->Lyapunov.dim_E = 4;
+    ts.FNBMatrix = block(3, 1, [](int i, int) { return i; });
+    rec->Fnb.Size = 50;
+    rec->Fnb.final_dim_E = 40;
+    ts.KEMatrix = block(4, 3, [](int i, int) { return i; });
+    rec->Entropy.size = 80;
+    ts.DIMMatrix = block(5, 2, [](int i, int) { return i; });
+    rec->Embedding.dim_E = 2;
+    rec->Embedding.Lenght = 70;
+    ts.INTMatrix = block(7, 3, [](int i, int) { return i; });
+    rec->CorDim.dim_E = 2;
+    rec->CorDim.neps = 100;
+    rec->CorDim.A_Show = true;
+    rec->CorDim.A_index = 90;
+    rec->CorDim.A_fitlen = 30;
+    rec->CorDim.Taylor_Show = true;
+    const std::pair<int, int> plots[] = {{1, 1}, {1, 2}, {1, 3}, {1, 7}, {1, 10}, {2, 1}, {2, 8}, {2, 13}, {3, 3}, {3, 4}};
+    for (const auto& [flag, fkt] : plots) {
+        pd().PlotFkt_ID = fkt;
+        pd().Witch = flag == 3 ? fkt : flag;
+        RecordingDevice dev(800, 600);
+        paint(dev, pd(), *rec, flag);
+        EXPECT_EQ(pd().Header, &rec->Store.Header) << flag << " " << fkt;
+    }
+}
+
 TEST_F(PlotCodes, AClientBelowTheMarginsGetsOnlyTheBackground) {
     lorenzSeries(256);
     pd().cxClient = 40;
