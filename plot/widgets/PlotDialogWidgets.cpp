@@ -233,12 +233,13 @@ public:
         text->setObjectName("1179");
         mode->addWidget(text);
         layout->addLayout(mode);
-        auto* rows = new QGridLayout;
-        m_xRow = spin(rows, 0, 1168);
-        m_yRow = spin(rows, 1, 1172);
-        layout->addLayout(rows);
-        m_x = entry(this, layout, 1169, "x-Axis :", info.Text_x, 49);
-        m_y = entry(this, layout, 1170, "y-Axis :", info.Text_y, 49);
+        // Each axis: its "Row :" spin button and its label entry.
+        auto* axes = new QGridLayout;
+        m_xRow = spin(axes, 0, 1168);
+        m_x = axisEntry(axes, 0, 1169, "x-Axis :", info.Text_x);
+        m_yRow = spin(axes, 1, 1172);
+        m_y = axisEntry(axes, 1, 1170, "y-Axis :", info.Text_y);
+        layout->addLayout(axes);
         m_title = entry(this, layout, 1180, "Enter the Plot title :", info.Text_Title, 49);
         layout->addWidget(okCancel(this));
     }
@@ -247,8 +248,16 @@ public:
     }
 
 private:
+    QLineEdit* axisEntry(QGridLayout* grid, int row, int id, const char* label, const std::string& text) {
+        grid->addWidget(new QLabel(label, this), row, 2);
+        auto* e = new QLineEdit(QString::fromStdString(text), this);
+        e->setObjectName(named(id));
+        e->setMaxLength(49);
+        grid->addWidget(e, row, 3);
+        return e;
+    }
     QSpinBox* spin(QGridLayout* grid, int row, int id) {
-        grid->addWidget(new QLabel(row == 0 ? "x Row :" : "y Row :", this), row, 0);
+        grid->addWidget(new QLabel("Row :", this), row, 0);
         auto* s = new QSpinBox(this);
         s->setObjectName(named(id));
         s->setRange(1, std::max(1, m_logic.rowMax()));

@@ -158,6 +158,8 @@ TEST_F(PlotWidgets, SmallDialogsCarryTheirIdsAndRules) {
 
     std::unique_ptr<QDialog> viewport(CreatePlotDialog(nullptr, DLG_PERSPECTIVE, rgb, shell));
     EXPECT_EQ(viewport->findChild<QSlider*>("1405")->value(), 12);
+    viewport->show();
+    shoot(*viewport, "viewport");
     viewport->accept();
     const RGBSETTINGS v = std::any_cast<RGBSETTINGS>(TakePlotDialogRecord(viewport.get()));
     EXPECT_EQ(v.offset, 48);
@@ -173,10 +175,14 @@ TEST_F(PlotWidgets, SmallDialogsCarryTheirIdsAndRules) {
     shell.clearCalls();
     user->findChild<QSpinBox*>("1168")->setValue(2);
     EXPECT_EQ(shell.callsOf("beep").size(), 1u);
+    user->show();
+    shoot(*user, "userplot");
 
     std::any label = rec().PlotData;
     std::unique_ptr<QDialog> labels(CreatePlotDialog(nullptr, DLG_LABEL, label, shell));
     EXPECT_EQ(labels->objectName(), "1900");
+    labels->show();
+    shoot(*labels, "labels");
     for (const char* id : {"1901", "1902", "1903"}) {
         EXPECT_NE(labels->findChild<QLineEdit*>(id), nullptr) << id;
     }
