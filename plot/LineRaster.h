@@ -27,15 +27,6 @@ public:
 private:
     void band(std::span<const float> xy, float thickness, bool lines, int y0, int y1);
     void segment(float x0, float y0, float x1, float y1, float t, int b0, int b1);
-    void plot(int x, int y, float c) {
-        if (x < 0 || x >= m_w) {
-            return;
-        }
-        std::uint8_t& cell = m_cov[static_cast<std::size_t>(y) * m_w + x];
-        const auto v = static_cast<std::uint8_t>(std::min(255.0f, c * 255.0f + 0.5f));
-        cell = std::max(cell, v);
-    }
-
     int m_w;
     int m_h;
     std::vector<std::uint8_t> m_cov;
