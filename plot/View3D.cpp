@@ -55,10 +55,9 @@ struct Projection {
     }
 };
 
-INIT3DPLOT frameOf(const double* data, const PLOTDATA& pd) {
+// The frame of the first three columns of `rows` rows of `cols` values.
+INIT3DPLOT frameOf(const double* data, int rows, int cols, const PLOTDATA& pd) {
     INIT3DPLOT in;
-    const int rows = pd.Header ? pd.Header->Size : 0;
-    const int cols = pd.Header ? pd.Header->ndim : 0;
     if (!data || rows <= 0 || cols < 3) {
         return in;
     }
@@ -141,7 +140,8 @@ const INIT3DPLOT& frameFor(PLOTDATA& pd, std::span<const double> m, INIT3DPLOT& 
     if (pd.pInitStruct && pd.pInitStruct->Valid) {
         return *pd.pInitStruct;
     }
-    local = frameOf(m.data(), pd);
+    const int cols = pd.Header->ndim;
+    local = frameOf(m.data(), std::min(pd.Header->Size, static_cast<int>(m.size() / cols)), cols, pd);
     return local;
 }
 
@@ -207,7 +207,7 @@ void Init3DPlot(const double* data, PLOTDATA& pd) {
     if (!pd.pInitStruct) {
         return;
     }
-    *pd.pInitStruct = frameOf(data, pd);
+    *pd.pInitStruct = pd.Header ? frameOf(data, pd.Header->Size, pd.Header->ndim, pd) : INIT3DPLOT{};
     const QRectF area = DrawingArea(pd);
     const double sf = pd.sf > 0.1 ? pd.sf : 1.3;
     pd.CubeLenght = std::min(area.width(), area.height()) / sf;
