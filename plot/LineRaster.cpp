@@ -7,7 +7,8 @@
 namespace kov {
 
 Coverage::Coverage(int width, int height)
-    : m_w(std::max(0, width)), m_h(std::max(0, height)),
+    : m_w(std::max(0, width)),
+      m_h(std::max(0, height)),
       m_cov(static_cast<std::size_t>(m_w) * m_h, 0) {}
 
 void Coverage::polyline(std::span<const float> xy, float thickness, bool lines, unsigned threads) {
@@ -27,7 +28,8 @@ void Coverage::polyline(std::span<const float> xy, float thickness, bool lines, 
     for (unsigned i = 0; i < n; ++i) {
         const int y0 = static_cast<int>(i) * rows;
         const int y1 = std::min(m_h, y0 + rows);
-        workers.emplace_back([this, xy, thickness, lines, y0, y1] { band(xy, thickness, lines, y0, y1); });
+        workers.emplace_back(
+            [this, xy, thickness, lines, y0, y1] { band(xy, thickness, lines, y0, y1); });
     }
 }
 
@@ -136,7 +138,8 @@ QImage CoverageImage(const Coverage& c, const QColor& colour, double dpr) {
     QImage& img = reusableImage(c.width(), c.height(), QImage::Format_ARGB32_Premultiplied, dpr);
     QRgb lut[256];
     for (int a = 0; a < 256; ++a) {
-        lut[a] = qRgba(colour.red() * a / 255, colour.green() * a / 255, colour.blue() * a / 255, a);
+        lut[a] =
+            qRgba(colour.red() * a / 255, colour.green() * a / 255, colour.blue() * a / 255, a);
     }
     forRowBands(c.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -156,7 +159,8 @@ QImage SpanImage(const std::vector<float>& top, const std::vector<float>& bottom
     QImage& img = reusableImage(w, rows, QImage::Format_ARGB32_Premultiplied, dpr);
     QRgb lut[256];
     for (int a = 0; a < 256; ++a) {
-        lut[a] = qRgba(colour.red() * a / 255, colour.green() * a / 255, colour.blue() * a / 255, a);
+        lut[a] =
+            qRgba(colour.red() * a / 255, colour.green() * a / 255, colour.blue() * a / 255, a);
     }
     forRowBands(rows, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -164,7 +168,8 @@ QImage SpanImage(const std::vector<float>& top, const std::vector<float>& bottom
             const float fy = static_cast<float>(y);
             for (int x = 0; x < w; ++x) {
                 const float cover = std::min(bottom[x], fy + 1.0f) - std::max(top[x], fy);
-                line[x] = cover <= 0 ? 0u : lut[static_cast<int>(std::min(1.0f, cover) * 255.0f + 0.5f)];
+                line[x] =
+                    cover <= 0 ? 0u : lut[static_cast<int>(std::min(1.0f, cover) * 255.0f + 0.5f)];
             }
         }
     });
@@ -176,8 +181,10 @@ QImage StereoImage(const Coverage& red, QRgb redColour, const Coverage& green, Q
     QImage& img = reusableImage(red.width(), red.height(), QImage::Format_RGB32, dpr);
     QRgb lr[256], lg[256];
     for (int a = 0; a < 256; ++a) {
-        lr[a] = qRgb(qRed(redColour) * a / 255, qGreen(redColour) * a / 255, qBlue(redColour) * a / 255);
-        lg[a] = qRgb(qRed(greenColour) * a / 255, qGreen(greenColour) * a / 255, qBlue(greenColour) * a / 255);
+        lr[a] = qRgb(qRed(redColour) * a / 255, qGreen(redColour) * a / 255,
+                     qBlue(redColour) * a / 255);
+        lg[a] = qRgb(qRed(greenColour) * a / 255, qGreen(greenColour) * a / 255,
+                     qBlue(greenColour) * a / 255);
     }
     forRowBands(red.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -186,8 +193,9 @@ QImage StereoImage(const Coverage& red, QRgb redColour, const Coverage& green, Q
             for (int x = 0; x < red.width(); ++x) {
                 const QRgb a = lr[red.values()[row + x]];
                 const QRgb b = lg[green.values()[row + x]];
-                line[x] = qRgb(std::min(255, qRed(a) + qRed(b)), std::min(255, qGreen(a) + qGreen(b)),
-                               std::min(255, qBlue(a) + qBlue(b)));
+                line[x] =
+                    qRgb(std::min(255, qRed(a) + qRed(b)), std::min(255, qGreen(a) + qGreen(b)),
+                         std::min(255, qBlue(a) + qBlue(b)));
             }
         }
     });

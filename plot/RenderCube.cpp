@@ -1,8 +1,8 @@
 // The raytracer scene of the 3-D view: the first three series columns as a swept tube inside
 // the cube, seen from the current angles and distance.
 #include <QColor>
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -29,16 +29,17 @@ void writeRun(std::FILE* f, const std::vector<std::array<double, 3>>& run, const
     }
     const char* finish = "finish { phong 0.6 specular 0.3 }";
     if (run.size() == 1) {
-        std::fprintf(f, "sphere { <%.4f, %.4f, %.4f>, 1.6 pigment { color rgb <%.3f, %.3f, %.3f> } %s }\n",
-                     run[0][0], run[0][1], run[0][2], c.redF(), c.greenF(), c.blueF(), finish);
+        std::fprintf(
+            f, "sphere { <%.4f, %.4f, %.4f>, 1.6 pigment { color rgb <%.3f, %.3f, %.3f> } %s }\n",
+            run[0][0], run[0][1], run[0][2], c.redF(), c.greenF(), c.blueF(), finish);
         return;
     }
     std::fprintf(f, "sphere_sweep {\n  linear_spline %zu,\n", run.size());
     for (const auto& p : run) {
         std::fprintf(f, "  <%.4f, %.4f, %.4f>, 1.2\n", p[0], p[1], p[2]);
     }
-    std::fprintf(f, "  pigment { color rgb <%.3f, %.3f, %.3f> } %s\n}\n", c.redF(), c.greenF(), c.blueF(),
-                 finish);
+    std::fprintf(f, "  pigment { color rgb <%.3f, %.3f, %.3f> } %s\n}\n", c.redF(), c.greenF(),
+                 c.blueF(), finish);
 }
 
 }  // namespace
@@ -77,7 +78,8 @@ int PlotRenderCube(PLOTDATA& pd, const double* data, const std::string& fileName
     }
     const RGBSETTINGS rgb = pd.Rgb ? *pd.Rgb : RGBSETTINGS{};
     const double eye = kHalf * std::sqrt(3.0) + std::max(1, rgb.distance);
-    std::fprintf(f, "// Kovalin: the attractor of %s, %d rows\n", pd.Header->FileName.c_str(), rows);
+    std::fprintf(f, "// Kovalin: the attractor of %s, %d rows\n", pd.Header->FileName.c_str(),
+                 rows);
     std::fprintf(f, "#version 3.7;\nglobal_settings { assumed_gamma 1.0 }\n");
     std::fprintf(f, "background { color rgb <1, 1, 1> }\n");
     std::fprintf(f, "camera { location <0, 0, %.4f> look_at <0, 0, 0> angle 56 }\n", -1.3 * eye);
@@ -96,7 +98,8 @@ int PlotRenderCube(PLOTDATA& pd, const double* data, const std::string& fileName
             run.clear();
             continue;
         }
-        run.push_back({(row[0] - (r[0].lo + r[0].hi) / 2) * scale, (row[2] - (r[2].lo + r[2].hi) / 2) * scale,
+        run.push_back({(row[0] - (r[0].lo + r[0].hi) / 2) * scale,
+                       (row[2] - (r[2].lo + r[2].hi) / 2) * scale,
                        (row[1] - (r[1].lo + r[1].hi) / 2) * scale});
     }
     writeRun(f, run, colour);
@@ -114,8 +117,10 @@ int PlotRenderCube(PLOTDATA& pd, const double* data, const std::string& fileName
                 a[k] = b[k] = j++ == 0 ? s1 : s2;
             }
         }
-        std::fprintf(f, "cylinder { <%.1f, %.1f, %.1f>, <%.1f, %.1f, %.1f>, 0.6 pigment { color rgb 0.55 } }\n",
-                     a[0], a[1], a[2], b[0], b[1], b[2]);
+        std::fprintf(
+            f,
+            "cylinder { <%.1f, %.1f, %.1f>, <%.1f, %.1f, %.1f>, 0.6 pigment { color rgb 0.55 } }\n",
+            a[0], a[1], a[2], b[0], b[1], b[2]);
     }
     std::fprintf(f, "rotate <0, %.4f, 0>\nrotate <%.4f, 0, 0>\n}\n", rgb.phi * 180.0 / M_PI,
                  -rgb.theta * 180.0 / M_PI);

@@ -13,7 +13,8 @@ std::vector<float> lorenzPixels(int n) {
     std::vector<float> xy;
     double s[3] = {1, 1, 20};
     for (int i = 0; i < n; ++i) {
-        const double d[3] = {10 * (s[1] - s[0]), s[0] * (28 - s[2]) - s[1], s[0] * s[1] - 8.0 / 3 * s[2]};
+        const double d[3] = {10 * (s[1] - s[0]), s[0] * (28 - s[2]) - s[1],
+                             s[0] * s[1] - 8.0 / 3 * s[2]};
         for (int j = 0; j < 3; ++j) s[j] += 0.004 * d[j];
         xy.push_back(static_cast<float>(320 + s[0] * 15));
         xy.push_back(static_cast<float>(200 + s[1] * 7));

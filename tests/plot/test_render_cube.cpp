@@ -21,8 +21,9 @@ TEST_F(RenderCube, WritesASceneThatTheRaytracerRenders) {
     const std::string text = slurp(scene);
     EXPECT_NE(text.find("linear_spline 5000,"), std::string::npos);  // every second row of 10000
     EXPECT_EQ(text.find("nan"), std::string::npos);
-    const std::string command = "cd '" + dir.path().string() +
-                                "' && povray +Ilorenz.pov +Oout.png +W80 +H60 -D -V +FN >/dev/null 2>&1";
+    const std::string command =
+        "cd '" + dir.path().string() +
+        "' && povray +Ilorenz.pov +Oout.png +W80 +H60 -D -V +FN >/dev/null 2>&1";
     if (std::system("command -v povray >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "no raytracer installed";
     }
