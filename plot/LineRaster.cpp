@@ -11,6 +11,12 @@ Coverage::Coverage(int width, int height)
       m_h(std::max(0, height)),
       m_cov(static_cast<std::size_t>(m_w) * m_h, 0) {}
 
+void Coverage::reset(int width, int height) {
+    m_w = std::max(0, width);
+    m_h = std::max(0, height);
+    m_cov.assign(static_cast<std::size_t>(m_w) * m_h, 0);
+}
+
 void Coverage::polyline(std::span<const float> xy, float thickness, bool lines, unsigned threads) {
     if (m_w == 0 || m_h == 0 || xy.size() < 2) {
         return;
@@ -186,10 +192,23 @@ QImage StereoImage(const Coverage& red, QRgb redColour, const Coverage& green, Q
         lg[a] = qRgb(qRed(greenColour) * a / 255, qGreen(greenColour) * a / 255,
                      qBlue(greenColour) * a / 255);
     }
+    // Colours without a common channel (the usual red and green) add by a bitwise or.
+    const auto channels = [](QRgb c) {
+        return (qRed(c) ? 0xFF0000u : 0u) | (qGreen(c) ? 0xFF00u : 0u) | (qBlue(c) ? 0xFFu : 0u);
+    };
+    const bool disjoint = (channels(redColour) & channels(greenColour)) == 0;
     forRowBands(red.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
             const std::size_t row = static_cast<std::size_t>(y) * red.width();
+            if (disjoint) {
+                const std::uint8_t* a = red.values().data() + row;
+                const std::uint8_t* b = green.values().data() + row;
+                for (int x = 0; x < red.width(); ++x) {
+                    line[x] = lr[a[x]] | lg[b[x]];
+                }
+                continue;
+            }
             for (int x = 0; x < red.width(); ++x) {
                 const QRgb a = lr[red.values()[row + x]];
                 const QRgb b = lg[green.values()[row + x]];

@@ -16,6 +16,8 @@ namespace kov {
 class Coverage {
 public:
     Coverage(int width, int height);
+    // Clears to a new size, keeping the memory (a buffer reused frame after frame).
+    void reset(int width, int height);
     int width() const { return m_w; }
     int height() const { return m_h; }
     // Points as x, y pairs in pixels of the image; a NaN x ends a run. `lines` false draws one

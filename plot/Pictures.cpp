@@ -65,10 +65,17 @@ QImage reducePicture(const std::vector<std::uint8_t>& idx, int w, int h,
     return out;
 }
 
+// A hash of the picture's indexes, eight at a time.
 std::uint64_t pictureHash(const std::vector<std::uint8_t>& v) {
     std::uint64_t h = 1469598103934665603ull;
-    for (std::uint8_t c : v) {
-        h = (h ^ c) * 1099511628211ull;
+    std::size_t i = 0;
+    for (; i + 8 <= v.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, v.data() + i, 8);
+        h = (h ^ word) * 1099511628211ull;
+    }
+    for (; i < v.size(); ++i) {
+        h = (h ^ v[i]) * 1099511628211ull;
     }
     return h;
 }

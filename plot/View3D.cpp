@@ -261,7 +261,10 @@ void plot3DBox(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
     if (RasterDevice(p)) {
         const int w = static_cast<int>(std::ceil(area.width() * ppu));
         const int h = static_cast<int>(std::ceil(area.height() * ppu));
-        Coverage cr(w, h), cg(w, h);
+        // The eyes' buffers live from frame to frame of a rotation.
+        thread_local Coverage cr(0, 0), cg(0, 0);
+        cr.reset(w, h);
+        cg.reset(w, h);
         auto toPixels = [&](std::vector<float>& xy) {
             for (std::size_t i = 0; i < xy.size() / 2; ++i) {
                 xy[2 * i] = static_cast<float>((xy[2 * i] - area.left()) * ppu);
@@ -273,9 +276,12 @@ void plot3DBox(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
         const float t = static_cast<float>(std::max(1.0, unit * LineWidthUnits(pd) * ppu));
         cr.polyline(xyL, t, pd.Lines == 1);
         cg.polyline(xyR, t, pd.Lines == 1);
+        // The two eyes were added per pixel on black; the image covers the area and is copied,
+        // the box edges are added on top.
         const QImage img = StereoImage(cr, red, cg, green, ppu);
-        p.setCompositionMode(QPainter::CompositionMode_Plus);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(area.topLeft(), img);
+        p.setCompositionMode(QPainter::CompositionMode_Plus);
         p.setRenderHint(QPainter::Antialiasing);
         drawBox(p, left, in, QPen(QColor::fromRgb(red), unit));
         drawBox(p, right, in, QPen(QColor::fromRgb(green), unit));
