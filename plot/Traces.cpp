@@ -77,6 +77,14 @@ void ExtendRange(const ColumnView& c, double& lo, double& hi) {
 }
 
 void ExtendXRange(const ColumnView& c, double& lo, double& hi) {
+    if (!c.xdata) {
+        if (c.n > 0) {
+            // x0 + i dx: the ends are the range.
+            lo = std::min({lo, c.x(0), c.x(c.n - 1)});
+            hi = std::max({hi, c.x(0), c.x(c.n - 1)});
+        }
+        return;
+    }
     for (int i = 0; i < c.n; ++i) {
         const double v = c.x(i);
         if (std::isfinite(v)) {
