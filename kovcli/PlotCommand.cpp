@@ -77,7 +77,9 @@ std::optional<PlotOptions> parse(std::span<char* const> args, const char** error
             o.rest.push_back(args[i]);
         }
     }
-    const auto ends = [&](const char* suffix) { return std::string_view(o.output).ends_with(suffix); };
+    const auto ends = [&](const char* suffix) {
+        return std::string_view(o.output).ends_with(suffix);
+    };
     if (o.output.empty() || !(ends(".png") || ends(".svg") || ends(".pdf"))) {
         *error = "-o FILE.png, FILE.svg or FILE.pdf is required";
         return std::nullopt;
@@ -148,7 +150,8 @@ int paintTo(kov::Workbench& wb, const PlotOptions& o) {
         }
         if (out.ends_with(".png")) {
             QImage img(static_cast<int>(std::lround(o.width * o.ratio)),
-                       static_cast<int>(std::lround(o.height * o.ratio)), QImage::Format_ARGB32_Premultiplied);
+                       static_cast<int>(std::lround(o.height * o.ratio)),
+                       QImage::Format_ARGB32_Premultiplied);
             img.setDevicePixelRatio(o.ratio);
             img.fill(Qt::white);
             QPainter p(&img);

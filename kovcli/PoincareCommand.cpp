@@ -18,7 +18,8 @@ namespace kovcli {
 
 namespace {
 
-constexpr const char* kUsage = "usage: kovcli poincare SERIES [--delay M --dim D] [--level Z] -o FILE\n";
+constexpr const char* kUsage =
+    "usage: kovcli poincare SERIES [--delay M --dim D] [--level Z] -o FILE\n";
 
 struct PoincareOptions {
     std::string series;
@@ -79,8 +80,10 @@ int runPoincare(std::span<char* const> args) {
     int cols = header.ndim;
     if (o->delay) {
         if (*o->delay < 1 || *o->dim < 3) {
-            std::fputs("kovcli poincare: the embedding needs a delay of at least 1 and a dimension of at least 3\n",
-                       stderr);
+            std::fputs(
+                "kovcli poincare: the embedding needs a delay of at least 1 and a dimension of at "
+                "least 3\n",
+                stderr);
             return 1;
         }
         kov::RECPARAMETER rec;
@@ -95,7 +98,8 @@ int runPoincare(std::span<char* const> args) {
         cols = rec.dim_E;
     }
     if (cols < 3) {
-        std::fprintf(stderr, "kovcli poincare: the section needs three columns, the series has %d\n", cols);
+        std::fprintf(stderr,
+                     "kovcli poincare: the section needs three columns, the series has %d\n", cols);
         return 1;
     }
     const double level = o->level.value_or(kov::ColumnMean(data->values(), rows, cols, 2));

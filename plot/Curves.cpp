@@ -32,7 +32,8 @@ Shape shapeOf(const PLOTDATA& pd, std::span<const double> m, int cols = 0) {
     if (s.cols <= 0) {
         return s;
     }
-    s.rows = std::clamp(pd.Header->Size, 0, static_cast<int>(m.size() / static_cast<std::size_t>(s.cols)));
+    s.rows = std::clamp(pd.Header->Size, 0,
+                        static_cast<int>(m.size() / static_cast<std::size_t>(s.cols)));
     return s;
 }
 
@@ -57,7 +58,8 @@ struct Curve {
 };
 
 // The legend corner that covers the fewest data points (sampled), top right on a tie.
-int emptiestCorner(const PlotFrame& f, const std::vector<Curve>& curves, const std::vector<LegendEntry>& entries) {
+int emptiestCorner(const PlotFrame& f, const std::vector<Curve>& curves,
+                   const std::vector<LegendEntry>& entries) {
     int best = 0;
     long long fewest = -1;
     for (int corner = 0; corner < 4; ++corner) {
@@ -157,9 +159,10 @@ void drawSpecialMarkers(QPainter& p, const PlotFrame& f, const PLOTDATA& pd,
     p.restore();
 }
 
-std::vector<Curve> columnsAsCurves(const PLOTDATA& pd, const PlotFrame& f, std::span<const double> m,
-                                   const Shape& s, int firstCol, int lastCol, int rows,
-                                   const QString& prefix, int labelBase, double x0 = 0.0) {
+std::vector<Curve> columnsAsCurves(const PLOTDATA& pd, const PlotFrame& f,
+                                   std::span<const double> m, const Shape& s, int firstCol,
+                                   int lastCol, int rows, const QString& prefix, int labelBase,
+                                   double x0 = 0.0) {
     std::vector<Curve> curves;
     for (int col = firstCol; col <= lastCol && col < s.cols; ++col) {
         Curve c{column(m, s, col, 0, rows), CurveStyle(pd, f, col - firstCol),
@@ -278,7 +281,8 @@ void plotfnb(QPainter& p, PLOTDATA& pd, std::span<const double> m, const FNBSTRU
             f.clipToPlot();
             p.setPen(QPen(Qt::red, f.unit(), Qt::DashLine));
             p.drawLine(QPointF(f.X(d), f.plotRect().top()), QPointF(f.X(d), f.plotRect().bottom()));
-            DrawMarkers(p, {QPointF(f.X(d), f.Y(v))}, 10, f.fontSize() * 0.7, Qt::red, f.unit() * 1.5);
+            DrawMarkers(p, {QPointF(f.X(d), f.Y(v))}, 10, f.fontSize() * 0.7, Qt::red,
+                        f.unit() * 1.5);
             p.restore();
             f.drawNote(d, v, QString("Dimension = %1").arg(d), Qt::red);
         }

@@ -7,8 +7,15 @@
 namespace kov {
 
 Coverage::Coverage(int width, int height)
-    : m_w(std::max(0, width)), m_h(std::max(0, height)),
+    : m_w(std::max(0, width)),
+      m_h(std::max(0, height)),
       m_cov(static_cast<std::size_t>(m_w) * m_h, 0) {}
+
+void Coverage::reset(int width, int height) {
+    m_w = std::max(0, width);
+    m_h = std::max(0, height);
+    m_cov.assign(static_cast<std::size_t>(m_w) * m_h, 0);
+}
 
 void Coverage::polyline(std::span<const float> xy, float thickness, bool lines, unsigned threads) {
     if (m_w == 0 || m_h == 0 || xy.size() < 2) {
@@ -27,7 +34,8 @@ void Coverage::polyline(std::span<const float> xy, float thickness, bool lines, 
     for (unsigned i = 0; i < n; ++i) {
         const int y0 = static_cast<int>(i) * rows;
         const int y1 = std::min(m_h, y0 + rows);
-        workers.emplace_back([this, xy, thickness, lines, y0, y1] { band(xy, thickness, lines, y0, y1); });
+        workers.emplace_back(
+            [this, xy, thickness, lines, y0, y1] { band(xy, thickness, lines, y0, y1); });
     }
 }
 
@@ -59,58 +67,46 @@ void Coverage::band(std::span<const float> xy, float t, bool lines, int b0, int 
     }
 }
 
+namespace {
+
+// floor for coordinates well inside +-2^20, without a library call.
+inline int floorInt(float v) { return static_cast<int>(v + 1048576.0f) - 1048576; }
+
+}  // namespace
+
 // Steps along the major axis at pixel centres and covers a box of the line's thickness
-// (measured across the minor axis) at each step.
+// (measured across the minor axis) at each step; y-major segments run the same loop with the
+// axes exchanged.
 void Coverage::segment(float x0, float y0, float x1, float y1, float t, int b0, int b1) {
-    const float dx = x1 - x0;
-    const float dy = y1 - y0;
-    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
-    if (xMajor) {
-        if (x1 < x0) {
-            std::swap(x0, x1);
-            std::swap(y0, y1);
-        }
-        const float slope = dx == 0 ? 0.0f : (y1 - y0) / (x1 - x0);
-        const float half = 0.5f * t * std::sqrt(1.0f + slope * slope);
-        int c0 = static_cast<int>(std::floor(x0));
-        int c1 = static_cast<int>(std::floor(x1));
-        c0 = std::max(c0, 0);
-        c1 = std::min(c1, m_w - 1);
-        for (int c = c0; c <= c1; ++c) {
-            const float xc = std::clamp(c + 0.5f, x0, x1);
-            const float yc = y0 + (xc - x0) * slope;
-            const float lo = yc - half;
-            const float hi = yc + half;
-            const int r0 = std::max(b0, static_cast<int>(std::floor(lo)));
-            const int r1 = std::min(b1 - 1, static_cast<int>(std::floor(hi)));
-            for (int r = r0; r <= r1; ++r) {
-                const float cover = std::min(hi, r + 1.0f) - std::max(lo, static_cast<float>(r));
-                if (cover > 0) {
-                    plot(c, r, std::min(1.0f, cover));
-                }
-            }
-        }
-    } else {
-        if (y1 < y0) {
-            std::swap(x0, x1);
-            std::swap(y0, y1);
-        }
-        const float slope = (x1 - x0) / (y1 - y0);
-        const float half = 0.5f * t * std::sqrt(1.0f + slope * slope);
-        const int r0 = std::max(b0, static_cast<int>(std::floor(y0)));
-        const int r1 = std::min(b1 - 1, static_cast<int>(std::floor(y1)));
+    const bool xMajor = std::fabs(x1 - x0) >= std::fabs(y1 - y0);
+    float u0 = xMajor ? x0 : y0, v0 = xMajor ? y0 : x0;
+    float u1 = xMajor ? x1 : y1, v1 = xMajor ? y1 : x1;
+    if (u1 < u0) {
+        std::swap(u0, u1);
+        std::swap(v0, v1);
+    }
+    const float slope = u1 > u0 ? (v1 - v0) / (u1 - u0) : 0.0f;
+    const float half = 0.5f * t * std::sqrt(1.0f + slope * slope);
+    const int c0 = std::max(xMajor ? 0 : b0, floorInt(u0));
+    const int c1 = std::min((xMajor ? m_w : b1) - 1, floorInt(u1));
+    const int vLow = xMajor ? b0 : 0;
+    const int vHigh = (xMajor ? b1 : m_w) - 1;
+    const std::size_t uStride = xMajor ? 1 : static_cast<std::size_t>(m_w);
+    const std::size_t vStride = xMajor ? static_cast<std::size_t>(m_w) : 1;
+    for (int c = c0; c <= c1; ++c) {
+        const float uc = std::min(std::max(c + 0.5f, u0), u1);
+        const float vc = v0 + (uc - u0) * slope;
+        const float lo = vc - half;
+        const float hi = vc + half;
+        const int r0 = std::max(vLow, floorInt(lo));
+        const int r1 = std::min(vHigh, floorInt(hi));
+        std::uint8_t* cell = m_cov.data() + static_cast<std::size_t>(c) * uStride;
         for (int r = r0; r <= r1; ++r) {
-            const float yc = std::clamp(r + 0.5f, y0, y1);
-            const float xc = x0 + (yc - y0) * slope;
-            const float lo = xc - half;
-            const float hi = xc + half;
-            const int k0 = std::max(0, static_cast<int>(std::floor(lo)));
-            const int k1 = std::min(m_w - 1, static_cast<int>(std::floor(hi)));
-            for (int k = k0; k <= k1; ++k) {
-                const float cover = std::min(hi, k + 1.0f) - std::max(lo, static_cast<float>(k));
-                if (cover > 0) {
-                    plot(k, r, std::min(1.0f, cover));
-                }
+            const float cover = std::min(hi, r + 1.0f) - std::max(lo, static_cast<float>(r));
+            if (cover > 0) {
+                std::uint8_t& v = cell[static_cast<std::size_t>(r) * vStride];
+                const auto k = static_cast<std::uint8_t>(std::min(1.0f, cover) * 255.0f + 0.5f);
+                v = std::max(v, k);
             }
         }
     }
@@ -148,7 +144,8 @@ QImage CoverageImage(const Coverage& c, const QColor& colour, double dpr) {
     QImage& img = reusableImage(c.width(), c.height(), QImage::Format_ARGB32_Premultiplied, dpr);
     QRgb lut[256];
     for (int a = 0; a < 256; ++a) {
-        lut[a] = qRgba(colour.red() * a / 255, colour.green() * a / 255, colour.blue() * a / 255, a);
+        lut[a] =
+            qRgba(colour.red() * a / 255, colour.green() * a / 255, colour.blue() * a / 255, a);
     }
     forRowBands(c.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -168,7 +165,8 @@ QImage SpanImage(const std::vector<float>& top, const std::vector<float>& bottom
     QImage& img = reusableImage(w, rows, QImage::Format_ARGB32_Premultiplied, dpr);
     QRgb lut[256];
     for (int a = 0; a < 256; ++a) {
-        lut[a] = qRgba(colour.red() * a / 255, colour.green() * a / 255, colour.blue() * a / 255, a);
+        lut[a] =
+            qRgba(colour.red() * a / 255, colour.green() * a / 255, colour.blue() * a / 255, a);
     }
     forRowBands(rows, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -176,7 +174,8 @@ QImage SpanImage(const std::vector<float>& top, const std::vector<float>& bottom
             const float fy = static_cast<float>(y);
             for (int x = 0; x < w; ++x) {
                 const float cover = std::min(bottom[x], fy + 1.0f) - std::max(top[x], fy);
-                line[x] = cover <= 0 ? 0u : lut[static_cast<int>(std::min(1.0f, cover) * 255.0f + 0.5f)];
+                line[x] =
+                    cover <= 0 ? 0u : lut[static_cast<int>(std::min(1.0f, cover) * 255.0f + 0.5f)];
             }
         }
     });
@@ -188,18 +187,34 @@ QImage StereoImage(const Coverage& red, QRgb redColour, const Coverage& green, Q
     QImage& img = reusableImage(red.width(), red.height(), QImage::Format_RGB32, dpr);
     QRgb lr[256], lg[256];
     for (int a = 0; a < 256; ++a) {
-        lr[a] = qRgb(qRed(redColour) * a / 255, qGreen(redColour) * a / 255, qBlue(redColour) * a / 255);
-        lg[a] = qRgb(qRed(greenColour) * a / 255, qGreen(greenColour) * a / 255, qBlue(greenColour) * a / 255);
+        lr[a] = qRgb(qRed(redColour) * a / 255, qGreen(redColour) * a / 255,
+                     qBlue(redColour) * a / 255);
+        lg[a] = qRgb(qRed(greenColour) * a / 255, qGreen(greenColour) * a / 255,
+                     qBlue(greenColour) * a / 255);
     }
+    // Colours without a common channel (the usual red and green) add by a bitwise or.
+    const auto channels = [](QRgb c) {
+        return (qRed(c) ? 0xFF0000u : 0u) | (qGreen(c) ? 0xFF00u : 0u) | (qBlue(c) ? 0xFFu : 0u);
+    };
+    const bool disjoint = (channels(redColour) & channels(greenColour)) == 0;
     forRowBands(red.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
             const std::size_t row = static_cast<std::size_t>(y) * red.width();
+            if (disjoint) {
+                const std::uint8_t* a = red.values().data() + row;
+                const std::uint8_t* b = green.values().data() + row;
+                for (int x = 0; x < red.width(); ++x) {
+                    line[x] = lr[a[x]] | lg[b[x]];
+                }
+                continue;
+            }
             for (int x = 0; x < red.width(); ++x) {
                 const QRgb a = lr[red.values()[row + x]];
                 const QRgb b = lg[green.values()[row + x]];
-                line[x] = qRgb(std::min(255, qRed(a) + qRed(b)), std::min(255, qGreen(a) + qGreen(b)),
-                               std::min(255, qBlue(a) + qBlue(b)));
+                line[x] =
+                    qRgb(std::min(255, qRed(a) + qRed(b)), std::min(255, qGreen(a) + qGreen(b)),
+                         std::min(255, qBlue(a) + qBlue(b)));
             }
         }
     });

@@ -16,6 +16,8 @@ namespace kov {
 class Coverage {
 public:
     Coverage(int width, int height);
+    // Clears to a new size, keeping the memory (a buffer reused frame after frame).
+    void reset(int width, int height);
     int width() const { return m_w; }
     int height() const { return m_h; }
     // Points as x, y pairs in pixels of the image; a NaN x ends a run. `lines` false draws one
@@ -27,15 +29,6 @@ public:
 private:
     void band(std::span<const float> xy, float thickness, bool lines, int y0, int y1);
     void segment(float x0, float y0, float x1, float y1, float t, int b0, int b1);
-    void plot(int x, int y, float c) {
-        if (x < 0 || x >= m_w) {
-            return;
-        }
-        std::uint8_t& cell = m_cov[static_cast<std::size_t>(y) * m_w + x];
-        const auto v = static_cast<std::uint8_t>(std::min(255.0f, c * 255.0f + 0.5f));
-        cell = std::max(cell, v);
-    }
-
     int m_w;
     int m_h;
     std::vector<std::uint8_t> m_cov;

@@ -1,5 +1,6 @@
 // The one dispatch from the plot state to the plot operations, for every device.
 #include <QPainter>
+#include <algorithm>
 
 #include "PlotFrame.h"
 #include "plot.h"
@@ -15,7 +16,8 @@ std::span<const double> valuesOf(const BlockPtr& b) {
 // Points PLOTDATA.Header at a copy of `base` with the given shape for one call, and back after.
 class ShapeScope {
 public:
-    ShapeScope(PLOTDATA& pd, const HEADER& base, int rows, int cols) : m_pd(pd), m_saved(pd.Header) {
+    ShapeScope(PLOTDATA& pd, const HEADER& base, int rows, int cols)
+        : m_pd(pd), m_saved(pd.Header) {
         m_header = base;
         m_header.Size = rows;
         m_header.ndim = cols;
@@ -41,16 +43,26 @@ void curves(QPainter& p, PLOTDATA& pd, const KOVRECORDS& rec) {
         }
     };
     switch (pd.PlotFkt_ID) {
-        case 1: curveOf(ts.TSMatrix, h.Size, h.ndim); break;
-        case 2: curveOf(ts.ACFMatrix, h.Size / 2, h.ndim); break;
+        case 1:
+            curveOf(ts.TSMatrix, h.Size, h.ndim);
+            break;
+        case 2:
+            curveOf(ts.ACFMatrix, h.Size / 2, h.ndim);
+            break;
         case 3:
             if (ts.DIMMatrix) {
                 plotFillFactor(p, pd, rec.Embedding, ts.DIMMatrix->values());
             }
             break;
-        case 4: curveOf(ts.WAVEMatrix, h.Size, h.ndim); break;
-        case 5: curveOf(ts.MUTMatrix, rec.Mutinf.size, 1); break;
-        case 6: curveOf(ts.SVDMatrix, rec.SvdStruct.size, 1); break;
+        case 4:
+            curveOf(ts.WAVEMatrix, h.Size, h.ndim);
+            break;
+        case 5:
+            curveOf(ts.MUTMatrix, rec.Mutinf.size, 1);
+            break;
+        case 6:
+            curveOf(ts.SVDMatrix, rec.SvdStruct.size, 1);
+            break;
         case 7:
             if (ts.FNBMatrix) {
                 ShapeScope shape(pd, h, rec.Fnb.Size, 1);
@@ -63,7 +75,9 @@ void curves(QPainter& p, PLOTDATA& pd, const KOVRECORDS& rec) {
                 plotLyapunov(p, pd, ts.LYAMatrix->values());
             }
             break;
-        case 11: curveOf(ts.FFTMatrix, h.Size / 2, h.ndim); break;
+        case 11:
+            curveOf(ts.FFTMatrix, h.Size / 2, h.ndim);
+            break;
         case 15:
             if (ts.SQACFMatrix) {
                 ShapeScope shape(pd, h, h.Size, kSqAcfColumns);
@@ -75,7 +89,8 @@ void curves(QPainter& p, PLOTDATA& pd, const KOVRECORDS& rec) {
                 plotLyaBif(p, pd, rec.Lya_Bif);
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -104,14 +119,17 @@ void phasePlots(QPainter& p, PLOTDATA& pd, const KOVRECORDS& rec) {
         case 14: {
             const BlockPtr& m = pd.PlotFkt_ID == 13 ? ts.INTMatrix : ts.CORMatrix;
             const BlockPtr& t = pd.PlotFkt_ID == 13 ? ts.INTTMatrix : ts.CORTMatrix;
+            const int columns = std::max(1, rec.CorDim.dim_E + 1);
             if (m) {
-                ShapeScope shape(pd, h, m->size() / static_cast<std::size_t>(rec.CorDim.dim_E + 1),
-                                 rec.CorDim.dim_E + 1);
+                ShapeScope shape(pd, h,
+                                 static_cast<int>(m->size() / static_cast<std::size_t>(columns)),
+                                 columns);
                 plotCorInt(p, pd, rec.CorDim, m->values(), valuesOf(t));
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -139,8 +157,12 @@ void PaintWindow(QPainter& p, int PaintFlag, PLOTDATA& pd, const KOVRECORDS& rec
     const QRectF area = DrawingArea(pd);
     p.fillRect(area, Qt::white);
     switch (PaintFlag) {
-        case 1: curves(p, pd, rec); break;
-        case 2: phasePlots(p, pd, rec); break;
+        case 1:
+            curves(p, pd, rec);
+            break;
+        case 2:
+            phasePlots(p, pd, rec);
+            break;
         case 3:
         case 4:
         case 5:
@@ -154,7 +176,8 @@ void PaintWindow(QPainter& p, int PaintFlag, PLOTDATA& pd, const KOVRECORDS& rec
                 DrawLogo(p, pd);
             }
             break;
-        default: break;
+        default:
+            break;
     }
     p.restore();
 }

@@ -20,8 +20,8 @@ namespace {
 
 // Box-averaged reduction of an indexed picture (rows bottom-up) to at most tw x th pixels, as a
 // top-down RGB image ready to draw.
-QImage reducePicture(const std::vector<std::uint8_t>& idx, int w, int h, const std::vector<QRgb>& table,
-                     int tw, int th) {
+QImage reducePicture(const std::vector<std::uint8_t>& idx, int w, int h,
+                     const std::vector<QRgb>& table, int tw, int th) {
     const int ow = std::clamp(tw, 1, w);
     const int oh = std::clamp(th, 1, h);
     QImage out(ow, oh, QImage::Format_RGB32);
@@ -58,16 +58,24 @@ QImage reducePicture(const std::vector<std::uint8_t>& idx, int w, int h, const s
         for (int ox = 0; ox < ow; ++ox) {
             const auto k = static_cast<std::size_t>(ox);
             const std::uint32_t c = std::max<std::uint32_t>(1, n[k]);
-            line[ox] = qRgb(static_cast<int>(r[k] / c), static_cast<int>(g[k] / c), static_cast<int>(b[k] / c));
+            line[ox] = qRgb(static_cast<int>(r[k] / c), static_cast<int>(g[k] / c),
+                            static_cast<int>(b[k] / c));
         }
     }
     return out;
 }
 
+// A hash of the picture's indexes, eight at a time.
 std::uint64_t pictureHash(const std::vector<std::uint8_t>& v) {
     std::uint64_t h = 1469598103934665603ull;
-    for (std::uint8_t c : v) {
-        h = (h ^ c) * 1099511628211ull;
+    std::size_t i = 0;
+    for (; i + 8 <= v.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, v.data() + i, 8);
+        h = (h ^ word) * 1099511628211ull;
+    }
+    for (; i < v.size(); ++i) {
+        h = (h ^ v[i]) * 1099511628211ull;
     }
     return h;
 }
@@ -85,8 +93,9 @@ QImage cachedRecurrence(const RECUR& r, int tw, int th) {
     };
     static Cache cache;
     std::lock_guard lock(cache.mutex);
-    const bool same = cache.data == r.image.data() && cache.size == r.image.size() && cache.x == r.x_size &&
-                      cache.y == r.y_size && cache.tw == tw && cache.th == th;
+    const bool same = cache.data == r.image.data() && cache.size == r.image.size() &&
+                      cache.x == r.x_size && cache.y == r.y_size && cache.tw == tw &&
+                      cache.th == th;
     if (same && cache.hash == pictureHash(r.image)) {
         return cache.image;
     }
@@ -106,7 +115,8 @@ QImage cachedRecurrence(const RECUR& r, int tw, int th) {
 }
 
 // A font whose character box is `height` units high and whose text `sample` is `width` wide.
-QFont boxFont(const QString& family, bool bold, double height, const QString& sample, double width) {
+QFont boxFont(const QString& family, bool bold, double height, const QString& sample,
+              double width) {
     QFont f(family);
     f.setBold(bold);
     f.setPixelSize(std::max(1, static_cast<int>(height)));
@@ -165,7 +175,9 @@ int PlotRecurrence(QPainter& p, PLOTDATA& pd, const RECUR& r) {
     QPointF at = pos(0, pd.cyClient - my / 1.5);
     // The baseline keeps the title inside the drawing area.
     at.setY(std::max(at.y(), area.top() + tm.ascent()));
-    p.drawText(QPointF(pd.Pagexoffset + mx + (W - 2 * mx - tm.horizontalAdvance(title)) / 2, at.y()), title);
+    p.drawText(
+        QPointF(pd.Pagexoffset + mx + (W - 2 * mx - tm.horizontalAdvance(title)) / 2, at.y()),
+        title);
 
     QFont labelFont("Liberation Serif");
     labelFont.setPixelSize(std::max(1, mx / 3));
@@ -195,7 +207,8 @@ int PlotRecurrence(QPainter& p, PLOTDATA& pd, const RECUR& r) {
         const double vy = (static_cast<double>(i) * r.y_size / (b - 1)) / std::pow(10.0, ey);
         const double vx = (static_cast<double>(i) * r.x_size / (b - 1)) / std::pow(10.0, ex);
         p.drawText(pos(mx / 3, my + i * (H - 2 * my) / (b - 1)), tickText(vy));
-        p.drawText(pos(mx + i * (W - 2 * mx) / (b - 1), my - 2 * ((mx - mx / 10) / 8)), tickText(vx));
+        p.drawText(pos(mx + i * (W - 2 * mx) / (b - 1), my - 2 * ((mx - mx / 10) / 8)),
+                   tickText(vx));
     }
     p.restore();
     return 2;
@@ -237,7 +250,8 @@ void plotLyaBif(QPainter& p, PLOTDATA& pd, const LYABIFSTRUCT& bif) {
 
 void DrawLogo(QPainter& p, const PLOTDATA& pd) {
     const QRectF area = DrawingArea(pd);
-    const QRectF box((pd.cxClient - 457) / 2.0 + pd.Pagexoffset, (pd.cyClient - 265) / 2.0 + area.top(), 457, 265);
+    const QRectF box((pd.cxClient - 457) / 2.0 + pd.Pagexoffset,
+                     (pd.cyClient - 265) / 2.0 + area.top(), 457, 265);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setClipRect(area, Qt::IntersectClip);
@@ -264,8 +278,10 @@ void DrawLogo(QPainter& p, const PLOTDATA& pd) {
         f(t, k4);
         for (int j = 0; j < 3; ++j) s[j] += dt / 6 * (k1[j] + 2 * k2[j] + 2 * k3[j] + k4[j]);
         const QPointF q(box.left() + 345 + s[0] * 4.8, box.bottom() - 22 - s[2] * 4.2);
-        if (i == 0) path.moveTo(q);
-        else path.lineTo(q);
+        if (i == 0)
+            path.moveTo(q);
+        else
+            path.lineTo(q);
     }
     p.setPen(QPen(QColor(30, 80, 170, 170), 0.8));
     p.setBrush(Qt::NoBrush);

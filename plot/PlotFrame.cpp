@@ -102,7 +102,8 @@ void PlotFrame::layout() {
                     m_area.height() - top - bottom);
     m_usable = m_plot.width() >= 20 && m_plot.height() >= 20;
     const double sampleWidth = fm.horizontalAdvance(TickLabel(m_xhi, 1.0)) * 2.2 + gap;
-    m_xstep = NiceStep(m_xhi - m_xlo, std::clamp(m_plot.width() / std::max(sampleWidth, 1.0), 2.0, 10.0));
+    m_xstep =
+        NiceStep(m_xhi - m_xlo, std::clamp(m_plot.width() / std::max(sampleWidth, 1.0), 2.0, 10.0));
     m_sx = m_plot.width() / (m_xhi - m_xlo);
     m_sy = m_plot.height() / (m_yhi - m_ylo);
 }
@@ -146,13 +147,16 @@ void PlotFrame::drawDecoration() {
         p.drawLine(QPointF(m_plot.left() - tick, y), QPointF(m_plot.left(), y));
         const QString s = TickLabel(v, m_ystep);
         const double w = fm.horizontalAdvance(s);
-        p.drawText(QPointF(m_plot.left() - tick - gap * 0.5 - w, y + fm.ascent() * 0.5 - fm.descent() * 0.3), s);
+        p.drawText(QPointF(m_plot.left() - tick - gap * 0.5 - w,
+                           y + fm.ascent() * 0.5 - fm.descent() * 0.3),
+                   s);
     }
     const QString xLabel = QString::fromStdString(m_pd.PlotxLabel);
     const QString yLabel = QString::fromStdString(m_pd.PlotyLabel);
     if (!xLabel.isEmpty()) {
         const double w = fm.horizontalAdvance(xLabel);
-        p.drawText(QPointF(m_plot.center().x() - w / 2, m_area.bottom() - gap - fm.descent()), xLabel);
+        p.drawText(QPointF(m_plot.center().x() - w / 2, m_area.bottom() - gap - fm.descent()),
+                   xLabel);
     }
     if (!yLabel.isEmpty()) {
         p.save();
@@ -229,8 +233,8 @@ void PlotFrame::drawNote(double x, double y, const QString& text, const QColor& 
     m_p.setPen(colour);
     const double w = fm.horizontalAdvance(text);
     const double px = std::clamp(X(x) - w / 2, m_plot.left() + 2, m_plot.right() - w - 2);
-    const double py = std::clamp(Y(y) - fm.descent() - fm.height() * 0.9, m_plot.top() + fm.ascent(),
-                                 m_plot.bottom() - 2);
+    const double py = std::clamp(Y(y) - fm.descent() - fm.height() * 0.9,
+                                 m_plot.top() + fm.ascent(), m_plot.bottom() - 2);
     m_p.drawText(QPointF(px, py), text);
     m_p.restore();
 }
@@ -241,7 +245,8 @@ void PlotFrame::fillMouse(PLOTDATA& pd) const {
     }
     KOVMOUSE& m = *pd.pKovMouse;
     m.x_offset = static_cast<int>(std::lround(m_plot.left()));
-    m.y_offset = static_cast<int>(std::lround(pd.cyClient - m_plot.bottom() - (pd.Pageyoffset - 25)));
+    m.y_offset =
+        static_cast<int>(std::lround(pd.cyClient - m_plot.bottom() - (pd.Pageyoffset - 25)));
     m.xScale = static_cast<float>(m_sx);
     m.yScale = static_cast<float>(m_sy);
     m.xPixelStep = static_cast<float>(1.0 / m_sx);

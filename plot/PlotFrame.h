@@ -31,7 +31,7 @@ QString TickLabel(double value, double step);
 struct LegendEntry {
     QString text;
     QPen pen;
-    int marker = 0;  // 0 or a marker code drawn in the middle of the sample line
+    int marker = 0;     // 0 or a marker code drawn in the middle of the sample line
     bool band = false;  // a filled band sample
 };
 

@@ -44,14 +44,22 @@ int MarkerCode(const PLOTDATA& pd) {
 
 QList<qreal> DashPattern(int lineTypeCode) {
     switch (lineTypeCode - 1182) {
-        case 1: return {1, 2};                    // dot
-        case 2: return {3, 2};                    // short dash
-        case 3: return {6, 2, 1, 2};              // dash dot
-        case 4: return {1, 1.5, 1, 4};            // double dot
-        case 5: return {9, 3};                    // long dash
-        case 6: return {6, 2, 1, 2, 1, 2};        // dash double dot
-        case 9: return {1, 1};                    // alternate
-        default: return {};                       // solid
+        case 1:
+            return {1, 2};  // dot
+        case 2:
+            return {3, 2};  // short dash
+        case 3:
+            return {6, 2, 1, 2};  // dash dot
+        case 4:
+            return {1, 1.5, 1, 4};  // double dot
+        case 5:
+            return {9, 3};  // long dash
+        case 6:
+            return {6, 2, 1, 2, 1, 2};  // dash double dot
+        case 9:
+            return {1, 1};  // alternate
+        default:
+            return {};  // solid
     }
 }
 
@@ -91,11 +99,21 @@ QPainterPath MarkerPath(int code, double s, bool* filled) {
             path.moveTo(-s, s);
             path.lineTo(s, -s);
             break;
-        case 2: star(path, 2, s); break;
-        case 3: path.addPolygon(diamond(s)); break;
-        case 4: path.addRect(-s * 0.8, -s * 0.8, 1.6 * s, 1.6 * s); break;
-        case 5: star(path, 3, s); break;
-        case 6: star(path, 4, s); break;
+        case 2:
+            star(path, 2, s);
+            break;
+        case 3:
+            path.addPolygon(diamond(s));
+            break;
+        case 4:
+            path.addRect(-s * 0.8, -s * 0.8, 1.6 * s, 1.6 * s);
+            break;
+        case 5:
+            star(path, 3, s);
+            break;
+        case 6:
+            star(path, 4, s);
+            break;
         case 7:
             path.addPolygon(diamond(s));
             *filled = true;
@@ -108,8 +126,11 @@ QPainterPath MarkerPath(int code, double s, bool* filled) {
             path.addEllipse(QPointF(0, 0), s * 0.4, s * 0.4);
             *filled = true;
             break;
-        case 10: path.addEllipse(QPointF(0, 0), s * 0.7, s * 0.7); break;
-        default: break;
+        case 10:
+            path.addEllipse(QPointF(0, 0), s * 0.7, s * 0.7);
+            break;
+        default:
+            break;
     }
     return path;
 }

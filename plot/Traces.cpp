@@ -39,7 +39,8 @@ std::vector<QPointF> mergeRun(std::span<const QPointF> run, double ppu) {
     return out;
 }
 
-void drawVectorRuns(QPainter& p, const std::vector<std::vector<QPointF>>& runs, const TraceStyle& s) {
+void drawVectorRuns(QPainter& p, const std::vector<std::vector<QPointF>>& runs,
+                    const TraceStyle& s) {
     std::vector<QPointF> markerPoints;
     p.save();
     p.setBrush(Qt::NoBrush);
@@ -53,7 +54,8 @@ void drawVectorRuns(QPainter& p, const std::vector<std::vector<QPointF>>& runs, 
         }
     }
     const int code = s.marker != 0 ? s.marker : 9;
-    DrawMarkers(p, markerPoints, code, s.markerSize, s.pen.color(), std::max(0.5, s.pen.widthF() * 0.8));
+    DrawMarkers(p, markerPoints, code, s.markerSize, s.pen.color(),
+                std::max(0.5, s.pen.widthF() * 0.8));
     p.restore();
 }
 
@@ -75,6 +77,14 @@ void ExtendRange(const ColumnView& c, double& lo, double& hi) {
 }
 
 void ExtendXRange(const ColumnView& c, double& lo, double& hi) {
+    if (!c.xdata) {
+        if (c.n > 0) {
+            // x0 + i dx: the ends are the range.
+            lo = std::min({lo, c.x(0), c.x(c.n - 1)});
+            hi = std::max({hi, c.x(0), c.x(c.n - 1)});
+        }
+        return;
+    }
     for (int i = 0; i < c.n; ++i) {
         const double v = c.x(i);
         if (std::isfinite(v)) {
@@ -151,7 +161,8 @@ void DrawColumn(QPainter& p, const PlotFrame& f, const ColumnView& c, const Trac
         const float t = static_cast<float>(std::max(1.0, s.pen.widthF() * ppu));
         const int width = std::max(1, static_cast<int>(std::lround(t)));
         constexpr float kEmpty = std::numeric_limits<float>::infinity();
-        std::vector<float> top(static_cast<std::size_t>(columns), kEmpty), bottom(top.size(), -kEmpty);
+        std::vector<float> top(static_cast<std::size_t>(columns), kEmpty),
+            bottom(top.size(), -kEmpty);
         for (int col = 0; col < columns; ++col) {
             const auto k = static_cast<std::size_t>(col);
             if (std::isnan(lo[k])) {
@@ -165,9 +176,11 @@ void DrawColumn(QPainter& p, const PlotFrame& f, const ColumnView& c, const Trac
             }
             const float y0 = static_cast<float>((f.Y(b) - rect.top()) * ppu) - t / 2;
             const float y1 = static_cast<float>((f.Y(a) - rect.top()) * ppu) + t / 2;
-            for (int j = std::max(0, col - (width - 1) / 2); j <= std::min(columns - 1, col + width / 2); ++j) {
+            for (int j = std::max(0, col - (width - 1) / 2);
+                 j <= std::min(columns - 1, col + width / 2); ++j) {
                 top[static_cast<std::size_t>(j)] = std::min(top[static_cast<std::size_t>(j)], y0);
-                bottom[static_cast<std::size_t>(j)] = std::max(bottom[static_cast<std::size_t>(j)], y1);
+                bottom[static_cast<std::size_t>(j)] =
+                    std::max(bottom[static_cast<std::size_t>(j)], y1);
             }
         }
         const QImage img = SpanImage(top, bottom, rows, s.pen.color(), ppu);
@@ -231,7 +244,8 @@ void DrawTrace(QPainter& p, const QRectF& clip, std::span<const float> xy, const
         return;
     }
     const double ppu = PixelsPerUnit(p);
-    if (RasterDevice(p) && n >= kRasterThreshold && (s.marker == 0 || (s.marker == 9 && !s.lines))) {
+    if (RasterDevice(p) && n >= kRasterThreshold &&
+        (s.marker == 0 || (s.marker == 9 && !s.lines))) {
         const int w = static_cast<int>(std::ceil(clip.width() * ppu));
         const int h = static_cast<int>(std::ceil(clip.height() * ppu));
         std::vector<float> pix(xy.size());

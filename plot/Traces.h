@@ -24,7 +24,9 @@ struct ColumnView {
     double x0 = 0.0;
     double dx = 1.0;
     double y(int i) const { return data[static_cast<std::size_t>(i) * stride]; }
-    double x(int i) const { return xdata ? xdata[static_cast<std::size_t>(i) * xstride] : x0 + dx * i; }
+    double x(int i) const {
+        return xdata ? xdata[static_cast<std::size_t>(i) * xstride] : x0 + dx * i;
+    }
 };
 
 // Finite range of y (lo > hi when there is no finite value).

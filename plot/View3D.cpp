@@ -55,10 +55,9 @@ struct Projection {
     }
 };
 
-INIT3DPLOT frameOf(const double* data, const PLOTDATA& pd) {
+// The frame of the first three columns of `rows` rows of `cols` values.
+INIT3DPLOT frameOf(const double* data, int rows, int cols, const PLOTDATA& pd) {
     INIT3DPLOT in;
-    const int rows = pd.Header ? pd.Header->Size : 0;
-    const int cols = pd.Header ? pd.Header->ndim : 0;
     if (!data || rows <= 0 || cols < 3) {
         return in;
     }
@@ -130,8 +129,9 @@ Projection projection(const PLOTDATA& pd, const INIT3DPLOT& in, const QRectF& bo
     // The cube edge is the shorter side / sf, reduced where the perspective of the cube's
     // bounding sphere would not fit the area.
     const double sphere = kHalf * std::sqrt(3.0);
-    const double projected = sphere * pr.eyeDistance /
-                             std::sqrt(std::max(1.0, pr.eyeDistance * pr.eyeDistance - sphere * sphere));
+    const double projected =
+        sphere * pr.eyeDistance /
+        std::sqrt(std::max(1.0, pr.eyeDistance * pr.eyeDistance - sphere * sphere));
     pr.unitsPerView = std::min(side / sf / kCube, 0.5 * side / projected);
     pr.centre = box.center();
     return pr;
@@ -141,7 +141,9 @@ const INIT3DPLOT& frameFor(PLOTDATA& pd, std::span<const double> m, INIT3DPLOT& 
     if (pd.pInitStruct && pd.pInitStruct->Valid) {
         return *pd.pInitStruct;
     }
-    local = frameOf(m.data(), pd);
+    const int cols = pd.Header->ndim;
+    local =
+        frameOf(m.data(), std::min(pd.Header->Size, static_cast<int>(m.size() / cols)), cols, pd);
     return local;
 }
 
@@ -163,15 +165,26 @@ std::vector<float>& project(PLOTDATA& pd, std::span<const double> m, const Proje
         xy[2 * i] = static_cast<float>(q.x());
         xy[2 * i + 1] = static_cast<float>(q.y());
         if (keep) {
-            (*buffer)[static_cast<std::size_t>(i)] = {static_cast<std::int32_t>(std::lround(q.x())),
-                                                      static_cast<std::int32_t>(std::lround(q.y()))};
+            (*buffer)[static_cast<std::size_t>(i)] = {
+                static_cast<std::int32_t>(std::lround(q.x())),
+                static_cast<std::int32_t>(std::lround(q.y()))};
         }
     }
     return xy;
 }
 
-constexpr std::array<std::pair<int, int>, 12> kEdges = {{{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
-                                                         {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}}};
+constexpr std::array<std::pair<int, int>, 12> kEdges = {{{0, 1},
+                                                         {2, 3},
+                                                         {4, 5},
+                                                         {6, 7},
+                                                         {0, 2},
+                                                         {1, 3},
+                                                         {4, 6},
+                                                         {5, 7},
+                                                         {0, 4},
+                                                         {1, 5},
+                                                         {2, 6},
+                                                         {3, 7}}};
 
 void drawBox(QPainter& p, const Projection& pr, const INIT3DPLOT& in, const QPen& pen) {
     p.setPen(pen);
@@ -207,7 +220,8 @@ void Init3DPlot(const double* data, PLOTDATA& pd) {
     if (!pd.pInitStruct) {
         return;
     }
-    *pd.pInitStruct = frameOf(data, pd);
+    *pd.pInitStruct =
+        pd.Header ? frameOf(data, pd.Header->Size, pd.Header->ndim, pd) : INIT3DPLOT{};
     const QRectF area = DrawingArea(pd);
     const double sf = pd.sf > 0.1 ? pd.sf : 1.3;
     pd.CubeLenght = std::min(area.width(), area.height()) / sf;
@@ -247,7 +261,10 @@ void plot3DBox(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
     if (RasterDevice(p)) {
         const int w = static_cast<int>(std::ceil(area.width() * ppu));
         const int h = static_cast<int>(std::ceil(area.height() * ppu));
-        Coverage cr(w, h), cg(w, h);
+        // The eyes' buffers live from frame to frame of a rotation.
+        thread_local Coverage cr(0, 0), cg(0, 0);
+        cr.reset(w, h);
+        cg.reset(w, h);
         auto toPixels = [&](std::vector<float>& xy) {
             for (std::size_t i = 0; i < xy.size() / 2; ++i) {
                 xy[2 * i] = static_cast<float>((xy[2 * i] - area.left()) * ppu);
@@ -259,9 +276,12 @@ void plot3DBox(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
         const float t = static_cast<float>(std::max(1.0, unit * LineWidthUnits(pd) * ppu));
         cr.polyline(xyL, t, pd.Lines == 1);
         cg.polyline(xyR, t, pd.Lines == 1);
+        // The two eyes were added per pixel on black; the image covers the area and is copied,
+        // the box edges are added on top.
         const QImage img = StereoImage(cr, red, cg, green, ppu);
-        p.setCompositionMode(QPainter::CompositionMode_Plus);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(area.topLeft(), img);
+        p.setCompositionMode(QPainter::CompositionMode_Plus);
         p.setRenderHint(QPainter::Antialiasing);
         drawBox(p, left, in, QPen(QColor::fromRgb(red), unit));
         drawBox(p, right, in, QPen(QColor::fromRgb(green), unit));
@@ -279,9 +299,11 @@ void plot3DBox(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const PTLSPECIAL* sp = pd.pPtlSpecial;
     if (sp) {
-        const QColor c = sp->Color >= 1 && sp->Color <= 14 ? ClassicColour(sp->Color) : QColor(Qt::white);
+        const QColor c =
+            sp->Color >= 1 && sp->Color <= 14 ? ClassicColour(sp->Color) : QColor(Qt::white);
         const Projection centre = projection(pd, in, area, false);
-        DrawMarkers(p, specialAt(pd, centre), std::clamp(sp->MarkerStyle, 1, 10), 6 * unit, c, unit);
+        DrawMarkers(p, specialAt(pd, centre), std::clamp(sp->MarkerStyle, 1, 10), 6 * unit, c,
+                    unit);
     }
     p.restore();
 }
@@ -332,7 +354,8 @@ void modelView(QPainter& p, PLOTDATA& pd, std::span<const double> m, const Model
     if (options.plane) {
         const double w = (options.level - pr.mid[2]) * pr.scale[2];
         const double e = kHalf;
-        QPolygonF quad({pr.cube(-e, -e, w), pr.cube(e, -e, w), pr.cube(e, e, w), pr.cube(-e, e, w)});
+        QPolygonF quad(
+            {pr.cube(-e, -e, w), pr.cube(e, -e, w), pr.cube(e, e, w), pr.cube(-e, e, w)});
         p.setPen(QPen(QColor(200, 40, 40), unit));
         p.setBrush(QColor(220, 60, 60, 45));
         p.drawPolygon(quad);
@@ -381,22 +404,26 @@ void modelView(QPainter& p, PLOTDATA& pd, std::span<const double> m, const Model
             p.setBrush(Qt::black);
             p.drawPolygon(QPolygonF({e, e - u * ah + n * ah * 0.4, e - u * ah - n * ah * 0.4}));
             const QPointF at = e + u * fm.height() * 0.6;
-            p.drawText(QPointF(at.x() - fm.horizontalAdvance(names[a]) / 2, at.y() + fm.ascent() / 2),
-                       names[a]);
+            p.drawText(
+                QPointF(at.x() - fm.horizontalAdvance(names[a]) / 2, at.y() + fm.ascent() / 2),
+                names[a]);
         }
     }
     const PTLSPECIAL* sp = pd.pPtlSpecial;
     if (sp) {
-        const QColor c = sp->Color >= 1 && sp->Color <= 14 ? ClassicColour(sp->Color) : QColor(Qt::red);
-        DrawMarkers(p, specialAt(pd, pr), std::clamp(sp->MarkerStyle, 1, 10), frame.fontSize() * 0.45,
-                    c, unit);
+        const QColor c =
+            sp->Color >= 1 && sp->Color <= 14 ? ClassicColour(sp->Color) : QColor(Qt::red);
+        DrawMarkers(p, specialAt(pd, pr), std::clamp(sp->MarkerStyle, 1, 10),
+                    frame.fontSize() * 0.45, c, unit);
     }
     p.restore();
 }
 
 }  // namespace
 
-void plot3DModelling(QPainter& p, PLOTDATA& pd, std::span<const double> m) { modelView(p, pd, m, {}); }
+void plot3DModelling(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
+    modelView(p, pd, m, {});
+}
 
 void plotPoincare3D(QPainter& p, PLOTDATA& pd, std::span<const double> m, double level, bool box) {
     modelView(p, pd, m, {box, true, level});

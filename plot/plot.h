@@ -9,6 +9,7 @@
 // A curve or phase plot fills PLOTDATA.pKovMouse with its scales while Output is 0.
 
 #include <span>
+#include <string>
 
 #include "kov.h"
 
@@ -43,6 +44,11 @@ void GetPointMemory(PLOTDATA& pd);
 // marker at a window position (y-up).
 void InitTrackBall(QPainter& p, PLOTDATA& pd);
 void TrackBallMove(QPainter& p, PLOTDATA& pd, int x, int y);
+
+// Writes a POV-Ray scene of the first three columns of the Header->Size x Header->ndim matrix
+// in the current view (angles and distance of pd.Rgb) to the file; 0 on success, 1 when the
+// data has fewer than three columns or the file cannot be written.
+int PlotRenderCube(PLOTDATA& pd, const double* data, const std::string& fileName);
 
 // The recurrence picture with its title, labels and tick labels; returns 2.
 int PlotRecurrence(QPainter& p, PLOTDATA& pd, const RECUR& r);

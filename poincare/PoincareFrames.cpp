@@ -29,7 +29,8 @@ protected:
             m_owner.menu()->popup(e->globalPosition().toPoint());
             return;
         }
-        if (e->button() == Qt::LeftButton && (m_view == PoincareView::XZ || m_view == PoincareView::YZ)) {
+        if (e->button() == Qt::LeftButton &&
+            (m_view == PoincareView::XZ || m_view == PoincareView::YZ)) {
             MovePoincarePlane(m_pc, QRectF(rect()), e->position().y());
             m_owner.redraw();
         }
@@ -63,11 +64,13 @@ PoincareFrames::PoincareFrames(QWidget* client, POINCARE& record) : m_client(cli
     };
     toggle("Show Box", 1111, &POINCARE::ShowBox);
     toggle("Show Direction", 1112, &POINCARE::ShowDirection);
-    for (PoincareView v : {PoincareView::View3D, PoincareView::XZ, PoincareView::YZ, PoincareView::Map}) {
+    for (PoincareView v :
+         {PoincareView::View3D, PoincareView::XZ, PoincareView::YZ, PoincareView::Map}) {
         auto* f = new QWidget(client);
         f->setObjectName(PoincareClass(v));
         f->setAttribute(Qt::WA_StyledBackground);
-        f->setStyleSheet("QWidget#" + f->objectName() + " { border: 1px solid #777; background: white; }");
+        f->setStyleSheet("QWidget#" + f->objectName() +
+                         " { border: 1px solid #777; background: white; }");
         auto* layout = new QVBoxLayout(f);
         layout->setContentsMargins(1, 1, 1, 1);
         layout->setSpacing(0);

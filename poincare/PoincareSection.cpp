@@ -24,7 +24,8 @@ std::vector<PoincareCrossing> PoincareSection(std::span<const double> m, int row
     if (cols < 3 || rows < 2) {
         return out;
     }
-    rows = std::min<long long>(rows, static_cast<long long>(m.size() / static_cast<std::size_t>(cols)));
+    rows = std::min<long long>(rows,
+                               static_cast<long long>(m.size() / static_cast<std::size_t>(cols)));
     auto finite = [&](int i) {
         const double* r = m.data() + static_cast<std::size_t>(i) * cols;
         return std::isfinite(r[0]) && std::isfinite(r[1]) && std::isfinite(r[2]);
@@ -36,7 +37,8 @@ std::vector<PoincareCrossing> PoincareSection(std::span<const double> m, int row
             continue;
         }
         const double t = (level - a[2]) / (b[2] - a[2]);
-        out.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), b[0] - a[0], b[1] - a[1], i});
+        out.push_back(
+            {a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), b[0] - a[0], b[1] - a[1], i});
     }
     return out;
 }

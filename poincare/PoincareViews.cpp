@@ -15,7 +15,8 @@ namespace kov {
 namespace {
 
 // A PLOTDATA whose drawing area is `rect` of the painter, with the record's presentation.
-PLOTDATA subPlot(const POINCARE& pc, const QRectF& rect, const char* title, const char* xl, const char* yl) {
+PLOTDATA subPlot(const POINCARE& pc, const QRectF& rect, const char* title, const char* xl,
+                 const char* yl) {
     PLOTDATA pd = pc.pPlotData ? *pc.pPlotData : PLOTDATA{};
     pd.Pagexoffset = static_cast<int>(rect.left());
     pd.Pageyoffset = static_cast<int>(rect.top()) + 25;
@@ -81,7 +82,8 @@ void sideView(QPainter& p, const QRectF& rect, POINCARE& pc, const PoincareData&
     s.lines = true;
     DrawTrace(p, f.plotRect(), xy, s);
     p.setPen(QPen(QColor(200, 30, 30), f.unit() * 1.6));
-    p.drawLine(QPointF(f.plotRect().left(), f.Y(pc.Level)), QPointF(f.plotRect().right(), f.Y(pc.Level)));
+    p.drawLine(QPointF(f.plotRect().left(), f.Y(pc.Level)),
+               QPointF(f.plotRect().right(), f.Y(pc.Level)));
     p.restore();
 }
 
@@ -130,20 +132,28 @@ void mapView(QPainter& p, const QRectF& rect, POINCARE& pc, const PoincareData& 
 
 const char* PoincareClass(PoincareView v) {
     switch (v) {
-        case PoincareView::View3D: return "PM_3D";
-        case PoincareView::XZ: return "PM_XZ";
-        case PoincareView::YZ: return "PM_YZ";
-        case PoincareView::Map: return "PM_VIEW";
+        case PoincareView::View3D:
+            return "PM_3D";
+        case PoincareView::XZ:
+            return "PM_XZ";
+        case PoincareView::YZ:
+            return "PM_YZ";
+        case PoincareView::Map:
+            return "PM_VIEW";
     }
     return "";
 }
 
 const char* PoincareTitle(PoincareView v) {
     switch (v) {
-        case PoincareView::View3D: return "3D View";
-        case PoincareView::XZ: return "xz View";
-        case PoincareView::YZ: return "yz View";
-        case PoincareView::Map: return "Poincare Map";
+        case PoincareView::View3D:
+            return "3D View";
+        case PoincareView::XZ:
+            return "xz View";
+        case PoincareView::YZ:
+            return "yz View";
+        case PoincareView::Map:
+            return "Poincare Map";
     }
     return "";
 }
@@ -190,9 +200,15 @@ void DrawPoincareView(QPainter& p, const QRectF& rect, POINCARE& pc, PoincareVie
                 plotPoincare3D(p, pd, d.m, pc.Level, pc.ShowBox);
                 break;
             }
-            case PoincareView::XZ: sideView(p, rect, pc, d, 0); break;
-            case PoincareView::YZ: sideView(p, rect, pc, d, 1); break;
-            case PoincareView::Map: mapView(p, rect, pc, d); break;
+            case PoincareView::XZ:
+                sideView(p, rect, pc, d, 0);
+                break;
+            case PoincareView::YZ:
+                sideView(p, rect, pc, d, 1);
+                break;
+            case PoincareView::Map:
+                mapView(p, rect, pc, d);
+                break;
         }
     }
     p.restore();
@@ -225,8 +241,8 @@ void DrawPoincareViews(QPainter& p, const QRectF& area, POINCARE& pc) {
     DrawPoincareView(p, QRectF(area.left() + w, area.top() + h, w, h), pc, PoincareView::YZ);
 }
 
-std::vector<std::int16_t> PoincareWindowPoints(const std::vector<PoincareCrossing>& c, const PoincareData& d,
-                                               int w, int h) {
+std::vector<std::int16_t> PoincareWindowPoints(const std::vector<PoincareCrossing>& c,
+                                               const PoincareData& d, int w, int h) {
     std::vector<std::int16_t> out;
     if (d.rows == 0 || w <= 0 || h <= 0) {
         return out;
@@ -237,8 +253,10 @@ std::vector<std::int16_t> PoincareWindowPoints(const std::vector<PoincareCrossin
     const double sx = xhi > xlo ? (w - 1) / (xhi - xlo) : 0.0;
     const double sy = yhi > ylo ? (h - 1) / (yhi - ylo) : 0.0;
     for (const PoincareCrossing& k : c) {
-        out.push_back(static_cast<std::int16_t>(std::clamp(std::lround((k.x - xlo) * sx), 0L, 32767L)));
-        out.push_back(static_cast<std::int16_t>(std::clamp(std::lround((k.y - ylo) * sy), 0L, 32767L)));
+        out.push_back(
+            static_cast<std::int16_t>(std::clamp(std::lround((k.x - xlo) * sx), 0L, 32767L)));
+        out.push_back(
+            static_cast<std::int16_t>(std::clamp(std::lround((k.y - ylo) * sy), 0L, 32767L)));
     }
     return out;
 }

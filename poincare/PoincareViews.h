@@ -46,7 +46,7 @@ double PoincareLevelAt(const QRectF& rect, const POINCARE& pc, double y);
 void DrawPoincareViews(QPainter& p, const QRectF& area, POINCARE& pc);
 // The crossings in 16-bit window coordinates of a map view of w x h units (x, y pairs, y up),
 // as PMMatrix holds them.
-std::vector<std::int16_t> PoincareWindowPoints(const std::vector<PoincareCrossing>& c, const PoincareData& d,
-                                               int w, int h);
+std::vector<std::int16_t> PoincareWindowPoints(const std::vector<PoincareCrossing>& c,
+                                               const PoincareData& d, int w, int h);
 
 }  // namespace kov

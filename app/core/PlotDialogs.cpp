@@ -9,13 +9,16 @@ namespace {
 
 constexpr double kPi = 3.1415;  // the dialogs' value of pi
 
-
 int getField(const PLOTDATA& pd, int page) {
     switch (page) {
-        case 1159: return pd.color;
-        case 1160: return pd.markerstyle;
-        case 1163: return pd.grid;
-        default: return pd.LineType;
+        case 1159:
+            return pd.color;
+        case 1160:
+            return pd.markerstyle;
+        case 1163:
+            return pd.grid;
+        default:
+            return pd.LineType;
     }
 }
 
@@ -23,7 +26,8 @@ int getField(const PLOTDATA& pd, int page) {
 
 int WholeDegrees(double radians) { return static_cast<int>(radians / kPi * 180.0); }
 
-PltSetLogic::PltSetLogic(const PLOTDATA& plotData) : m_copy(plotData), m_lines(plotData.Lines == 1) {}
+PltSetLogic::PltSetLogic(const PLOTDATA& plotData)
+    : m_copy(plotData), m_lines(plotData.Lines == 1) {}
 
 void PltSetLogic::click(int page, int button) {
     switch (page) {
@@ -40,7 +44,8 @@ void PltSetLogic::click(int page, int button) {
             if (button >= 1182 && button <= 1191) m_copy.LineType = button;
             if (button >= 1192 && button <= 1194) m_copy.LineWidth = button;
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -59,10 +64,14 @@ void PltSetLogic::selectValue(int valueSet, int column) {
 
 int PltSetLogic::sample(int id) const {
     switch (id) {
-        case 1197: return m_copy.RedValue;
-        case 1198: return m_copy.GreenValue;
-        case 1199: return m_copy.RedValue + m_copy.GreenValue;
-        default: return 0;
+        case 1197:
+            return m_copy.RedValue;
+        case 1198:
+            return m_copy.GreenValue;
+        case 1199:
+            return m_copy.RedValue + m_copy.GreenValue;
+        default:
+            return 0;
     }
 }
 
@@ -93,7 +102,8 @@ void UserDlgLogic::rowsChanged(int xRow, int yRow) {
     m_yRow = yRow;
 }
 
-INFOPLOT UserDlgLogic::accept(const std::string& x, const std::string& y, const std::string& title) const {
+INFOPLOT UserDlgLogic::accept(const std::string& x, const std::string& y,
+                              const std::string& title) const {
     INFOPLOT out = m_info;
     out.Text_x = x.substr(0, 49);
     out.Text_y = y.substr(0, 49);
@@ -111,7 +121,9 @@ SurfaceLogic::SurfaceLogic(const RGBSETTINGS& rgb, Shell& shell) : m_rgb(rgb), m
 void SurfaceLogic::click(int button) {
     const double step = kPi / 180.0;
     switch (button) {
-        case 3205: m_rgb.phi -= step; break;
+        case 3205:
+            m_rgb.phi -= step;
+            break;
         case 3206:
             if (WholeDegrees(m_rgb.phi) >= 360) {
                 m_shell.beep(440, 100);
@@ -119,9 +131,14 @@ void SurfaceLogic::click(int button) {
                 m_rgb.phi += step;
             }
             break;
-        case 3207: m_rgb.theta += step; break;
-        case 3208: m_rgb.theta -= step; break;
-        default: break;
+        case 3207:
+            m_rgb.theta += step;
+            break;
+        case 3208:
+            m_rgb.theta -= step;
+            break;
+        default:
+            break;
     }
 }
 

@@ -24,7 +24,8 @@ struct Scene {
         v.reserve(static_cast<std::size_t>(rows) * 3);
         double s[3] = {1, 1, 20};
         for (int i = 0; i < rows; ++i) {
-            const double d[3] = {10 * (s[1] - s[0]), s[0] * (28 - s[2]) - s[1], s[0] * s[1] - 8.0 / 3 * s[2]};
+            const double d[3] = {10 * (s[1] - s[0]), s[0] * (28 - s[2]) - s[1],
+                                 s[0] * s[1] - 8.0 / 3 * s[2]};
             for (int j = 0; j < 3; ++j) s[j] += 0.002 * d[j];
             v.insert(v.end(), s, s + 3);
         }
@@ -70,13 +71,15 @@ void BM_Recurrence(benchmark::State& state) {
     r.x_size = r.y_size = 2008;
     r.rgb2 = kov::RecurPalette();
     r.image.resize(2008u * 2008u);
-    for (std::size_t i = 0; i < r.image.size(); ++i) r.image[i] = static_cast<std::uint8_t>((i * 7919u) % 64u);
+    for (std::size_t i = 0; i < r.image.size(); ++i)
+        r.image[i] = static_cast<std::uint8_t>((i * 7919u) % 64u);
     r.Crtl = 2;
     scene.rec->PlotData.PlotFkt_ID = 9;
     const bool cached = state.range(0) == 1;
     for (auto _ : state) {
         if (!cached) {
-            r.image[0] = static_cast<std::uint8_t>((r.image[0] + 1) % 64);  // a new picture each time
+            r.image[0] =
+                static_cast<std::uint8_t>((r.image[0] + 1) % 64);  // a new picture each time
         }
         QImage& img = canvas();
         QPainter p(&img);
@@ -105,10 +108,28 @@ void BM_SvgCurveBytes(benchmark::State& state) {
 }  // namespace
 
 // Wall time, and CPU time summed over every thread (the rasteriser works on all cores).
-BENCHMARK(BM_Curve)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK(BM_Phase)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK(BM_StereoBox)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK(BM_ModelView)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Curve)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Phase)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_StereoBox)
+    ->Arg(1 << 16)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_ModelView)
+    ->Arg(1 << 16)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_Recurrence)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SvgCurveBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 

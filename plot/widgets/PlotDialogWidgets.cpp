@@ -96,20 +96,39 @@ public:
             book->addTab(w, tab);
             return new QVBoxLayout(w);
         };
-        auto click = [this](int pageId) { return [this, pageId](int b) { m_logic.click(pageId, b); }; };
+        auto click = [this](int pageId) {
+            return [this, pageId](int b) { m_logic.click(pageId, b); };
+        };
         page(1159, "Color", "Select a plot color")
             ->addWidget(radioGroup(this, "Enter the actual plot color",
-                                   {{1017, "Black"}, {1012, "Red"}, {1014, "Green"}, {1011, "Blue"},
-                                    {1013, "Pink"}, {1015, "Cyan"}, {1016, "Yellow"}, {1018, "Dark Gray"},
-                                    {1019, "Dark Blue"}, {1020, "Dark Red"}, {1021, "Dark Pink"},
-                                    {1022, "Dark Green"}, {1023, "Dark Cyan"}, {1024, "Brown"}},
+                                   {{1017, "Black"},
+                                    {1012, "Red"},
+                                    {1014, "Green"},
+                                    {1011, "Blue"},
+                                    {1013, "Pink"},
+                                    {1015, "Cyan"},
+                                    {1016, "Yellow"},
+                                    {1018, "Dark Gray"},
+                                    {1019, "Dark Blue"},
+                                    {1020, "Dark Red"},
+                                    {1021, "Dark Pink"},
+                                    {1022, "Dark Green"},
+                                    {1023, "Dark Cyan"},
+                                    {1024, "Brown"}},
                                    m_logic.checked(1159), click(1159)));
         QVBoxLayout* marker = page(1160, "Marker", "Select a marker style");
         marker->addWidget(radioGroup(this, "Enter a Marker Style",
-                                     {{1041, "Cross"}, {1042, "Plus"}, {1043, "Diamond"}, {1044, "Square"},
-                                      {1045, "Six Point Star"}, {1046, "Eight Point Star"},
-                                      {1047, "Solid Diamond"}, {1048, "Solid Square"}, {1049, "Dot"},
-                                      {1050, "Small Circle"}, {1104, "Blank"}},
+                                     {{1041, "Cross"},
+                                      {1042, "Plus"},
+                                      {1043, "Diamond"},
+                                      {1044, "Square"},
+                                      {1045, "Six Point Star"},
+                                      {1046, "Eight Point Star"},
+                                      {1047, "Solid Diamond"},
+                                      {1048, "Solid Square"},
+                                      {1049, "Dot"},
+                                      {1050, "Small Circle"},
+                                      {1104, "Blank"}},
                                      m_logic.checked(1160), click(1160)));
         m_lines = new QCheckBox("Plot with lines", this);
         m_lines->setObjectName("1119");
@@ -117,19 +136,32 @@ public:
         marker->addWidget(m_lines);
         page(1163, "Grids", "Select the grids")
             ->addWidget(radioGroup(this, "Grid Settings",
-                                   {{1020, "No Grid"}, {1021, "1 Grid"}, {1022, "2 Grids"}, {1023, "3 Grids"},
-                                    {1024, "4 Grids"}, {1025, "5 Grids"}, {1026, "6 Grids"}, {1027, "7 Grids"},
-                                    {1028, "8 Grids"}, {1029, "9 Grids"}, {1030, "10 Grids"}},
+                                   {{1020, "No Grid"},
+                                    {1021, "1 Grid"},
+                                    {1022, "2 Grids"},
+                                    {1023, "3 Grids"},
+                                    {1024, "4 Grids"},
+                                    {1025, "5 Grids"},
+                                    {1026, "6 Grids"},
+                                    {1027, "7 Grids"},
+                                    {1028, "8 Grids"},
+                                    {1029, "9 Grids"},
+                                    {1030, "10 Grids"}},
                                    m_logic.checked(1163), click(1163), 3));
         auto* lines = new QGroupBox("Set Line Style", this);
         auto* linesLayout = new QHBoxLayout(lines);
         linesLayout->addWidget(radioGroup(lines, "Line Styles",
-                                          {{1183, "Dot"}, {1184, "Short Dash"}, {1185, "Dash Dot"},
-                                           {1186, "Double Dot"}, {1187, "Long Dash"}, {1188, "Dash double Dot"},
-                                           {1189, "Solid"}, {1191, "Alternate"}},
+                                          {{1183, "Dot"},
+                                           {1184, "Short Dash"},
+                                           {1185, "Dash Dot"},
+                                           {1186, "Double Dot"},
+                                           {1187, "Long Dash"},
+                                           {1188, "Dash double Dot"},
+                                           {1189, "Solid"},
+                                           {1191, "Alternate"}},
                                           pd.LineType, click(1191)));
-        linesLayout->addWidget(radioGroup(lines, "", {{1192, "Normal "}, {1193, "Thick"}}, pd.LineWidth,
-                                          click(1191), 1));
+        linesLayout->addWidget(radioGroup(lines, "", {{1192, "Normal "}, {1193, "Thick"}},
+                                          pd.LineWidth, click(1191), 1));
         page(1191, "Lines", "Select the line style")->addWidget(lines);
         QVBoxLayout* rgb = page(1194, "RGB", "Select the RGB-Values");
         auto* values = new QGroupBox("Select the RGB-Values", this);
@@ -139,7 +171,8 @@ public:
         rgb->addWidget(values);
         auto* samples = new QGroupBox("Sample of selected RGB-Values", this);
         auto* sampleLayout = new QHBoxLayout(samples);
-        for (auto [id, text] : {std::pair{1197, "Red"}, std::pair{1198, "Green"}, std::pair{1199, "Yellow"}}) {
+        for (auto [id, text] :
+             {std::pair{1197, "Red"}, std::pair{1198, "Green"}, std::pair{1199, "Yellow"}}) {
             auto* l = new QLabel(samples);
             l->setObjectName(named(id));
             l->setToolTip(text);
@@ -159,7 +192,8 @@ public:
     }
 
 private:
-    void addValueSet(QGridLayout* grid, int row, int id, const char* label, int step, int selected) {
+    void addValueSet(QGridLayout* grid, int row, int id, const char* label, int step,
+                     int selected) {
         grid->addWidget(new QLabel(label), row, 0);
         auto* set = new QWidget;
         set->setObjectName(named(id));
@@ -193,7 +227,8 @@ private:
     QLabel* m_samples[3] = {};
 };
 
-QLineEdit* entry(QDialog* d, QVBoxLayout* layout, int id, const char* label, const std::string& text, int max) {
+QLineEdit* entry(QDialog* d, QVBoxLayout* layout, int id, const char* label,
+                 const std::string& text, int max) {
     layout->addWidget(new QLabel(label, d));
     auto* e = new QLineEdit(QString::fromStdString(text), d);
     e->setObjectName(named(id));
@@ -204,7 +239,8 @@ QLineEdit* entry(QDialog* d, QVBoxLayout* layout, int id, const char* label, con
 
 class LabelDialog : public RecordDialog {
 public:
-    LabelDialog(QWidget* parent, const PLOTDATA& pd) : RecordDialog(parent, DLG_LABEL, "Label "), m_pd(pd) {
+    LabelDialog(QWidget* parent, const PLOTDATA& pd)
+        : RecordDialog(parent, DLG_LABEL, "Label "), m_pd(pd) {
         auto* layout = new QVBoxLayout(this);
         m_x = entry(this, layout, 1902, "Enter the X - Axis Title :", pd.PlotxLabel, 63);
         m_y = entry(this, layout, 1901, "Enter the Y - Axis Title :", pd.PlotyLabel, 63);
@@ -213,7 +249,8 @@ public:
     }
     std::any record() const override {
         PLOTDATA out = m_pd;
-        LabelLogic::accept(out, m_x->text().toStdString(), m_y->text().toStdString(), m_title->text().toStdString());
+        LabelLogic::accept(out, m_x->text().toStdString(), m_y->text().toStdString(),
+                           m_title->text().toStdString());
         return out;
     }
 
@@ -233,28 +270,40 @@ public:
         text->setObjectName("1179");
         mode->addWidget(text);
         layout->addLayout(mode);
-        auto* rows = new QGridLayout;
-        m_xRow = spin(rows, 0, 1168);
-        m_yRow = spin(rows, 1, 1172);
-        layout->addLayout(rows);
-        m_x = entry(this, layout, 1169, "x-Axis :", info.Text_x, 49);
-        m_y = entry(this, layout, 1170, "y-Axis :", info.Text_y, 49);
+        // Each axis: its "Row :" spin button and its label entry.
+        auto* axes = new QGridLayout;
+        m_xRow = spin(axes, 0, 1168);
+        m_x = axisEntry(axes, 0, 1169, "x-Axis :", info.Text_x);
+        m_yRow = spin(axes, 1, 1172);
+        m_y = axisEntry(axes, 1, 1170, "y-Axis :", info.Text_y);
+        layout->addLayout(axes);
         m_title = entry(this, layout, 1180, "Enter the Plot title :", info.Text_Title, 49);
         layout->addWidget(okCancel(this));
     }
     std::any record() const override {
-        return m_logic.accept(m_x->text().toStdString(), m_y->text().toStdString(), m_title->text().toStdString());
+        return m_logic.accept(m_x->text().toStdString(), m_y->text().toStdString(),
+                              m_title->text().toStdString());
     }
 
 private:
+    QLineEdit* axisEntry(QGridLayout* grid, int row, int id, const char* label,
+                         const std::string& text) {
+        grid->addWidget(new QLabel(label, this), row, 2);
+        auto* e = new QLineEdit(QString::fromStdString(text), this);
+        e->setObjectName(named(id));
+        e->setMaxLength(49);
+        grid->addWidget(e, row, 3);
+        return e;
+    }
     QSpinBox* spin(QGridLayout* grid, int row, int id) {
-        grid->addWidget(new QLabel(row == 0 ? "x Row :" : "y Row :", this), row, 0);
+        grid->addWidget(new QLabel("Row :", this), row, 0);
         auto* s = new QSpinBox(this);
         s->setObjectName(named(id));
         s->setRange(1, std::max(1, m_logic.rowMax()));
         s->setValue(1);
         grid->addWidget(s, row, 1);
-        connect(s, &QSpinBox::valueChanged, this, [this] { m_logic.rowsChanged(m_xRow->value(), m_yRow->value()); });
+        connect(s, &QSpinBox::valueChanged, this,
+                [this] { m_logic.rowsChanged(m_xRow->value(), m_yRow->value()); });
         return s;
     }
 
@@ -319,8 +368,12 @@ public:
         m_theta = new QLabel(this);
         m_theta->setObjectName("3210");
         grid->addWidget(m_theta, 1, 1);
-        const struct { int id, icon, direction, row, col; } buttons[] = {
-            {3205, 3211, 0, 0, 2}, {3206, 3212, 2, 0, 3}, {3207, 3213, 1, 1, 2}, {3208, 3214, 3, 1, 3}};
+        const struct {
+            int id, icon, direction, row, col;
+        } buttons[] = {{3205, 3211, 0, 0, 2},
+                       {3206, 3212, 2, 0, 3},
+                       {3207, 3213, 1, 1, 2},
+                       {3208, 3214, 3, 1, 3}};
         for (const auto& b : buttons) {
             auto* t = new QToolButton(this);
             t->setObjectName(named(b.id));
@@ -336,7 +389,9 @@ public:
         layout->addWidget(okCancel(this));
         showAngles();
     }
-    std::any record() const override { return result() == QDialog::Accepted ? m_logic.record() : m_logic.cancel(); }
+    std::any record() const override {
+        return result() == QDialog::Accepted ? m_logic.record() : m_logic.cancel();
+    }
 
 private:
     void showAngles() {
@@ -374,8 +429,10 @@ public:
     ViewportDialog(QWidget* parent, const RGBSETTINGS& rgb)
         : RecordDialog(parent, DLG_PERSPECTIVE, "Viewport Editor"), m_rgb(rgb) {
         auto* layout = new QVBoxLayout(this);
-        m_offset = viewportSlider(this, layout, 1405, "Red-Green Offset", ViewportLogic::offsetArm(rgb));
-        m_distance = viewportSlider(this, layout, 1406, "Viewport", ViewportLogic::distanceArm(rgb));
+        m_offset =
+            viewportSlider(this, layout, 1405, "Red-Green Offset", ViewportLogic::offsetArm(rgb));
+        m_distance =
+            viewportSlider(this, layout, 1406, "Viewport", ViewportLogic::distanceArm(rgb));
         layout->addWidget(okCancel(this));
     }
     std::any record() const override {
@@ -397,12 +454,18 @@ QDialog* CreatePlotDialog(QWidget* parent, int id, const std::any& record, Shell
     const auto* rgb = std::any_cast<RGBSETTINGS>(&record);
     const auto* info = std::any_cast<INFOPLOT>(&record);
     switch (id) {
-        case DLG_PLOTSETTINGS: return pd ? new PlotSettingsDialog(parent, *pd) : nullptr;
-        case DLG_LABEL: return pd ? new LabelDialog(parent, *pd) : nullptr;
-        case DLG_USERPLOT: return info ? new UserPlotDialog(parent, *info, shell) : nullptr;
-        case DLG_SURFACE: return rgb ? new SurfaceDialog(parent, *rgb, shell) : nullptr;
-        case DLG_PERSPECTIVE: return rgb ? new ViewportDialog(parent, *rgb) : nullptr;
-        default: return nullptr;
+        case DLG_PLOTSETTINGS:
+            return pd ? new PlotSettingsDialog(parent, *pd) : nullptr;
+        case DLG_LABEL:
+            return pd ? new LabelDialog(parent, *pd) : nullptr;
+        case DLG_USERPLOT:
+            return info ? new UserPlotDialog(parent, *info, shell) : nullptr;
+        case DLG_SURFACE:
+            return rgb ? new SurfaceDialog(parent, *rgb, shell) : nullptr;
+        case DLG_PERSPECTIVE:
+            return rgb ? new ViewportDialog(parent, *rgb) : nullptr;
+        default:
+            return nullptr;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "plot.h"
 
@@ -65,10 +66,14 @@ void PlotView::paintEvent(QPaintEvent*) {
     PLOTDATA& pd = r.PlotData;
     const KOVMOUSE& m = r.KovMouse;
     if ((r.PaintFlag == 1 || r.PaintFlag == 2) && m.MovingFlag) {
-        // The read-out hairline at the pointer, inside the last plot's rectangle.
+        // The read-out hairline at the pointer, across the last plot's rectangle (KOVMOUSE
+        // holds its lower left corner, y up, and its scales).
         const double x = m.Mousex + 0.5;
+        const double bottom = height() - m.y_offset;
+        const double top = bottom - (m.Max_y - m.Min_y) * static_cast<double>(m.yScale);
         p.setPen(QPen(QColor(200, 40, 40, 200), 1.0));
-        p.drawLine(QPointF(x, 0), QPointF(x, height() - 25));
+        p.drawLine(QPointF(x, std::max(0.0, top)),
+                   QPointF(x, std::min<double>(height() - 25, bottom)));
     }
     if (r.PaintFlag == 3 && r.TrackBallFlag) {
         // The outline, and the marker at the last pointer position (also after a resize).

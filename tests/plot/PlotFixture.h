@@ -39,11 +39,13 @@ protected:
         std::vector<double> v;
         double s[3] = {1, 1, 20};
         for (int i = 0; i < rows; ++i) {
-            const double d[3] = {10 * (s[1] - s[0]), s[0] * (28 - s[2]) - s[1], s[0] * s[1] - 8.0 / 3 * s[2]};
+            const double d[3] = {10 * (s[1] - s[0]), s[0] * (28 - s[2]) - s[1],
+                                 s[0] * s[1] - 8.0 / 3 * s[2]};
             for (int j = 0; j < 3; ++j) s[j] += 0.005 * d[j];
             v.insert(v.end(), s, s + 3);
         }
-        rec->Store.Pts.TSMatrix = block(rows, 3, [&](int i, int c) { return v[static_cast<std::size_t>(i) * 3 + c]; });
+        rec->Store.Pts.TSMatrix =
+            block(rows, 3, [&](int i, int c) { return v[static_cast<std::size_t>(i) * 3 + c]; });
         rec->Store.Header.Size = rows;
         rec->Store.Header.ndim = 3;
         rec->Store.Header.Kind = 1;

@@ -43,7 +43,8 @@ public:
     }
     void drawPolygon(const QPointF* pts, int n, PolygonDrawMode mode) override {
         QPolygonF poly(QList<QPointF>(pts, pts + n));
-        add(mode == PolylineMode ? Primitive::Polyline : Primitive::Polygon, poly.boundingRect(), n);
+        add(mode == PolylineMode ? Primitive::Polyline : Primitive::Polygon, poly.boundingRect(),
+            n);
     }
     void drawPath(const QPainterPath& path) override {
         int subpaths = 0;
@@ -66,12 +67,15 @@ public:
         prim.kind = Primitive::Text;
         prim.pen = m_pen;
         prim.text = item.text();
-        prim.bounds = m_transform.mapRect(QRectF(p.x(), p.y() - item.ascent(), item.width(),
-                                                 item.ascent() + item.descent()));
+        prim.bounds = m_transform.mapRect(
+            QRectF(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
         log.push_back(prim);
     }
-    void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override { add(Primitive::Image, r, 1); }
-    void drawImage(const QRectF& r, const QImage& img, const QRectF&, Qt::ImageConversionFlags) override {
+    void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override {
+        add(Primitive::Image, r, 1);
+    }
+    void drawImage(const QRectF& r, const QImage& img, const QRectF&,
+                   Qt::ImageConversionFlags) override {
         add(Primitive::Image, r, 1);
         log.back().image = img;
     }
@@ -126,19 +130,29 @@ public:
 protected:
     int metric(PaintDeviceMetric m) const override {
         switch (m) {
-            case PdmWidth: return m_w;
-            case PdmHeight: return m_h;
-            case PdmWidthMM: return m_w * 254 / 960;
-            case PdmHeightMM: return m_h * 254 / 960;
+            case PdmWidth:
+                return m_w;
+            case PdmHeight:
+                return m_h;
+            case PdmWidthMM:
+                return m_w * 254 / 960;
+            case PdmHeightMM:
+                return m_h * 254 / 960;
             case PdmDpiX:
             case PdmDpiY:
             case PdmPhysicalDpiX:
-            case PdmPhysicalDpiY: return 96;
-            case PdmNumColors: return 0x7fffffff;
-            case PdmDepth: return 32;
-            case PdmDevicePixelRatio: return 1;
-            case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
-            default: return 0;
+            case PdmPhysicalDpiY:
+                return 96;
+            case PdmNumColors:
+                return 0x7fffffff;
+            case PdmDepth:
+                return 32;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+            default:
+                return 0;
         }
     }
 

@@ -17,7 +17,8 @@ namespace kov::test {
 inline void SuppressQtRacesInChildren() {
 #if defined(__SANITIZE_THREAD__)
     if (const char* source = std::getenv("KOV_SOURCE_DIR")) {
-        const std::string options = std::string("suppressions=") + source + "/tests/plot/tsan-qt.supp";
+        const std::string options =
+            std::string("suppressions=") + source + "/tests/plot/tsan-qt.supp";
         setenv("TSAN_OPTIONS", options.c_str(), 0);
     }
 #endif

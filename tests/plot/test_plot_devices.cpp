@@ -18,7 +18,8 @@ namespace {
 class PlotDevices : public PlotFixture {
 protected:
     QImage image(int flag, double ratio = 1.0) {
-        QImage img(static_cast<int>(800 * ratio), static_cast<int>(600 * ratio), QImage::Format_ARGB32_Premultiplied);
+        QImage img(static_cast<int>(800 * ratio), static_cast<int>(600 * ratio),
+                   QImage::Format_ARGB32_Premultiplied);
         img.setDevicePixelRatio(ratio);
         img.fill(Qt::white);
         QPainter p(&img);
@@ -140,11 +141,13 @@ TEST_F(PlotDevices, RecurrenceLayoutHasThePictureTicksAndMarkerOfItsFigures) {
         QPainter p(&dev);
         PaintWindow(p, 2, pd(), *rec);
     }
-    for (const char* t : {"0.00", "0.50", "1.00", "1.51", "2.01", "x10E3", "x10E2", "Recurrence Plot"}) {
+    for (const char* t :
+         {"0.00", "0.50", "1.00", "1.51", "2.01", "x10E3", "x10E2", "Recurrence Plot"}) {
         EXPECT_TRUE(dev.hasText(t)) << t;
     }
-    const auto picture = std::find_if(dev.log().begin(), dev.log().end(),
-                                      [](const Primitive& p) { return p.kind == Primitive::Image; });
+    const auto picture = std::find_if(dev.log().begin(), dev.log().end(), [](const Primitive& p) {
+        return p.kind == Primitive::Image;
+    });
     ASSERT_NE(picture, dev.log().end());
     // (72, 85) ... (528, 390) with y up in a client 425 high.
     EXPECT_EQ(picture->bounds, QRectF(QPointF(72, 425 - 390), QPointF(528, 425 - 85)));
@@ -171,7 +174,8 @@ TEST_F(PlotDevices, ConvergencePictureHasRowZeroAtTheBottomAndTheRangeAtTheLegen
     b.LMin = -1.25f;
     b.LMax = 0.5f;
     for (int e = 0; e < kLyaBifColours; ++e) {
-        b.rgb2[static_cast<std::size_t>(e)] = {0, static_cast<std::uint8_t>(e * 3), static_cast<std::uint8_t>(255 - e * 3), 1};
+        b.rgb2[static_cast<std::size_t>(e)] = {0, static_cast<std::uint8_t>(e * 3),
+                                               static_cast<std::uint8_t>(255 - e * 3), 1};
     }
     b.Raster.assign(640 * 60, 64);
     for (int x = 0; x < 640; ++x) b.Raster[static_cast<std::size_t>(x)] = 0;
@@ -183,8 +187,9 @@ TEST_F(PlotDevices, ConvergencePictureHasRowZeroAtTheBottomAndTheRangeAtTheLegen
     }
     EXPECT_TRUE(dev.hasText("-1.250"));
     EXPECT_TRUE(dev.hasText("0.500"));
-    const auto picture = std::find_if(dev.log().begin(), dev.log().end(),
-                                      [](const Primitive& p) { return p.kind == Primitive::Image; });
+    const auto picture = std::find_if(dev.log().begin(), dev.log().end(), [](const Primitive& p) {
+        return p.kind == Primitive::Image;
+    });
     ASSERT_NE(picture, dev.log().end());
     EXPECT_EQ(picture->image.pixel(0, picture->image.height() - 1), qRgb(255, 0, 0));
     EXPECT_EQ(picture->image.pixel(0, 0), qRgb(255 - 192, 192, 0));

@@ -23,14 +23,16 @@ struct PlotCase {
 
 void acf(KOVRECORDS& r) {
     r.Store.Pts.ACFMatrix = AllocateBlock(static_cast<std::size_t>(r.Store.Header.Size) * 3);
-    for (std::size_t i = 0; i < r.Store.Pts.ACFMatrix->size(); ++i) (*r.Store.Pts.ACFMatrix)[i] = std::cos(0.01 * i);
+    for (std::size_t i = 0; i < r.Store.Pts.ACFMatrix->size(); ++i)
+        (*r.Store.Pts.ACFMatrix)[i] = std::cos(0.01 * i);
 }
 
 std::vector<PlotCase> cases() {
     auto single = [](BlockPtr PTSSTR::*slot, int rows, int cols, auto extra) {
         return [=](KOVRECORDS& r) {
             r.Store.Pts.*slot = AllocateBlock(static_cast<std::size_t>(rows) * cols);
-            for (std::size_t i = 0; i < (r.Store.Pts.*slot)->size(); ++i) (*(r.Store.Pts.*slot))[i] = std::sin(0.1 * i) + 2;
+            for (std::size_t i = 0; i < (r.Store.Pts.*slot)->size(); ++i)
+                (*(r.Store.Pts.*slot))[i] = std::sin(0.1 * i) + 2;
             extra(r);
         };
     };
@@ -38,23 +40,93 @@ std::vector<PlotCase> cases() {
     return {
         {"series", 1, 1, 1, none, {}, 1},
         {"autocorrelation", 1, 1, 2, acf, {}, 1},
-        {"fill factor", 1, 1, 3, single(&PTSSTR::DIMMatrix, 40, 4, [](KOVRECORDS& r) { r.Embedding.dim_E = 4; r.Embedding.Lenght = 40; }),
-         {"d = 2", "d = 3", "d = 4", "d = 5"}, 4},
+        {"fill factor",
+         1,
+         1,
+         3,
+         single(&PTSSTR::DIMMatrix, 40, 4,
+                [](KOVRECORDS& r) {
+                    r.Embedding.dim_E = 4;
+                    r.Embedding.Lenght = 40;
+                }),
+         {"d = 2", "d = 3", "d = 4", "d = 5"},
+         4},
         {"wavelet", 1, 1, 4, single(&PTSSTR::WAVEMatrix, 512, 3, none), {}, 1},
-        {"mutual information", 1, 1, 5, single(&PTSSTR::MUTMatrix, 20, 1, [](KOVRECORDS& r) { r.Mutinf.size = 20; }), {}, 1},
-        {"singular values", 1, 1, 6, single(&PTSSTR::SVDMatrix, 10, 1, [](KOVRECORDS& r) { r.SvdStruct.size = 10; }), {}, 1},
-        {"prediction error", 1, 1, 7, single(&PTSSTR::FNBMatrix, 11, 1, [](KOVRECORDS& r) { r.Fnb.Size = 10; r.Fnb.final_dim_E = 3; }), {}, 1},
-        {"lyapunov", 1, 1, 10, single(&PTSSTR::LYAMatrix, 101, 3, [](KOVRECORDS& r) { r.Lyapunov.Size = 100; r.Lyapunov.dim_E = 3; }),
-         {QString::fromUtf8("\u03bb1"), QString::fromUtf8("\u03bb2"), QString::fromUtf8("\u03bb3")}, 3},
+        {"mutual information",
+         1,
+         1,
+         5,
+         single(&PTSSTR::MUTMatrix, 20, 1, [](KOVRECORDS& r) { r.Mutinf.size = 20; }),
+         {},
+         1},
+        {"singular values",
+         1,
+         1,
+         6,
+         single(&PTSSTR::SVDMatrix, 10, 1, [](KOVRECORDS& r) { r.SvdStruct.size = 10; }),
+         {},
+         1},
+        {"prediction error",
+         1,
+         1,
+         7,
+         single(&PTSSTR::FNBMatrix, 11, 1,
+                [](KOVRECORDS& r) {
+                    r.Fnb.Size = 10;
+                    r.Fnb.final_dim_E = 3;
+                }),
+         {},
+         1},
+        {"lyapunov",
+         1,
+         1,
+         10,
+         single(&PTSSTR::LYAMatrix, 101, 3,
+                [](KOVRECORDS& r) {
+                    r.Lyapunov.Size = 100;
+                    r.Lyapunov.dim_E = 3;
+                }),
+         {QString::fromUtf8("\u03bb1"), QString::fromUtf8("\u03bb2"), QString::fromUtf8("\u03bb3")},
+         3},
         {"fourier", 1, 1, 11, single(&PTSSTR::FFTMatrix, 512, 3, none), {}, 1},
-        {"quadratic autocorrelation", 1, 1, 15, single(&PTSSTR::SQACFMatrix, 512, 10, none),
-         {"d = 2", "d = 3", "d = 4", "d = 5", "d = 6", "d = 7", "d = 8", "d = 9", "d = 10"}, 9},
+        {"quadratic autocorrelation",
+         1,
+         1,
+         15,
+         single(&PTSSTR::SQACFMatrix, 512, 10, none),
+         {"d = 2", "d = 3", "d = 4", "d = 5", "d = 6", "d = 7", "d = 8", "d = 9", "d = 10"},
+         9},
         {"phase", 2, 2, 1, none, {}, 1},
-        {"entropy", 2, 2, 8, single(&PTSSTR::KEMatrix, 50, 3, [](KOVRECORDS& r) { r.Entropy.size = 50; }), {QString::fromUtf8("K \u00b1 error")}, 1},
-        {"correlation dimension", 2, 2, 13, single(&PTSSTR::INTMatrix, 100, 4, [](KOVRECORDS& r) { r.CorDim.dim_E = 3; r.CorDim.neps = 60; r.CorDim.offset = 5; }),
-         {"m = 1", "m = 2", "m = 3"}, 3},
-        {"correlation integral", 2, 2, 14, single(&PTSSTR::CORMatrix, 100, 4, [](KOVRECORDS& r) { r.CorDim.dim_E = 3; r.CorDim.neps = 60; }),
-         {"m = 1", "m = 2", "m = 3"}, 3},
+        {"entropy",
+         2,
+         2,
+         8,
+         single(&PTSSTR::KEMatrix, 50, 3, [](KOVRECORDS& r) { r.Entropy.size = 50; }),
+         {QString::fromUtf8("K \u00b1 error")},
+         1},
+        {"correlation dimension",
+         2,
+         2,
+         13,
+         single(&PTSSTR::INTMatrix, 100, 4,
+                [](KOVRECORDS& r) {
+                    r.CorDim.dim_E = 3;
+                    r.CorDim.neps = 60;
+                    r.CorDim.offset = 5;
+                }),
+         {"m = 1", "m = 2", "m = 3"},
+         3},
+        {"correlation integral",
+         2,
+         2,
+         14,
+         single(&PTSSTR::CORMatrix, 100, 4,
+                [](KOVRECORDS& r) {
+                    r.CorDim.dim_E = 3;
+                    r.CorDim.neps = 60;
+                }),
+         {"m = 1", "m = 2", "m = 3"},
+         3},
     };
 }
 
@@ -122,12 +194,11 @@ TEST_P(EveryPlot, AMissingResultDrawsOnlyTheBackground) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Plots, EveryPlot, ::testing::ValuesIn(cases()),
-                         [](const auto& info) {
-                             std::string s = info.param.name;
-                             std::replace(s.begin(), s.end(), ' ', '_');
-                             return s;
-                         });
+INSTANTIATE_TEST_SUITE_P(Plots, EveryPlot, ::testing::ValuesIn(cases()), [](const auto& info) {
+    std::string s = info.param.name;
+    std::replace(s.begin(), s.end(), ' ', '_');
+    return s;
+});
 
 using PlotCodes = PlotFixture;
 
@@ -233,6 +304,40 @@ TEST_F(PlotCodes, NonFiniteValuesAreSkippedAndConstantColumnsGetAUnitRange) {
     }
 }
 
+TEST_F(PlotCodes, ShapesLargerThanTheirBlocksAreClipped) {
+    lorenzSeries(100);
+    rec->Store.Header.Size = 5000;  // the block holds 100 rows
+    PTSSTR& ts = rec->Store.Pts;
+    ts.ACFMatrix = block(10, 3, [](int i, int) { return i; });
+    ts.LYAMatrix = block(10, 2, [](int i, int c) { return i - c; });
+    rec->Lyapunov.Size = 900;
+    rec->Lyapunov.dim_E = 4;
+    ts.FNBMatrix = block(3, 1, [](int i, int) { return i; });
+    rec->Fnb.Size = 50;
+    rec->Fnb.final_dim_E = 40;
+    ts.KEMatrix = block(4, 3, [](int i, int) { return i; });
+    rec->Entropy.size = 80;
+    ts.DIMMatrix = block(5, 2, [](int i, int) { return i; });
+    rec->Embedding.dim_E = 2;
+    rec->Embedding.Lenght = 70;
+    ts.INTMatrix = block(7, 3, [](int i, int) { return i; });
+    rec->CorDim.dim_E = 2;
+    rec->CorDim.neps = 100;
+    rec->CorDim.A_Show = true;
+    rec->CorDim.A_index = 90;
+    rec->CorDim.A_fitlen = 30;
+    rec->CorDim.Taylor_Show = true;
+    const std::pair<int, int> plots[] = {{1, 1}, {1, 2}, {1, 3},  {1, 7}, {1, 10},
+                                         {2, 1}, {2, 8}, {2, 13}, {3, 3}, {3, 4}};
+    for (const auto& [flag, fkt] : plots) {
+        pd().PlotFkt_ID = fkt;
+        pd().Witch = flag == 3 ? fkt : flag;
+        RecordingDevice dev(800, 600);
+        paint(dev, pd(), *rec, flag);
+        EXPECT_EQ(pd().Header, &rec->Store.Header) << flag << " " << fkt;
+    }
+}
+
 TEST_F(PlotCodes, AClientBelowTheMarginsGetsOnlyTheBackground) {
     lorenzSeries(256);
     pd().cxClient = 40;
@@ -298,8 +403,10 @@ TEST_F(PlotCodes, ModelViewHasItsTitleTheBoxViewNone) {
     // Green over red on a vector device.
     int red = -1, green = -1, i = 0;
     for (const Primitive& p : box.log()) {
-        if (p.kind == Primitive::Polyline && p.pen.color() == QColor(0x90, 0, 0) && red < 0) red = i;
-        if (p.kind == Primitive::Polyline && p.pen.color() == QColor(0, 0x90, 0) && green < 0) green = i;
+        if (p.kind == Primitive::Polyline && p.pen.color() == QColor(0x90, 0, 0) && red < 0)
+            red = i;
+        if (p.kind == Primitive::Polyline && p.pen.color() == QColor(0, 0x90, 0) && green < 0)
+            green = i;
         ++i;
     }
     EXPECT_GE(red, 0);
@@ -344,7 +451,8 @@ TEST_F(PlotCodes, ThePrintedPageIsMovedByThePageOffsets) {
     EXPECT_EQ(erased, QRectF(113, 359, 600, 375));
     for (const Primitive& p : dev.log()) {
         const QRectF page = erased.adjusted(-1, -1, 1, 1);
-        EXPECT_TRUE(page.contains(p.bounds.topLeft()) && page.contains(p.bounds.bottomRight())) << p.kind;
+        EXPECT_TRUE(page.contains(p.bounds.topLeft()) && page.contains(p.bounds.bottomRight()))
+            << p.kind;
     }
 }
 

@@ -42,7 +42,8 @@ private:
     std::unique_ptr<QApplication> m_app;
 };
 
-const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WidgetEnvironment);
+const ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new WidgetEnvironment);
 
 // Saves a picture of a widget for looking at when KOV_SCREENSHOTS names a folder.
 void shoot(QWidget& w, const char* name) {
@@ -127,8 +128,8 @@ TEST_F(PlotWidgets, SettingsNotebookFindsControlsThroughTheirPage) {
     QWidget* rgb = d->findChild<QWidget*>("1194");
     ASSERT_TRUE(colour && grids && lines && rgb);
     colour->findChild<QRadioButton*>("1012")->click();
-    grids->findChild<QRadioButton*>("1024")->click();   // "4 Grids", not the colour 1024
-    lines->findChild<QRadioButton*>("1191")->click();   // "Alternate" on the page 1191
+    grids->findChild<QRadioButton*>("1024")->click();  // "4 Grids", not the colour 1024
+    lines->findChild<QRadioButton*>("1191")->click();  // "Alternate" on the page 1191
     d->findChild<QCheckBox*>("1119")->setChecked(false);
     EXPECT_TRUE(rgb->findChild<QToolButton*>("1195.3")->isChecked());  // 0x900000
     rgb->findChild<QToolButton*>("1196.5")->click();
@@ -158,6 +159,8 @@ TEST_F(PlotWidgets, SmallDialogsCarryTheirIdsAndRules) {
 
     std::unique_ptr<QDialog> viewport(CreatePlotDialog(nullptr, DLG_PERSPECTIVE, rgb, shell));
     EXPECT_EQ(viewport->findChild<QSlider*>("1405")->value(), 12);
+    viewport->show();
+    shoot(*viewport, "viewport");
     viewport->accept();
     const RGBSETTINGS v = std::any_cast<RGBSETTINGS>(TakePlotDialogRecord(viewport.get()));
     EXPECT_EQ(v.offset, 48);
@@ -173,10 +176,14 @@ TEST_F(PlotWidgets, SmallDialogsCarryTheirIdsAndRules) {
     shell.clearCalls();
     user->findChild<QSpinBox*>("1168")->setValue(2);
     EXPECT_EQ(shell.callsOf("beep").size(), 1u);
+    user->show();
+    shoot(*user, "userplot");
 
     std::any label = rec().PlotData;
     std::unique_ptr<QDialog> labels(CreatePlotDialog(nullptr, DLG_LABEL, label, shell));
     EXPECT_EQ(labels->objectName(), "1900");
+    labels->show();
+    shoot(*labels, "labels");
     for (const char* id : {"1901", "1902", "1903"}) {
         EXPECT_NE(labels->findChild<QLineEdit*>(id), nullptr) << id;
     }
@@ -203,7 +210,8 @@ TEST_F(PlotWidgets, PoincareFramesAreShownTiledAndHidden) {
     EXPECT_TRUE(rec().Poincare.CanDrawMap);
     ASSERT_TRUE(wb->store().Pts.PMMatrix);
     // One crossing a turn (4096 rows, 126 a turn), as 16-bit x, y pairs.
-    const std::size_t crossings = PoincareCrossings(rec().Poincare, PoincareDataOf(rec().Poincare)).size();
+    const std::size_t crossings =
+        PoincareCrossings(rec().Poincare, PoincareDataOf(rec().Poincare)).size();
     EXPECT_GE(crossings, 32u);
     EXPECT_EQ(wb->store().Pts.PMMatrix->size(), 2 * crossings);
     QApplication::processEvents();

@@ -31,7 +31,8 @@ std::vector<double> lorenz(int rows) {
     std::vector<double> m;
     double s[3] = {1, 1, 20};
     for (int i = 0; i < rows; ++i) {
-        const double d[3] = {10 * (s[1] - s[0]), s[0] * (28 - s[2]) - s[1], s[0] * s[1] - 8.0 / 3 * s[2]};
+        const double d[3] = {10 * (s[1] - s[0]), s[0] * (28 - s[2]) - s[1],
+                             s[0] * s[1] - 8.0 / 3 * s[2]};
         for (int j = 0; j < 3; ++j) s[j] += 0.005 * d[j];
         m.insert(m.end(), s, s + 3);
     }
@@ -86,7 +87,8 @@ TEST(KovcliPoincare, PrintsTheLevelAndCountAndWritesTheCrossings) {
         std::ofstream f(dir / "lorenz.txt");
         const std::vector<double> m = lorenz(8192);
         f.precision(17);
-        for (std::size_t i = 0; i < m.size(); i += 3) f << m[i] << ' ' << m[i + 1] << ' ' << m[i + 2] << '\n';
+        for (std::size_t i = 0; i < m.size(); i += 3)
+            f << m[i] << ' ' << m[i + 1] << ' ' << m[i + 2] << '\n';
     }
     const CliRun run = RunKovcliIn(dir.path(), "poincare lorenz.txt --level 25 -o map.txt");
     ASSERT_EQ(run.status, 0) << run.err;
@@ -99,7 +101,8 @@ TEST(KovcliPoincare, PrintsTheLevelAndCountAndWritesTheCrossings) {
     EXPECT_EQ(count, n);
     EXPECT_GT(n, 10);
 
-    const CliRun embedded = RunKovcliIn(dir.path(), "poincare lorenz.txt --delay 8 --dim 3 -o emb.txt");
+    const CliRun embedded =
+        RunKovcliIn(dir.path(), "poincare lorenz.txt --delay 8 --dim 3 -o emb.txt");
     EXPECT_EQ(embedded.status, 0) << embedded.err;
     EXPECT_NE(embedded.out.find("crossings: "), std::string::npos);
 }
