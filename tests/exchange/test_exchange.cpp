@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "Exchange.h"
@@ -92,9 +93,15 @@ protected:
         wb.records().PlotData.PlotFkt_ID = kExchangeSeries;
     }
 
+    // The test's thread stands for the main thread: the server's work runs under this lock, and
+    // the test changes the records only while holding it.
     std::unique_ptr<ExchangeServer> serve() {
         auto server = std::make_unique<ExchangeServer>(
-            [this] { return ExchangeData(wb); }, [](std::function<void()> work) { work(); });
+            [this] { return ExchangeData(wb); },
+            [this](std::function<void()> work) {
+                const std::lock_guard lock(mainThread);
+                work();
+            });
         std::string reason;
         EXPECT_TRUE(server->start(socket, reason)) << reason;
         return server;
@@ -105,6 +112,7 @@ protected:
     fs::path socket;
     HeadlessShell shell;
     Workbench wb{shell};
+    std::mutex mainThread;
 };
 
 TEST_F(ExchangeTest, BlockIsThePreparedDataOrNone) {
@@ -142,7 +150,10 @@ TEST_F(ExchangeTest, KovcliGetsTheBlockThroughTheSocket) {
               std::string(block->begin(), block->end()));
 
     EXPECT_EQ(RunKovcliIn(tmp.path(), "exchange --application Other").status, 2);
-    wb.records().PaintFlag = 0;
+    {
+        const std::lock_guard lock(mainThread);
+        wb.records().PaintFlag = 0;
+    }
     EXPECT_EQ(RunKovcliIn(tmp.path(), "exchange").status, 1);
 }
 
@@ -172,8 +183,7 @@ TEST_F(ExchangeTest, StaleSocketIsReplacedALiveOneKept) {
     loadSeries(64, 1);
     const auto first = serve();
     ExchangeServer second([] { return Block(); }, [](std::function<void()> w) { w(); });
-    std::string reason;
-    EXPECT_FALSE(second.start(socket, reason));
+    EXPECT_FALSE(ServeExchange(second));  // KOV_EXCHANGE names the live socket
     EXPECT_EQ(RunKovcliIn(tmp.path(), "exchange").status, 0);
 }
 
