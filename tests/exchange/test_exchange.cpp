@@ -6,11 +6,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "Exchange.h"
 #include "ExchangeServer.h"
@@ -202,6 +204,31 @@ TEST_F(ExchangeTest, MalformedClientIsClosed) {
     EXPECT_EQ(::recv(fd, buf, sizeof buf, 0), 0);  // closed, nothing answered
     ::close(fd);
     EXPECT_EQ(RunKovcliIn(tmp.path(), "exchange").status, 0);  // the server still serves
+}
+
+TEST_F(ExchangeTest, AClientThatDoesNotReadIsClosed) {
+    loadSeries(8000, 1);  // about 64 KiB per answer
+    const auto server = serve();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, socket.c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    std::string lines = "INITIATE\n";
+    for (int i = 0; i < 40; ++i) {
+        lines += "REQUEST\tx\n";
+    }
+    ASSERT_EQ(::send(fd, lines.data(), lines.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(lines.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Less than the 40 answers arrive before the end of the connection.
+    std::size_t received = 0;
+    char buf[65536];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
+        received += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    EXPECT_LT(received, 40u * 64000u);
 }
 
 TEST_F(ExchangeTest, SiblingStartsUnlessItHoldsItsLock) {
