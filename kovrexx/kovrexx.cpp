@@ -33,7 +33,7 @@ constexpr long kInitialisationError = 3;
 // True from the start of a macro run to its end; a second start meanwhile is refused before it
 // can touch the running macro's registrations.
 std::atomic<bool> g_macroRunning = false;
-// Set by RexxHaltMacro: every macro function call and SAY then fails, which ends the macro.
+// Set by RexxHaltMacro: every macro function call then fails, which ends the macro.
 // Cleared when the halted macro has ended.
 std::atomic<bool> g_haltRequested = false;
 
@@ -157,8 +157,10 @@ LONG APIENTRY KovExit(LONG function, LONG subfunction, PEXIT parameters) {
     if (function != RXSIO || (subfunction != RXSIOSAY && subfunction != RXSIOTRC)) {
         return RXEXIT_NOT_HANDLED;
     }
+    // Halted: the interpreter writes the lines itself (its own report of the ending among them);
+    // raising an error here would make that report fail in turn.
     if (g_haltRequested.load()) {
-        return RXEXIT_RAISE_ERROR;
+        return RXEXIT_NOT_HANDLED;
     }
     REXXSTRUCT* r = Host();
     const std::string_view line =

@@ -177,8 +177,8 @@ int EditRexxFile(REXXSTRUCT* pKovRexx, const std::string& MacroPath, const std::
 // Clears RunFile and starts the editor on "NewFile". Returns 0.
 int NewRexxFile(REXXSTRUCT* pKovRexx, const std::string& Editor);
 
-// Halts the running macro (the workbench is closing): its next call of a macro function or SAY
-// fails and ends it. The request it waits for still needs its answer. Cleared when that macro
+// Halts the running macro (the workbench is closing): its next call of a macro function fails
+// and ends it; SAY no longer waits for a window. The request it waits for still needs its answer. Cleared when that macro
 // has ended.
 void RexxHaltMacro();
 

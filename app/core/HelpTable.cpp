@@ -150,6 +150,16 @@ int HelpPanelForControl(int windowId, int controlId) {
     return 0;
 }
 
+int HelpPanelForRequest(int windowId, int itemId) {
+    if (const int panel = HelpPanelForCommand(itemId); panel != 0) {
+        return panel;
+    }
+    if (const int panel = HelpPanelForControl(windowId, itemId); panel != 0) {
+        return panel;
+    }
+    return kHelpGeneral;
+}
+
 std::string HelpPageFor(int panel) {
     if (panel == kHelpIndex) {
         return "index.html";

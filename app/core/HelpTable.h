@@ -42,6 +42,10 @@ int HelpPanelForCommand(int commandId);
 // The panel of a control in a window (F1 on it), else the window's extended panel, else 0.
 int HelpPanelForControl(int windowId, int controlId);
 
+// F1 or a Help button on item `itemId` of window `windowId` (a menu command, a control): its
+// panel, else the window's extended panel, else general help.
+int HelpPanelForRequest(int windowId, int itemId);
+
 // The page (and anchor) of a panel, relative to the help folder: "index.html",
 // "general.html#31004", ...; an unknown panel shows general help.
 std::string HelpPageFor(int panel);

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <list>
@@ -188,6 +189,16 @@ void ExchangeServer::run() {
     for (const Client& c : clients) {
         ::close(c.fd);
     }
+}
+
+bool ServeExchange(ExchangeServer& server) {
+    const std::filesystem::path socket = ExchangeSocketPath();
+    std::string reason;
+    if (server.start(socket, reason)) {
+        return true;
+    }
+    std::fprintf(stderr, "kov: no data exchange at %s: %s\n", socket.c_str(), reason.c_str());
+    return false;
 }
 
 }  // namespace kov

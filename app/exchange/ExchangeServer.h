@@ -48,4 +48,8 @@ private:
     std::thread m_thread;
 };
 
+// Starts the server at ExchangeSocketPath(); when it cannot serve (another Kovalin serves, the
+// folder is not private, ...) says why in one line on standard error. True when serving.
+bool ServeExchange(ExchangeServer& server);
+
 }  // namespace kov

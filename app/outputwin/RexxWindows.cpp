@@ -1,10 +1,14 @@
 #include "RexxWindows.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -23,9 +27,8 @@ QPushButton* button(int id, const char* text, QWidget* parent) {
 
 }  // namespace
 
-RexxOutputWindow::Rect RexxOutputDialog::saveButtonPlace(const QWidget& reference) {
+RexxOutputWindow::Rect RexxOutputDialog::saveButtonPlace(const QFontMetrics& fm) {
     // Dialog units: a quarter of the average character width, an eighth of its height.
-    const QFontMetrics fm = reference.fontMetrics();
     const int ux = fm.averageCharWidth();
     const int uy = fm.height();
     return {177 * ux / 4, 10 * uy / 8, 40 * ux / 4, 14 * uy / 8};
@@ -62,7 +65,7 @@ RexxOutputDialog::RexxOutputDialog(RexxOutputWindow& logic, QWidget* parent)
         const int id = b->objectName().toInt();
         connect(b, &QPushButton::clicked, this, [this, id] { command(id); });
     }
-    const RexxOutputWindow::Rect save = saveButtonPlace(*this);
+    const RexxOutputWindow::Rect save = saveButtonPlace(fontMetrics());
     resize(309 * save.cx / 40, 118 * save.cy / 14);
     refresh();
 }
@@ -112,6 +115,57 @@ void RexxOutputDialog::closeEvent(QCloseEvent* event) {
         command(kRexxWinEsc);
     }
     event->accept();
+}
+
+RexxOutputWindows::RexxOutputWindows(REXXSTRUCT& rexx, EventSemaphore& hevMle,
+                                     std::function<void()> showReference, QWidget* owner)
+    : m_slot(rexx, hevMle), m_showReference(std::move(showReference)), m_owner(owner) {}
+
+RexxOutputWindows::~RexxOutputWindows() {
+    delete m_dialog;
+    m_slot.closed();
+}
+
+void RexxOutputWindows::open() {
+    RexxOutputWindow::Effects effects;
+    effects.copyToClipboard = [](const std::string& text) {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    };
+    effects.saveFailed = [this](const std::string& reason) {
+        QMessageBox::warning(m_dialog, tr("Kovalin REXX Output"),
+                             tr("Can't write KOV.LOG: %1").arg(QString::fromStdString(reason)));
+    };
+    effects.showReference = m_showReference;
+    // A window closed a moment ago goes first: its logic is replaced now.
+    gone();
+    const QFontMetrics fm = m_owner ? m_owner->fontMetrics() : QFontMetrics(QApplication::font());
+    if (!m_slot.open(RexxOutputDialog::saveButtonPlace(fm), std::move(effects))) {
+        m_dialog->show();
+        m_dialog->raise();
+        m_dialog->activateWindow();
+        return;
+    }
+    // Parent and owner the desktop, as the template says: a window of its own.
+    m_dialog = new RexxOutputDialog(*m_slot.window(), nullptr);
+    connect(m_dialog, &RexxOutputDialog::gone, this, &RexxOutputWindows::gone,
+            Qt::QueuedConnection);
+    m_dialog->show();
+}
+
+void RexxOutputWindows::deliver(const Message& m) {
+    if (m_dialog && m_slot.window() && !m_slot.window()->closed()) {
+        m_dialog->handle(m);
+    } else {
+        m_slot.deliver(m);
+    }
+}
+
+void RexxOutputWindows::gone() {
+    if (m_dialog && m_slot.window() && m_slot.window()->closed()) {
+        m_dialog->deleteLater();
+        m_dialog = nullptr;
+        m_slot.closed();
+    }
 }
 
 std::optional<std::string> RexxInputDialog(QWidget* parent, const std::string& prompt,

@@ -23,6 +23,10 @@ TEST(HelpTable, FindsThePanelOfCommandsWindowsAndControls) {
     EXPECT_EQ(HelpPanelForControl(1214, 1), 37000);
     EXPECT_EQ(HelpPanelForControl(300, 42), 33000);
     EXPECT_EQ(HelpPanelForControl(3500, 3501), 0);
+    EXPECT_EQ(HelpPanelForRequest(1, 616), 36005);
+    EXPECT_EQ(HelpPanelForRequest(1255, 1256), 33008);
+    EXPECT_EQ(HelpPanelForRequest(1255, 2), 31000);
+    EXPECT_EQ(HelpPanelForRequest(3500, 3501), kHelpGeneral);
 
     EXPECT_EQ(HelpPageFor(kHelpIndex), "index.html");
     EXPECT_EQ(HelpPageFor(kHelpGeneral), "general.html");

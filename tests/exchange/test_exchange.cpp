@@ -6,10 +6,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "Exchange.h"
 #include "ExchangeServer.h"
@@ -92,9 +95,15 @@ protected:
         wb.records().PlotData.PlotFkt_ID = kExchangeSeries;
     }
 
+    // The test's thread stands for the main thread: the server's work runs under this lock, and
+    // the test changes the records only while holding it.
     std::unique_ptr<ExchangeServer> serve() {
         auto server = std::make_unique<ExchangeServer>(
-            [this] { return ExchangeData(wb); }, [](std::function<void()> work) { work(); });
+            [this] { return ExchangeData(wb); },
+            [this](std::function<void()> work) {
+                const std::lock_guard lock(mainThread);
+                work();
+            });
         std::string reason;
         EXPECT_TRUE(server->start(socket, reason)) << reason;
         return server;
@@ -105,6 +114,7 @@ protected:
     fs::path socket;
     HeadlessShell shell;
     Workbench wb{shell};
+    std::mutex mainThread;
 };
 
 TEST_F(ExchangeTest, BlockIsThePreparedDataOrNone) {
@@ -142,7 +152,10 @@ TEST_F(ExchangeTest, KovcliGetsTheBlockThroughTheSocket) {
               std::string(block->begin(), block->end()));
 
     EXPECT_EQ(RunKovcliIn(tmp.path(), "exchange --application Other").status, 2);
-    wb.records().PaintFlag = 0;
+    {
+        const std::lock_guard lock(mainThread);
+        wb.records().PaintFlag = 0;
+    }
     EXPECT_EQ(RunKovcliIn(tmp.path(), "exchange").status, 1);
 }
 
@@ -172,8 +185,7 @@ TEST_F(ExchangeTest, StaleSocketIsReplacedALiveOneKept) {
     loadSeries(64, 1);
     const auto first = serve();
     ExchangeServer second([] { return Block(); }, [](std::function<void()> w) { w(); });
-    std::string reason;
-    EXPECT_FALSE(second.start(socket, reason));
+    EXPECT_FALSE(ServeExchange(second));  // KOV_EXCHANGE names the live socket
     EXPECT_EQ(RunKovcliIn(tmp.path(), "exchange").status, 0);
 }
 
@@ -192,6 +204,31 @@ TEST_F(ExchangeTest, MalformedClientIsClosed) {
     EXPECT_EQ(::recv(fd, buf, sizeof buf, 0), 0);  // closed, nothing answered
     ::close(fd);
     EXPECT_EQ(RunKovcliIn(tmp.path(), "exchange").status, 0);  // the server still serves
+}
+
+TEST_F(ExchangeTest, AClientThatDoesNotReadIsClosed) {
+    loadSeries(8000, 1);  // about 64 KiB per answer
+    const auto server = serve();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, socket.c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    std::string lines = "INITIATE\n";
+    for (int i = 0; i < 40; ++i) {
+        lines += "REQUEST\tx\n";
+    }
+    ASSERT_EQ(::send(fd, lines.data(), lines.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(lines.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Less than the 40 answers arrive before the end of the connection.
+    std::size_t received = 0;
+    char buf[65536];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
+        received += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    EXPECT_LT(received, 40u * 64000u);
 }
 
 TEST_F(ExchangeTest, SiblingStartsUnlessItHoldsItsLock) {

@@ -9,12 +9,17 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "FakeMainSide.h"
+#include "MacroCommands.h"
 #include "RexxHost.h"
+#include "TempDir.h"
 #include "Workbench.h"
 
 namespace {
@@ -653,6 +658,44 @@ TEST(KovRexxHalt, AHaltedMacroEndsAtItsNextCall) {
     EXPECT_NE(r.StartRc, 0);
     // The next macro runs normally.
     EXPECT_EQ(main.run("/* */\nreturn 3\n").ReturnCode, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Closing the workbench while a macro waits for a request that the main thread will not carry
+// out: the macro is halted, the request fails and the thread is joined.
+TEST(MacroThreadClose, ClosingHaltsTheMacroAndFailsItsRequest) {
+    kov::test::TempDir tmp("kov-macro-close");
+    const std::string file = (tmp.path() / "loop.cmd").string();
+    std::ofstream(file) << "/* */\nr = LOADTS('none.nld')\ndo forever\n  call SETMAXDIMENSION 5\nend\n";
+    kov::HeadlessShell shell;
+    kov::HeadlessShell macroShell;
+    kov::Workbench wb(shell);
+    kov::RexxHost host(wb, nullptr);
+    auto thread = std::make_unique<kov::MacroThread>(
+        wb,
+        [&](const std::string& f) { return host.prepare(f, macroShell, kov::RexxMleSemaphore()); },
+        [](kov::REXXSTRUCT* r) { kov::InstallHandler(r); }, kov::RexxHaltMacro);
+    thread->attach(wb.registry());
+    shell.scriptFiles({file});
+    ASSERT_EQ(wb.command(617), kov::CommandResult::Started);
+    // The LOADTS request arrives and stays unanswered.
+    std::optional<kov::Message> request;
+    while (!(request = wb.queue().take(std::chrono::milliseconds(50)))) {
+    }
+    EXPECT_EQ(request->mp1, 1003);
+    thread.reset();
+    // A new macro runs normally afterwards.
+    std::ofstream(file) << "/* */\nreturn 0\n";
+    kov::MacroThread next(
+        wb,
+        [&](const std::string& f) { return host.prepare(f, macroShell, kov::RexxMleSemaphore()); },
+        [](kov::REXXSTRUCT* r) { kov::InstallHandler(r); }, kov::RexxHaltMacro);
+    next.attach(wb.registry());
+    shell.scriptFiles({file});
+    EXPECT_EQ(wb.command(617), kov::CommandResult::Started);
 }
 
 }  // namespace

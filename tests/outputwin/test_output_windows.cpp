@@ -122,3 +122,35 @@ TEST_F(OutputWindows, HelpOpensThePanelsAnchorOrSaysItIsMissing) {
 
 }  // namespace
 }  // namespace kov::test
+
+namespace kov::test {
+namespace {
+
+TEST(RexxOutputWindowsTest, OpensRaisesAndReopensTheOneWindow) {
+    REXXSTRUCT rexx;
+    EventSemaphore hevMle;
+    int references = 0;
+    RexxOutputWindows windows(rexx, hevMle, [&] { ++references; });
+    windows.open();
+    ASSERT_NE(windows.dialog(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.dialog()));
+    QTest::qWait(20);
+    EXPECT_EQ(hevMle.postCount(), 1u);  // the first paint
+    windows.open();                     // VISUALMODE ON again
+    EXPECT_EQ(hevMle.postCount(), 2u);
+    QTest::mouseClick(child<QPushButton>(*windows.dialog(), "3104"), Qt::LeftButton);
+    EXPECT_EQ(references, 1);
+
+    windows.deliver({kRexxOutputWindow, kRexxWmCommand, kRexxWinClose, 0});  // VISUALMODE OFF
+    EXPECT_EQ(hevMle.postCount(), 3u);
+    EXPECT_EQ(rexx.hwndRexx.load(), 0);
+    windows.open();  // at once, before the closed one was cleared away
+    ASSERT_NE(windows.dialog(), nullptr);
+    EXPECT_EQ(rexx.hwndRexx.load(), kRexxOutputWindow);
+    EXPECT_TRUE(windows.dialog()->isVisible());
+    QTest::qWait(20);
+    EXPECT_EQ(windows.dialog()->findChild<QPlainTextEdit*>("3101")->toPlainText(), "");
+}
+
+}  // namespace
+}  // namespace kov::test
