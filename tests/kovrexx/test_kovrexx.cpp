@@ -666,7 +666,7 @@ namespace {
 
 // Closing the workbench while a macro waits for a request that the main thread will not carry
 // out: the macro is halted, the request fails and the thread is joined.
-TEST(MacroThreadClose, ClosingHaltsTheMacroAndFailsItsRequest) {
+TEST(MacroRunnerClose, ClosingHaltsTheMacroAndFailsItsRequest) {
     kov::test::TempDir tmp("kov-macro-close");
     const std::string file = (tmp.path() / "loop.cmd").string();
     std::ofstream(file) << "/* */\nr = LOADTS('none.nld')\ndo forever\n  call SETMAXDIMENSION 5\nend\n";
@@ -674,7 +674,7 @@ TEST(MacroThreadClose, ClosingHaltsTheMacroAndFailsItsRequest) {
     kov::HeadlessShell macroShell;
     kov::Workbench wb(shell);
     kov::RexxHost host(wb, nullptr);
-    auto thread = std::make_unique<kov::MacroThread>(
+    auto thread = std::make_unique<kov::MacroRunner>(
         wb,
         [&](const std::string& f) { return host.prepare(f, macroShell, kov::RexxMleSemaphore()); },
         [](kov::REXXSTRUCT* r) { kov::InstallHandler(r); }, kov::RexxHaltMacro);
@@ -689,7 +689,7 @@ TEST(MacroThreadClose, ClosingHaltsTheMacroAndFailsItsRequest) {
     thread.reset();
     // A new macro runs normally afterwards.
     std::ofstream(file) << "/* */\nreturn 0\n";
-    kov::MacroThread next(
+    kov::MacroRunner next(
         wb,
         [&](const std::string& f) { return host.prepare(f, macroShell, kov::RexxMleSemaphore()); },
         [](kov::REXXSTRUCT* r) { kov::InstallHandler(r); }, kov::RexxHaltMacro);
