@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "QtShell.h"
 #include "SeriesFiles.h"
@@ -27,7 +29,8 @@ inline QApplication& TestApplication() {
     static char name[] = "window_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Offscreen unless KOV_TEST_QPA names another platform (xcb for screenshots).
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("KOV_TEST_QPA", "offscreen").toUtf8());
         return new QApplication(argc, argv);
     }();
     return *app;
@@ -40,6 +43,7 @@ protected:
         TestApplication();
         unsetenv("KOV_BEEP_LOG");
         setenv("KOV_INI", ini().c_str(), 1);
+        clearExitRequest();
         create();
     }
     void TearDown() override { destroy(); }
@@ -49,8 +53,21 @@ protected:
         program = std::make_unique<WindowProgram>(*shell, ini());
     }
     void destroy() {
+        // A watch whose window never opened must not act in a later test.
+        for (const QPointer<QTimer>& t : m_modalWatches) {
+            delete t.data();
+        }
+        m_modalWatches.clear();
         program.reset();
         shell.reset();
+    }
+
+    // A program closed in an earlier test asked the application to exit while no loop ran;
+    // until a loop has run again, every modal dialog would return at once. A short exec()
+    // clears the request.
+    static void clearExitRequest() {
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
     }
 
     std::filesystem::path ini() const { return dir / "KOV.INI"; }
@@ -93,6 +110,7 @@ protected:
     void whenModal(std::function<void(QWidget*)> act) {
         QWidget* below = QApplication::activeModalWidget();
         auto* timer = new QTimer;
+        m_modalWatches.emplace_back(timer);
         timer->setInterval(5);
         QObject::connect(timer, &QTimer::timeout, [timer, below, act] {
             QWidget* top = QApplication::activeModalWidget();
@@ -120,6 +138,9 @@ protected:
     TempDir dir{"kovwin"};
     std::unique_ptr<QtShell> shell;
     std::unique_ptr<WindowProgram> program;
+
+private:
+    std::vector<QPointer<QTimer>> m_modalWatches;
 };
 
 // A child of `w` by id (objectName).
