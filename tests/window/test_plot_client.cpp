@@ -189,6 +189,7 @@ TEST_F(PlotClientTest, LeftDragShowsTheReadOutInTheStatusFields) {
     EXPECT_NE(field(4), first);
     const QImage shown = view().grab().toImage();
     EXPECT_NE(shown.pixel(600, 100), view().cache().pixel(600, 100));  // the hairline
+    EXPECT_EQ(shown.pixel(600, 3), view().cache().pixel(600, 3));      // only in the plot
     EXPECT_EQ(view().renders(), renders);
     QTest::mouseRelease(&view(), Qt::LeftButton, {}, QPoint(600, 300));
     settle();
