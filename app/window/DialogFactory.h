@@ -20,7 +20,8 @@ using DialogBuilder =
     std::function<std::unique_ptr<KovDialog>(QWidget* parent, std::any& record, Shell& shell)>;
 
 // A dialog built by another window library on a copy of the record: `create` builds it (or
-// nothing for a record of the wrong type), `take` returns the edited record after OK.
+// nothing for a record of the wrong type), `take` returns the edited record after OK. Such a
+// dialog checks its input itself; run() passes it no check.
 struct RecordDialogBuilder {
     std::function<QDialog*(QWidget* parent, const std::any& record, Shell& shell)> create;
     std::function<std::any(QDialog* dialog)> take;

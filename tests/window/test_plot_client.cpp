@@ -140,6 +140,20 @@ TEST_F(PlotClientTest, RightClickOpensThePopupOfTheMode) {
     }
 }
 
+TEST_F(PlotClientTest, APopupChoiceRunsItsCommandAndTheMarkFollows) {
+    choose(412);
+    QMenu* menu = view().popups().menu(1100);
+    ASSERT_FALSE(view().popups().isChecked(1100, 1103));
+    const int before = view().renders();
+    menu->findChild<QAction*>("1103")->trigger();  // "Shadows"
+    ASSERT_TRUE(waitFor([&] { return view().renders() > before; }));
+    EXPECT_TRUE(rec().Modell.Shadow);
+    QTest::mousePress(&view(), Qt::RightButton, {}, QPoint(200, 200));
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_TRUE(view().popups().isChecked(1100, 1103));
+    menu->hide();
+}
+
 TEST_F(PlotClientTest, PlotDialogsOpenFromTheirMenuItems) {
     choose(411);
     const struct {
