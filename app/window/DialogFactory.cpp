@@ -6,6 +6,9 @@ namespace kov {
 
 bool DialogFactory::run(int dialogId, QWidget* parent, std::any& record, Shell& shell,
                         const Shell::DialogCheck& check) {
+    if (const auto other = m_recordBuilders.find(dialogId); other != m_recordBuilders.end()) {
+        return runRecordDialog(other->second, parent, record, shell);
+    }
     const auto it = m_builders.find(dialogId);
     if (it == m_builders.end()) {
         std::fprintf(stderr, "kov: no dialog %d; answered Cancel\n", dialogId);
@@ -24,6 +27,16 @@ bool DialogFactory::run(int dialogId, QWidget* parent, std::any& record, Shell& 
     const bool ok = dialog->exec() == QDialog::Accepted;
     m_open[dialogId] = previous;
     return ok;
+}
+
+bool DialogFactory::runRecordDialog(const RecordDialogBuilder& builder, QWidget* parent,
+                                    std::any& record, Shell& shell) {
+    std::unique_ptr<QDialog> dialog(builder.create(parent, record, shell));
+    if (!dialog || dialog->exec() != QDialog::Accepted) {
+        return false;
+    }
+    record = builder.take(dialog.get());
+    return true;
 }
 
 KovDialog* DialogFactory::open(int dialogId) const {

@@ -19,11 +19,28 @@ namespace kov {
 using DialogBuilder =
     std::function<std::unique_ptr<KovDialog>(QWidget* parent, std::any& record, Shell& shell)>;
 
-// The modal dialogs by id. Adding a dialog is one add() call.
+// A dialog built by another window library on a copy of the record: `create` builds it (or
+// nothing for a record of the wrong type), `take` returns the edited record after OK. Such a
+// dialog checks its input itself; run() passes it no check.
+struct RecordDialogBuilder {
+    std::function<QDialog*(QWidget* parent, const std::any& record, Shell& shell)> create;
+    std::function<std::any(QDialog* dialog)> take;
+};
+
+// The modal dialogs by id, each registered once. Adding a dialog is one add() call.
 class DialogFactory {
 public:
-    void add(int dialogId, DialogBuilder builder) { m_builders[dialogId] = std::move(builder); }
-    bool has(int dialogId) const { return m_builders.count(dialogId) != 0; }
+    void add(int dialogId, DialogBuilder builder) {
+        m_recordBuilders.erase(dialogId);
+        m_builders[dialogId] = std::move(builder);
+    }
+    void add(int dialogId, RecordDialogBuilder builder) {
+        m_builders.erase(dialogId);
+        m_recordBuilders[dialogId] = std::move(builder);
+    }
+    bool has(int dialogId) const {
+        return m_builders.count(dialogId) != 0 || m_recordBuilders.count(dialogId) != 0;
+    }
 
     // Runs dialog `dialogId` modally on `record`; true on OK. An id without a builder answers
     // Cancel with a line on standard error.
@@ -34,7 +51,11 @@ public:
     KovDialog* open(int dialogId) const;
 
 private:
+    bool runRecordDialog(const RecordDialogBuilder& builder, QWidget* parent, std::any& record,
+                         Shell& shell);
+
     std::map<int, DialogBuilder> m_builders;
+    std::map<int, RecordDialogBuilder> m_recordBuilders;
     std::map<int, QPointer<KovDialog>> m_open;
 };
 

@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
@@ -51,14 +52,17 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName("1");
     setAcceptDrops(true);
     auto* central = new QWidget(this);
-    m_layout = new QVBoxLayout(central);
+    // The client fills the central area; the status fields lie over its bottom 25 units,
+    // which every plot leaves free.
+    m_layout = new QGridLayout(central);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
+    m_layout->setRowStretch(0, 1);
     m_client = new QWidget(central);
     m_client->setObjectName("client");
     m_client->setAutoFillBackground(true);
-    m_client->setMinimumSize(1, 1);
-    m_layout->addWidget(m_client, 1);
+    m_client->setMinimumSize(1, kStatusHeight + 1);
+    m_layout->addWidget(m_client, 0, 0, 2, 1);
     // Fields 4, 5 and 6 take half, a quarter and a quarter of the width.
     auto* fields = new QHBoxLayout;
     fields->setSpacing(0);
@@ -67,7 +71,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         m_fields[i] = new StatusField(4 + i, central);
         fields->addWidget(m_fields[i], stretch[i]);
     }
-    m_layout->addLayout(fields);
+    m_layout->addLayout(fields, 1, 0);
     setCentralWidget(central);
     buildMenus();
     qApp->installEventFilter(this);
@@ -170,12 +174,14 @@ void MainWindow::setClientWidget(QWidget* client) {
     if (client == nullptr || client == m_client) {
         return;
     }
+    client->setParent(centralWidget());
     m_layout->replaceWidget(m_client, client);
-    m_layout->setStretchFactor(client, 1);
     m_client->deleteLater();
     m_client = client;
-    client->setParent(centralWidget());
     client->show();
+    for (StatusField* field : m_fields) {
+        field->raise();
+    }
 }
 
 void MainWindow::setStatusTexts(const std::string& a, const std::string& b, const std::string& c) {

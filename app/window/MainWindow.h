@@ -9,7 +9,7 @@
 
 class QAction;
 class QMenu;
-class QVBoxLayout;
+class QGridLayout;
 
 namespace kov {
 
@@ -89,7 +89,7 @@ private:
     std::map<int, QMenu*> m_menus;
     std::map<int, bool> m_checked;
     std::map<int, int> m_accelerators;  // key combination -> command
-    QVBoxLayout* m_layout = nullptr;
+    QGridLayout* m_layout = nullptr;
     QWidget* m_client = nullptr;
     StatusField* m_fields[3] = {};
     bool m_closing = false;

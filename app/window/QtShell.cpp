@@ -282,6 +282,9 @@ void QtShell::enableMenuItem(int itemId, bool enable) {
 void QtShell::checkMenuItem(int itemId, bool check) {
     assertMainThread("checkMenuItem");
     m_main->checkItem(itemId, check);
+    if (m_plot.checkItem) {
+        m_plot.checkItem(itemId, check);
+    }
 }
 
 void QtShell::setTitle(const std::string& title) {
@@ -309,10 +312,17 @@ void QtShell::watchClient() {
 
 void QtShell::repaint() {
     assertMainThread("repaint");
-    watchClient();
-    m_paintRequested = true;
     QWidget* client = m_main->clientWidget();
-    if (client->isVisible() && !m_main->isMinimized()) {
+    const bool shown = client->isVisible() && !m_main->isMinimized();
+    if (m_plot.repaint && shown) {
+        m_plot.repaint();
+        return;
+    }
+    if (!m_plot.repaint) {
+        watchClient();
+    }
+    m_paintRequested = true;
+    if (shown) {
         client->update();
     } else {
         // Nothing will be drawn while the client cannot be seen: the paint ends at once.

@@ -73,7 +73,8 @@ public:
     void showHelp(int panel) override;
     bool startProgram(const std::string& program,
                       const std::vector<std::string>& arguments) override;
-    // The plot library's calls go to the client view, which takes them by setPlotHandlers.
+    // The plot library's calls go to the client view, which takes them by setPlotHandlers;
+    // with a repaint handler the client view draws and ends each paint itself.
     void GetPointMemory(PLOTDATA& plotData) override;
     void Init3DPlot(const double* data, PLOTDATA& plotData) override;
     void Poincare_init(POINCARE& poincare) override;
@@ -84,6 +85,8 @@ public:
         std::function<void(const double*, PLOTDATA&)> init3DPlot;
         std::function<void(POINCARE&)> poincareInit;
         std::function<void(POINCARE&)> killPoincare;
+        std::function<void()> repaint;
+        std::function<void(int itemId, bool check)> checkItem;  // marks of the pop-up menus
     };
     void setPlotHandlers(PlotHandlers handlers) { m_plot = std::move(handlers); }
 

@@ -24,6 +24,7 @@ WindowProgram::WindowProgram(QtShell& shell, std::filesystem::path iniFile)
     : m_shell(shell),
       m_wb(std::make_unique<Workbench>(shell, std::move(iniFile))),
       m_macroShell(shell.beeper()) {
+    m_plots = std::make_unique<PlotClient>(m_shell, *m_wb);
     m_host = std::make_unique<RexxHost>(
         *m_wb, [this](const std::string& prompt, const std::string& def) {
             return askMacroInput(prompt, def);
@@ -64,6 +65,7 @@ WindowProgram::~WindowProgram() {
     m_shell.setWindowButtonHandler({});
     m_shell.setPaintEndedHandler({});
     m_host.reset();
+    m_plots.reset();
     // Joins the workers while their wake-ups can still be queued here; Qt drops the queued
     // calls of a deleted object.
     m_wb.reset();

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "PlotClient.h"
 #include "QtShell.h"
 #include "RexxHost.h"
 #include "Workbench.h"
@@ -31,6 +32,7 @@ public:
     ~WindowProgram() override;
 
     Workbench& workbench() { return *m_wb; }
+    PlotClient& plots() { return *m_plots; }
     QtShell& shell() { return m_shell; }
 
     // Places and shows the main window, then loads the start-up arguments.
@@ -57,6 +59,7 @@ private:
 
     QtShell& m_shell;
     std::unique_ptr<Workbench> m_wb;
+    std::unique_ptr<PlotClient> m_plots;
     std::unique_ptr<RexxHost> m_host;
     MacroThreadShell m_macroShell;
     std::thread m_macroThread;

@@ -8,6 +8,19 @@
 
 namespace kov {
 
+namespace {
+
+// The last curve or phase plot's rectangle in widget units (KOVMOUSE measures y up from the
+// client's bottom).
+QRectF plotRectOf(const KOVMOUSE& m, int height) {
+    const double bottom = height - m.y_offset;
+    const double w = (m.Max_x - m.Min_x) * static_cast<double>(m.xScale);
+    const double h = (m.Max_y - m.Min_y) * static_cast<double>(m.yScale);
+    return QRectF(m.x_offset, bottom - h, w, h);
+}
+
+}  // namespace
+
 PlotView::PlotView(Workbench& wb, QWidget* parent)
     : QWidget(parent), m_wb(wb), m_mouse(wb), m_popups(this) {
     setObjectName("KOV");
@@ -65,15 +78,13 @@ void PlotView::paintEvent(QPaintEvent*) {
     KOVRECORDS& r = m_wb.records();
     PLOTDATA& pd = r.PlotData;
     const KOVMOUSE& m = r.KovMouse;
-    if ((r.PaintFlag == 1 || r.PaintFlag == 2) && m.MovingFlag) {
-        // The read-out hairline at the pointer, across the last plot's rectangle (KOVMOUSE
-        // holds its lower left corner, y up, and its scales).
-        const double x = m.Mousex + 0.5;
-        const double bottom = height() - m.y_offset;
-        const double top = bottom - (m.Max_y - m.Min_y) * static_cast<double>(m.yScale);
+    const QRectF plot = plotRectOf(m, height());
+    if ((r.PaintFlag == 1 || r.PaintFlag == 2) && m.MovingFlag && plot.width() > 0 &&
+        plot.height() > 0) {
+        // The read-out hairline at the pointer, inside the last plot's rectangle.
+        const double x = std::clamp(m.Mousex + 0.5, plot.left(), plot.right());
         p.setPen(QPen(QColor(200, 40, 40, 200), 1.0));
-        p.drawLine(QPointF(x, std::max(0.0, top)),
-                   QPointF(x, std::min<double>(height() - 25, bottom)));
+        p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
     }
     if (r.PaintFlag == 3 && r.TrackBallFlag) {
         // The outline, and the marker at the last pointer position (also after a resize).

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "QtShell.h"
 #include "SeriesFiles.h"
@@ -28,7 +29,8 @@ inline QApplication& TestApplication() {
     static char name[] = "window_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Offscreen unless KOV_TEST_QPA names another platform (xcb for screenshots).
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("KOV_TEST_QPA", "offscreen").toUtf8());
         return new QApplication(argc, argv);
     }();
     return *app;
@@ -41,6 +43,7 @@ protected:
         TestApplication();
         unsetenv("KOV_BEEP_LOG");
         setenv("KOV_INI", ini().c_str(), 1);
+        clearExitRequest();
         create();
     }
     void TearDown() override {
@@ -55,6 +58,14 @@ protected:
     void destroy() {
         program.reset();
         shell.reset();
+    }
+
+    // A program closed in an earlier test asked the application to exit while no loop ran;
+    // until a loop has run again, every modal dialog would return at once. A short exec()
+    // clears the request.
+    static void clearExitRequest() {
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
     }
 
     std::filesystem::path ini() const { return dir / "KOV.INI"; }
