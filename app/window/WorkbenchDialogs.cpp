@@ -573,6 +573,7 @@ void RegisterWorkbenchDialogs(DialogFactory& f) {
     f.add(DLG_NEW_CONFIRM, informationDialog(DLG_NEW_CONFIRM, true));
     f.add(DLG_PRODUCT, informationDialog(DLG_PRODUCT, false));
     f.add(DLG_CHARACTERISTIC, typed<CHARACTERISTICDIALOG>(DLG_CHARACTERISTIC, characteristicDialog));
+    RegisterEstimatorDialogs(f);
 }
 
 }  // namespace kov
