@@ -219,11 +219,16 @@ public:
             const auto check = m_kind.check;
             const int rows = h.Size;
             const int columns = h.ndim;
-            const bool accepted =
-                RunParameterDialog(wb.shell(), m_kind.dialog, params,
-                                   [check, rows, columns](const Params& p) {
-                                       return check(p, rows, columns);
-                                   });
+            // The window works on its own copy; the accepted values come back here.
+            const bool accepted = RunParameterDialog(
+                wb.shell(), m_kind.dialog, params,
+                [&params, check, rows, columns](const Params& edited) {
+                    std::optional<DialogRefusal> why = check(edited, rows, columns);
+                    if (!why) {
+                        params = edited;
+                    }
+                    return why;
+                });
             if (!accepted) {
                 return CommandResult::Refused;
             }
