@@ -318,9 +318,13 @@ void plotFnnCurves(QPainter& p, PLOTDATA& pd, const FnnResult& r, bool cao) {
         curves.push_back(dimensionCurve(pd, f, r.E1, 0, "E1(m)"));
         curves.push_back(dimensionCurve(pd, f, r.E2, 1, "E2(m)"));
     } else {
+        // The two criteria dashed over the share failing either, which they often equal.
         curves.push_back(dimensionCurve(pd, f, r.falseShare, 0, "false neighbours"));
         curves.push_back(dimensionCurve(pd, f, r.firstShare, 1, "distance growth"));
         curves.push_back(dimensionCurve(pd, f, r.secondShare, 2, "attractor size"));
+        for (std::size_t i = 1; i < curves.size(); ++i) {
+            curves[i].style.pen.setDashPattern(QList<qreal>{4, 3});
+        }
     }
     const int dim = cao ? r.caoDim : r.fnnDim;
     std::vector<LegendEntry> extra;

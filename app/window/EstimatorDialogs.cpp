@@ -145,7 +145,7 @@ std::unique_ptr<KovDialog> corrSumDialog(QWidget* parent, CorrSumParams& p) {
 std::unique_ptr<KovDialog> mutualHistDialog(QWidget* parent, MutualHistParams& p) {
     using F = Field<MutualHistParams>;
     const std::vector<F> fields = {
-        {5141, kEmbedding, "Column (from 0):", &MutualHistParams::column},
+        {5141, "Series", "Column (from 0):", &MutualHistParams::column},
         {5142, kMethod, "Largest delay (samples):", &MutualHistParams::maxDelay},
         {5143, kMethod, "Bins per axis:", &MutualHistParams::bins},
     };
