@@ -1,5 +1,6 @@
 // The estimators in the window program: the menu, a parameter window that keeps a refused
 // entry, the progress window and the plot entries enabled by the result.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
 #include <QLineEdit>
@@ -90,6 +91,18 @@ TEST_F(EstimatorWindowTest, ARefusedEntryKeepsTheWindowThenTheRunDeliversThePlot
     EXPECT_FALSE(main().action(kCmdPlotDivergence)->isEnabled());
     main().action(kCmdPlotCao)->trigger();
     EXPECT_EQ(rec().PlotData.PlotFkt_ID, kPlotFktCao);
+
+    // The result joins the Save dialog; the others stay unavailable.
+    bool saveShown = false;
+    whenModal([&](QWidget* d) {
+        saveShown = true;
+        EXPECT_EQ(Child<QCheckBox>(d, 2424)->checkState(), Qt::Checked);
+        EXPECT_EQ(Child<QCheckBox>(d, 2421)->checkState(), Qt::PartiallyChecked);
+        shoot(d, "save");
+        Child<QPushButton>(d, 2)->click();
+    });
+    main().action(103)->trigger();
+    EXPECT_TRUE(saveShown);
 }
 
 }  // namespace
