@@ -470,7 +470,7 @@ CTRLTEXT divergenceStatus(const ESTIMATORS& e) {
     if (r.fitFirst < 0) {
         return statusOf("Largest Lyapunov Exponent", "no straight range", "");
     }
-    return statusOf("Largest Lyapunov Exponent", formatted("l1 = %.4f nats/unit", r.lambdaNats),
+    return statusOf("Largest Lyapunov Exponent", formatted("\u03bb1 = %.4f nats/unit", r.lambdaNats),
                     "fit k = " + std::to_string(r.fitFirst) + " ... " +
                         std::to_string(r.fitLast));
 }

@@ -269,7 +269,7 @@ TEST_F(PlotWidgets, DraggingTheFitRangeEdgeMovesTheRangeAndTheExponentFollows) {
     EXPECT_LT(r.lambdaNats, lambda);
     EXPECT_GT(view.renders(), renders);  // the plot follows the range
     char expected[64];
-    std::snprintf(expected, sizeof expected, "l1 = %.4f nats/unit", r.lambdaNats);
+    std::snprintf(expected, sizeof expected, "\u03bb1 = %.4f nats/unit", r.lambdaNats);
     EXPECT_EQ(shell.statusTexts()[1], expected);
     shoot(view, "estimator-dragged");
 }
