@@ -129,13 +129,14 @@ int legendCorner(const PlotFrame& f, std::vector<Curve> curves,
 // Decoration, extras under the curves, the curves, extras over them and the legend.
 template <class Under, class Over>
 bool estimatorFigure(QPainter& p, PLOTDATA& pd, PlotFrame& f, const std::vector<Curve>& curves,
-                     double ylo, double yhi, std::vector<LegendEntry> extra, Under under,
-                     Over over, std::optional<Band> band = std::nullopt, double xPad = 0.0) {
+                     double ylo, double yhi, std::vector<LegendEntry> extra, Under under, Over over,
+                     std::optional<Band> band = std::nullopt, double xPad = 0.0) {
     double xlo, xhi, clo, chi;
     if (!finiteRange(curves, xlo, xhi, clo, chi)) {
         return false;
     }
-    f.setRanges(xlo - xPad, xhi + xPad, std::isfinite(ylo) ? ylo : clo, std::isfinite(yhi) ? yhi : chi);
+    f.setRanges(xlo - xPad, xhi + xPad, std::isfinite(ylo) ? ylo : clo,
+                std::isfinite(yhi) ? yhi : chi);
     if (!f.usable()) {
         return false;
     }
@@ -193,8 +194,8 @@ void plotDivergence(QPainter& p, PLOTDATA& pd, const MaxLyapResult& r) {
     const double x1 = r.fitLast * r.t_sec;
     std::vector<LegendEntry> extra;
     if (fitted) {
-        extra.push_back({QString("slope: \u03bb = %1 nats/unit").arg(r.lambdaNats, 0, 'f', 4),
-                         fitPen(f)});
+        extra.push_back(
+            {QString("slope: \u03bb = %1 nats/unit").arg(r.lambdaNats, 0, 'f', 4), fitPen(f)});
         extra.push_back(bandEntry(r.straight ? "fit range" : "fit range (not straight)"));
     }
     estimatorFigure(
@@ -206,7 +207,9 @@ void plotDivergence(QPainter& p, PLOTDATA& pd, const MaxLyapResult& r) {
         },
         [&] {
             if (!fitted) {
-                f.drawNote((f.xlo() + f.xhi()) / 2, f.yhi(), "no straight range", kFitColour);
+                f.drawNote((f.xlo() + f.xhi()) / 2, f.yhi(),
+                           "no straight range: drag to the right across the curve to fit one",
+                           kFitColour);
                 return;
             }
             // The line S = intercept + slope k, a little beyond the range on both sides.
@@ -249,8 +252,8 @@ void plotLocalSlopes(QPainter& p, PLOTDATA& pd, const CorrSumResult& r, bool ent
             }
         }
     }
-    const double cap = entropy ? (plateau ? 4.0 * std::max(estimate, 1e-3) : hi)
-                               : static_cast<double>(dims) + 1.0;
+    const double cap =
+        entropy ? (plateau ? 4.0 * std::max(estimate, 1e-3) : hi) : static_cast<double>(dims) + 1.0;
     std::vector<LegendEntry> extra;
     if (plateau) {
         extra.push_back({entropy ? QString("K2 = %1 nats/unit").arg(estimate, 0, 'f', 4)
@@ -271,7 +274,9 @@ void plotLocalSlopes(QPainter& p, PLOTDATA& pd, const CorrSumResult& r, bool ent
             if (plateau) {
                 drawSegment(p, f, x0, estimate, x1, estimate, fitPen(f));
             } else {
-                f.drawNote((f.xlo() + f.xhi()) / 2, f.yhi(), "no plateau", kFitColour);
+                f.drawNote((f.xlo() + f.xhi()) / 2, f.yhi(),
+                           "no plateau: drag to the right across the slopes to choose one",
+                           kFitColour);
             }
         },
         plateau ? std::optional<Band>(Band{x0, x1}) : std::nullopt);
@@ -330,16 +335,19 @@ void plotFnnCurves(QPainter& p, PLOTDATA& pd, const FnnResult& r, bool cao) {
     std::vector<LegendEntry> extra;
     extra.push_back({cao ? QString("E = 1") : QString("1 %"), referencePen(f)});
     if (dim > 0) {
-        extra.push_back(
-            {QString(cao ? "E1 saturates: m = %1" : "below 1 %: m = %1").arg(dim), dimensionPen(f)});
+        extra.push_back({QString(cao ? "E1 saturates: m = %1" : "below 1 %: m = %1").arg(dim),
+                         dimensionPen(f)});
     }
     const double reference = cao ? 1.0 : kFnnEnough;
-    estimatorFigure(p, pd, f, curves, 0.0, cao ? kNaN : 1.0, extra, nothing, [&] {
-        drawHorizontal(p, f, reference, referencePen(f));
-        if (dim > 0) {
-            drawSegment(p, f, dim, f.ylo(), dim, f.yhi(), dimensionPen(f));
-        }
-    }, std::nullopt, 0.5);
+    estimatorFigure(
+        p, pd, f, curves, 0.0, cao ? kNaN : 1.0, extra, nothing,
+        [&] {
+            drawHorizontal(p, f, reference, referencePen(f));
+            if (dim > 0) {
+                drawSegment(p, f, dim, f.ylo(), dim, f.yhi(), dimensionPen(f));
+            }
+        },
+        std::nullopt, 0.5);
 }
 
 }  // namespace kov

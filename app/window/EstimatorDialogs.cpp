@@ -47,7 +47,7 @@ void writeValue(P& params, const Field<P>& f, const QString& text) {
     bool ok = false;
     if (const auto* i = std::get_if<int P::*>(&f.member)) {
         const int v = text.trimmed().toInt(&ok);
-        params.**i = ok ? v : kRefusedInt;
+        params.** i = ok ? v : kRefusedInt;
         return;
     }
     const double v = text.trimmed().toDouble(&ok);
@@ -72,9 +72,8 @@ QFormLayout* groupForm(QBoxLayout* body, std::vector<std::pair<QString, QFormLay
 // The form of `fields` on `params`; `extra` adds controls that are not numbers and returns
 // their collect step.
 template <class P, class Extra>
-std::unique_ptr<KovDialog> fieldDialog(QWidget* parent, int dialogId, const char* title,
-                                       P& params, const std::vector<Field<P>>& fields,
-                                       Extra extra) {
+std::unique_ptr<KovDialog> fieldDialog(QWidget* parent, int dialogId, const char* title, P& params,
+                                       const std::vector<Field<P>>& fields, Extra extra) {
     auto dialog = std::make_unique<KovDialog>(dialogId, title, parent);
     std::vector<std::pair<QString, QFormLayout*>> groups;
     std::vector<QLineEdit*> edits;
@@ -102,14 +101,15 @@ auto noExtra = [](KovDialog&, auto&) { return std::function<void()>{}; };
 template <class P>
 DialogBuilder typedBuilder(int dialogId,
                            std::function<std::unique_ptr<KovDialog>(QWidget*, P&)> build) {
-    return [dialogId, build](QWidget* parent, std::any& record, Shell&) -> std::unique_ptr<KovDialog> {
-        P* params = std::any_cast<P>(&record);
-        if (params == nullptr) {
-            std::fprintf(stderr, "kov: dialog %d got a record of another type\n", dialogId);
-            return nullptr;
-        }
-        return build(parent, *params);
-    };
+    return
+        [dialogId, build](QWidget* parent, std::any& record, Shell&) -> std::unique_ptr<KovDialog> {
+            P* params = std::any_cast<P>(&record);
+            if (params == nullptr) {
+                std::fprintf(stderr, "kov: dialog %d got a record of another type\n", dialogId);
+                return nullptr;
+            }
+            return build(parent, *params);
+        };
 }
 
 constexpr const char* kEmbedding = "Embedding";
@@ -181,15 +181,16 @@ std::unique_ptr<KovDialog> surrogateDialog(QWidget* parent, SurrogateParams& p) 
         series->addRow("Method:", method);
         auto* seed = new QLineEdit(QString::number(p.seed));
         seed->setObjectName(IdName(5184));
-        seed->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{1,19}"), seed));
+        seed->setValidator(
+            new QRegularExpressionValidator(QRegularExpression("[0-9]{1,19}"), seed));
         series->addRow("Seed:", seed);
         auto* file = new QLineEdit(QString::fromStdString(p.file));
         file->setObjectName(IdName(5185));
         file->setPlaceholderText("none");
         series->addRow("Write to file:", file);
         return std::function<void()>([&p, method, seed, file] {
-            p.method = method->currentIndex() == 0 ? SurrogateMethod::Phase
-                                                   : SurrogateMethod::Iaaft;
+            p.method =
+                method->currentIndex() == 0 ? SurrogateMethod::Phase : SurrogateMethod::Iaaft;
             // Only digits can be typed; an emptied field keeps the seed.
             bool ok = false;
             const qulonglong s = seed->text().trimmed().toULongLong(&ok);

@@ -83,7 +83,8 @@ protected:
 
 TEST_F(EstimatorWindows, RefusedParametersAreAskedAgainAsTheUserLeftThem) {
     loadSeries(4096, 1, henonValue);
-    shell.scriptDialog(DLG_FNN, {true, [](std::any& a) { std::any_cast<FnnParams&>(a).delay = 0; }});
+    shell.scriptDialog(DLG_FNN,
+                       {true, [](std::any& a) { std::any_cast<FnnParams&>(a).delay = 0; }});
     FnnParams second;
     shell.scriptDialog(DLG_FNN, {true, [&](std::any& a) {
                                      second = std::any_cast<FnnParams&>(a);
@@ -139,6 +140,15 @@ TEST_F(EstimatorWindows, DraggingAnEdgeOfTheFitRangeRefitsTheExponent) {
     drag.release();
     EXPECT_FALSE(drag.active());
     EXPECT_FALSE(drag.move(rec(), windowX(last)));
+
+    // Without a range a press inside the plot starts one at the pointer.
+    MaxLyapResult& bare = *rec().Estimators.MaxLyap.result;
+    bare.fitFirst = bare.fitLast = -1;
+    ASSERT_TRUE(drag.press(rec(), windowX(3), 100));
+    EXPECT_TRUE(drag.move(rec(), windowX(12)));
+    EXPECT_EQ(bare.fitFirst, 3);
+    EXPECT_EQ(bare.fitLast, 12);
+    EXPECT_NEAR(bare.lambdaNats, 0.42, 0.05);
 }
 
 TEST_F(EstimatorWindows, ThePlateauSnapsToTheRadiiAndTheEstimateFollows) {

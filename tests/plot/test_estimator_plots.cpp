@@ -80,8 +80,10 @@ protected:
     int inFitColour() const {
         int n = 0;
         for (const Primitive& p : dev.log()) {
-            n += p.kind != Primitive::Text && ((p.pen.style() != Qt::NoPen && p.pen.color().rgb() == kFit.rgb()) ||
-                                             (p.brush.style() != Qt::NoBrush && p.brush.color().rgb() == kFit.rgb() && p.brush.color().alpha() == 255));
+            n += p.kind != Primitive::Text &&
+                 ((p.pen.style() != Qt::NoPen && p.pen.color().rgb() == kFit.rgb()) ||
+                  (p.brush.style() != Qt::NoBrush && p.brush.color().rgb() == kFit.rgb() &&
+                   p.brush.color().alpha() == 255));
         }
         return n;
     }
@@ -105,8 +107,10 @@ TEST_F(EstimatorPlots, EveryPlotHasItsFrameLegendAndMarks) {
         {kPlotFktLocalSlopes, {"m = 1", "m = 5", "plateau"}, {"D2 = "}, 1},
         {kPlotFktK2, {"m = 1", "m = 5", "plateau"}, {"K2 = "}, 1},
         {kPlotFktMutualHist, {"I(\u03c4)"}, {"first minimum \u03c4 = "}, 0},
-        {kPlotFktFnn, {"false neighbours", "distance growth", "attractor size", "1 %"},
-         {"below 1 %: m = "}, 0},
+        {kPlotFktFnn,
+         {"false neighbours", "distance growth", "attractor size", "1 %"},
+         {"below 1 %: m = "},
+         0},
         {kPlotFktCao, {"E1(m)", "E2(m)", "E = 1"}, {"E1 saturates: m = "}, 0},
     };
     for (const PlotCase& c : cases) {
@@ -149,10 +153,10 @@ TEST_F(EstimatorPlots, WithoutARangeTheCurveSaysSo) {
     rec->Estimators.CorrSum.result->plateauFirst = -1;
     rec->Estimators.CorrSum.result->plateauLast = -1;
     draw(kPlotFktDivergence);
-    EXPECT_TRUE(dev.hasText("no straight range"));
+    EXPECT_TRUE(drawsText("no straight range"));
     EXPECT_EQ(bands(), 0);
     draw(kPlotFktLocalSlopes);
-    EXPECT_TRUE(dev.hasText("no plateau"));
+    EXPECT_TRUE(drawsText("no plateau"));
     EXPECT_EQ(bands(), 0);
 }
 

@@ -2,8 +2,8 @@
 // entry, the progress window and the plot entries enabled by the result.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
