@@ -20,6 +20,8 @@ struct CorrSumParams {
         0.1;                // plateau: the three highest slopes agree within this share of the mean
     double flatness = 0.1;  // plateau: each slope within this share of the range's mean
     unsigned threads = 0;   // 0 = every core
+
+    bool operator==(const CorrSumParams&) const = default;
 };
 
 // Pairs a radius needs below it before its local slope counts.

@@ -15,6 +15,8 @@ struct MutualHistParams {
     int column = 0;      // from 0
     int maxDelay = 100;  // delays 0 ... maxDelay
     int bins = 16;       // equal bins over the column's range, per axis
+
+    bool operator==(const MutualHistParams&) const = default;
 };
 
 struct MutualHistResult {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "CurveFigure.h"
 #include "PlotFrame.h"
 #include "PlotStyle.h"
 #include "Traces.h"
@@ -50,15 +51,10 @@ ColumnView column(std::span<const double> m, const Shape& s, int col, int first,
     return c;
 }
 
-// A multi-curve figure: ranges over all curves, decoration, curves clipped to the plot, legend.
-struct Curve {
-    ColumnView view;
-    TraceStyle style;
-    QString legend;
-};
+}  // namespace
 
 // The legend corner that covers the fewest data points (sampled), top right on a tie.
-int emptiestCorner(const PlotFrame& f, const std::vector<Curve>& curves,
+int EmptiestCorner(const PlotFrame& f, const std::vector<Curve>& curves,
                    const std::vector<LegendEntry>& entries) {
     int best = 0;
     long long fewest = -1;
@@ -82,7 +78,7 @@ int emptiestCorner(const PlotFrame& f, const std::vector<Curve>& curves,
     return best;
 }
 
-void drawCurves(QPainter& p, PlotFrame& f, const std::vector<Curve>& curves, bool legend) {
+void DrawCurves(QPainter& p, PlotFrame& f, const std::vector<Curve>& curves, bool legend) {
     f.clipToPlot();
     for (const Curve& c : curves) {
         DrawColumn(p, f, c.view, c.style);
@@ -95,11 +91,11 @@ void drawCurves(QPainter& p, PlotFrame& f, const std::vector<Curve>& curves, boo
                 entries.push_back({c.legend, c.style.pen, c.style.marker});
             }
         }
-        f.drawLegend(entries, emptiestCorner(f, curves, entries));
+        f.drawLegend(entries, EmptiestCorner(f, curves, entries));
     }
 }
 
-bool rangeOf(const std::vector<Curve>& curves, double& xlo, double& xhi, double& ylo, double& yhi) {
+bool RangeOf(const std::vector<Curve>& curves, double& xlo, double& xhi, double& ylo, double& yhi) {
     xlo = ylo = kInf;
     xhi = yhi = -kInf;
     for (const Curve& c : curves) {
@@ -110,10 +106,10 @@ bool rangeOf(const std::vector<Curve>& curves, double& xlo, double& xhi, double&
 }
 
 // Draws the figure of `curves`; returns false when nothing could be drawn.
-bool figure(QPainter& p, PLOTDATA& pd, PlotFrame& f, const std::vector<Curve>& curves,
+bool DrawFigure(QPainter& p, PLOTDATA& pd, PlotFrame& f, const std::vector<Curve>& curves,
             bool legend) {
     double xlo, xhi, ylo, yhi;
-    if (!rangeOf(curves, xlo, xhi, ylo, yhi)) {
+    if (!RangeOf(curves, xlo, xhi, ylo, yhi)) {
         return false;
     }
     f.setRanges(xlo, xhi, ylo, yhi);
@@ -121,10 +117,12 @@ bool figure(QPainter& p, PLOTDATA& pd, PlotFrame& f, const std::vector<Curve>& c
         return false;
     }
     f.drawDecoration();
-    drawCurves(p, f, curves, legend && curves.size() > 1);
+    DrawCurves(p, f, curves, legend && curves.size() > 1);
     f.fillMouse(pd);
     return true;
 }
+
+namespace {
 
 QColor specialColour(const PTLSPECIAL& s) {
     return s.Color >= 1 && s.Color <= 14 ? ClassicColour(s.Color) : QColor(Qt::red);
@@ -184,7 +182,7 @@ void plotcurve(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
     const int col = std::clamp<int>(pd.plot_id, 0, s.cols - 1);
     const int rows = std::max(1, s.rows / zoomFactor(pd));
     const std::vector<Curve> curves{{column(m, s, col, 0, rows), CurveStyle(pd, f, 0), {}}};
-    if (!figure(p, pd, f, curves, false)) {
+    if (!DrawFigure(p, pd, f, curves, false)) {
         return;
     }
     if (pd.PlotFkt_ID == 1) {
@@ -257,7 +255,7 @@ void plotFillFactor(QPainter& p, PLOTDATA& pd, const EMBEDDING& emb, std::span<c
         return;
     }
     PlotFrame f(p, pd);
-    figure(p, pd, f, columnsAsCurves(pd, f, m, s, 0, cols - 1, rows, "d = ", 2), true);
+    DrawFigure(p, pd, f, columnsAsCurves(pd, f, m, s, 0, cols - 1, rows, "d = ", 2), true);
 }
 
 void plotfnb(QPainter& p, PLOTDATA& pd, std::span<const double> m, const FNBSTRUCT& fnb) {
@@ -271,7 +269,7 @@ void plotfnb(QPainter& p, PLOTDATA& pd, std::span<const double> m, const FNBSTRU
     if (c.style.marker == 0) {
         c.style.marker = 7;
     }
-    if (!figure(p, pd, f, {c}, false)) {
+    if (!DrawFigure(p, pd, f, {c}, false)) {
         return;
     }
     const int d = fnb.final_dim_E;
@@ -348,7 +346,7 @@ void plotLyapunov(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
     PlotFrame f(p, pd);
     std::vector<Curve> curves =
         columnsAsCurves(pd, f, m, s, 0, s.cols - 1, s.rows, QString::fromUtf8("\u03bb"), 1);
-    if (!figure(p, pd, f, curves, true)) {
+    if (!DrawFigure(p, pd, f, curves, true)) {
         return;
     }
     if (f.ylo() < 0 && f.yhi() > 0) {
@@ -415,7 +413,7 @@ void plotCorInt(QPainter& p, PLOTDATA& pd, const CORDIMSTRUCT& cd, std::span<con
     if (!tay.empty()) {
         addCurves(tay, true);
     }
-    if (!figure(p, pd, f, curves, true)) {
+    if (!DrawFigure(p, pd, f, curves, true)) {
         return;
     }
     if (cd.A_Show && cd.A_fitlen > 0) {
@@ -451,7 +449,7 @@ void plotSqAcf(QPainter& p, PLOTDATA& pd, const SQACF& sq, std::span<const doubl
     }
     const int rows = std::min(s.rows, s.rows / 9 + 1);
     PlotFrame f(p, pd);
-    figure(p, pd, f, columnsAsCurves(pd, f, m, s, 0, kSqAcfColumns - 2, rows, "d = ", 2), true);
+    DrawFigure(p, pd, f, columnsAsCurves(pd, f, m, s, 0, kSqAcfColumns - 2, rows, "d = ", 2), true);
 }
 
 }  // namespace kov

@@ -2,6 +2,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "EstimatorJobs.h"
 #include "PlotFrame.h"
 #include "plot.h"
 
@@ -94,6 +95,36 @@ void curves(QPainter& p, PLOTDATA& pd, const KOVRECORDS& rec) {
     }
 }
 
+// The estimators' plots; a result that is missing draws nothing.
+void estimatorPlots(QPainter& p, PLOTDATA& pd, const ESTIMATORS& e) {
+    switch (pd.PlotFkt_ID) {
+        case kPlotFktDivergence:
+            if (e.MaxLyap.result) {
+                plotDivergence(p, pd, *e.MaxLyap.result);
+            }
+            break;
+        case kPlotFktLocalSlopes:
+        case kPlotFktK2:
+            if (e.CorrSum.result) {
+                plotLocalSlopes(p, pd, *e.CorrSum.result, pd.PlotFkt_ID == kPlotFktK2);
+            }
+            break;
+        case kPlotFktMutualHist:
+            if (e.MutualHist.result) {
+                plotMutualHist(p, pd, *e.MutualHist.result);
+            }
+            break;
+        case kPlotFktFnn:
+        case kPlotFktCao:
+            if (e.Fnn.result) {
+                plotFnnCurves(p, pd, *e.Fnn.result, pd.PlotFkt_ID == kPlotFktCao);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
 void phasePlots(QPainter& p, PLOTDATA& pd, const KOVRECORDS& rec) {
     const HEADER& h = rec.Store.Header;
     const PTSSTR& ts = rec.Store.Pts;
@@ -129,6 +160,7 @@ void phasePlots(QPainter& p, PLOTDATA& pd, const KOVRECORDS& rec) {
             break;
         }
         default:
+            estimatorPlots(p, pd, rec.Estimators);
             break;
     }
 }

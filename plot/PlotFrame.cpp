@@ -104,6 +104,9 @@ void PlotFrame::layout() {
     const double sampleWidth = fm.horizontalAdvance(TickLabel(m_xhi, 1.0)) * 2.2 + gap;
     m_xstep =
         NiceStep(m_xhi - m_xlo, std::clamp(m_plot.width() / std::max(sampleWidth, 1.0), 2.0, 10.0));
+    if (m_integerX) {
+        m_xstep = std::max(1.0, m_xstep);
+    }
     m_sx = m_plot.width() / (m_xhi - m_xlo);
     m_sy = m_plot.height() / (m_yhi - m_ylo);
 }

@@ -42,6 +42,8 @@ public:
     // Data ranges; a range of zero width becomes a unit range about its value.
     // `pad` adds a margin of 4 % above and below the y range (curves); pictures use exact ranges.
     void setRanges(double xlo, double xhi, double ylo, double yhi, bool pad = true);
+    // Ticks of the x axis at whole numbers only (an axis of dimensions); before setRanges.
+    void setIntegerX(bool integer) { m_integerX = integer; }
     // False when the area is too small for a plot (then only the background is drawn).
     bool usable() const { return m_usable; }
     const QRectF& area() const { return m_area; }
@@ -80,6 +82,7 @@ private:
     QFont m_titleFont;
     bool m_withTitle;
     bool m_usable = false;
+    bool m_integerX = false;
     double m_unit = 1.0;
     double m_xlo = 0, m_xhi = 1, m_ylo = 0, m_yhi = 1;
     double m_xstep = 1, m_ystep = 1;

@@ -32,6 +32,15 @@ void plotSqAcf(QPainter& p, PLOTDATA& pd, const SQACF& sq, std::span<const doubl
 void plot3DBox(QPainter& p, PLOTDATA& pd, std::span<const double> m);
 void plot3DModelling(QPainter& p, PLOTDATA& pd, std::span<const double> m);
 
+// The reference estimators' plots. The divergence S(k) over the time k t_sec with the fitted
+// line and its range shaded; the local slopes (or with `entropy` K2) per dimension over
+// log10 eps with the plateau shaded and the estimate across it; the mutual information over
+// the delay with its first minimum; the false neighbours (or with `cao` E1 and E2) over m.
+void plotDivergence(QPainter& p, PLOTDATA& pd, const MaxLyapResult& r);
+void plotLocalSlopes(QPainter& p, PLOTDATA& pd, const CorrSumResult& r, bool entropy);
+void plotMutualHist(QPainter& p, PLOTDATA& pd, const MutualHistResult& r);
+void plotFnnCurves(QPainter& p, PLOTDATA& pd, const FnnResult& r, bool cao);
+
 // The model view of the Poincare windows: the section plane z = level (data units) through the
 // cube, the box while `box` is set.
 void plotPoincare3D(QPainter& p, PLOTDATA& pd, std::span<const double> m, double level, bool box);

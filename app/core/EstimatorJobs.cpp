@@ -1,14 +1,108 @@
 #include "EstimatorJobs.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "JobHelpers.h"
+#include "ParameterDialog.h"
+#include "fft.h"
 #include "load.h"
 #include "neighbours.h"
 
 namespace kov {
+
+namespace {
+
+// The checks of the parameter windows, applied in order: the first that fails is the refusal.
+struct Rule {
+    bool holds;
+    const char* text;
+};
+
+std::optional<DialogRefusal> firstBroken(std::initializer_list<Rule> rules) {
+    for (const Rule& r : rules) {
+        if (!r.holds) {
+            return DialogRefusal{r.text, kCheckValuesTitle};
+        }
+    }
+    return std::nullopt;
+}
+
+bool columnExists(int column, int columns) { return column >= 0 && column < columns; }
+
+// A Theiler window is -1 (the default) or a count of steps.
+bool theilerValid(int theiler) { return theiler >= -1; }
+
+// The delay vectors of dimension `dim` and delay `delay` leave at least `spare` rows beyond
+// their span.
+bool embeddingFits(int rows, int delay, int dim, int spare) {
+    return static_cast<long long>(dim - 1) * delay + spare < rows;
+}
+
+}  // namespace
+
+std::optional<DialogRefusal> CheckMaxLyapParams(const MaxLyapParams& p, int rows, int columns) {
+    return firstBroken({
+        {columnExists(p.column, columns), "The column does not exist."},
+        {p.delay >= 1, "The delay must be at least 1."},
+        {p.dim >= 1, "The embedding dimension must be at least 1."},
+        {theilerValid(p.theiler), "The Theiler window must be -1 (automatic) or at least 0."},
+        {p.steps == -1 || (p.steps >= kMaxLyapMinFitPoints && p.steps <= kMaxLyapMaxSteps),
+         "The steps must be -1 (automatic) or 4 ... 20000."},
+        {p.kantzRadius >= 0.0, "The neighbourhood radius must be 0 (nearest neighbour) or more."},
+        {p.tolerance > 0.0, "The tolerance must be larger than 0."},
+        {embeddingFits(rows, p.delay, p.dim, 2 * kMaxLyapMinFitPoints),
+         "The series is too short for this delay and dimension."},
+    });
+}
+
+std::optional<DialogRefusal> CheckCorrSumParams(const CorrSumParams& p, int rows, int columns) {
+    return firstBroken({
+        {columnExists(p.column, columns), "The column does not exist."},
+        {p.delay >= 1, "The delay must be at least 1."},
+        {p.dimMax >= 3 && p.dimMax <= 30, "The highest dimension must be 3 ... 30."},
+        {theilerValid(p.theiler), "The Theiler window must be -1 (automatic) or at least 0."},
+        {p.agreement > 0.0 && p.agreement < 1.0, "The agreement must lie between 0 and 1."},
+        {p.flatness > 0.0 && p.flatness < 1.0, "The flatness must lie between 0 and 1."},
+        {embeddingFits(rows, p.delay, p.dimMax + 1, 2),
+         "The series is too short for this delay and dimension."},
+    });
+}
+
+std::optional<DialogRefusal> CheckMutualHistParams(const MutualHistParams& p, int rows,
+                                                   int columns) {
+    return firstBroken({
+        {columnExists(p.column, columns), "The column does not exist."},
+        {p.maxDelay >= 2 && p.maxDelay < rows - 1,
+         "The largest delay must be at least 2 and below the series length."},
+        {p.bins >= 2 && p.bins <= 1024, "The bins must be 2 ... 1024."},
+    });
+}
+
+std::optional<DialogRefusal> CheckFnnParams(const FnnParams& p, int rows, int columns) {
+    return firstBroken({
+        {columnExists(p.column, columns), "The column does not exist."},
+        {p.delay >= 1, "The delay must be at least 1."},
+        {p.dimMax >= 2 && p.dimMax <= 30, "The highest dimension must be 2 ... 30."},
+        {p.theiler >= 0, "The Theiler window must be at least 0."},
+        {p.rtol > 0.0, "The distance-growth tolerance must be larger than 0."},
+        {p.atol > 0.0, "The attractor-size tolerance must be larger than 0."},
+        {embeddingFits(rows, p.delay, p.dimMax + 1, 2),
+         "The series is too short for this delay and dimension."},
+    });
+}
+
+std::optional<DialogRefusal> CheckSurrogateParams(const SurrogateParams& p, int rows,
+                                                  int columns) {
+    return firstBroken({
+        {columnExists(p.column, columns), "The column does not exist."},
+        {IsPowerOfTwo(rows) && rows >= 4,
+         "The series length must be a power of two for a surrogate."},
+        {p.count >= 0 && p.count <= 999, "The surrogates of the test must be 0 ... 999."},
+    });
+}
 
 bool SetMaxLyapFitRange(ESTIMATORS& estimators, int first, int last) {
     auto& slot = estimators.MaxLyap;
@@ -85,6 +179,8 @@ struct EstimatorKind {
                            const Params& params) = nullptr;
     // The result's selection flag of the Save dialog.
     int SAVESTRUCT::*saveFlag = nullptr;
+    // The parameter window's rules.
+    std::optional<DialogRefusal> (*check)(const Params& params, int rows, int columns) = nullptr;
 };
 
 template <class Params, class Result>
@@ -120,7 +216,20 @@ public:
             if (m_kind.fromEmbedding) {
                 m_kind.fromEmbedding(r.Store.Emb, params);
             }
-            if (!RunDialog(wb.shell(), m_kind.dialog, params)) {
+            const auto check = m_kind.check;
+            const int rows = h.Size;
+            const int columns = h.ndim;
+            // The window works on its own copy; the accepted values come back here.
+            const bool accepted = RunParameterDialog(
+                wb.shell(), m_kind.dialog, params,
+                [&params, check, rows, columns](const Params& edited) {
+                    std::optional<DialogRefusal> why = check(edited, rows, columns);
+                    if (!why) {
+                        params = edited;
+                    }
+                    return why;
+                });
+            if (!accepted) {
                 return CommandResult::Refused;
             }
         } else {
@@ -325,7 +434,130 @@ void exportShapes(const KOVRECORDS& r, RESULTSHAPES& shapes) {
             : 0;
 }
 
+// What varies between the estimators' plots.
+struct EstimatorPlot {
+    int id;
+    int function;
+    int run;  // the command whose completion enables the plot
+    const char* title;
+    const char* xLabel;
+    const char* yLabel;
+    bool (*ready)(const ESTIMATORS& e);
+    CTRLTEXT (*status)(const ESTIMATORS& e);
+};
+
+template <class Slot>
+bool delivered(const Slot& slot) {
+    return slot.Crtl == 2 && slot.result.has_value();
+}
+
+std::string formatted(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+CTRLTEXT statusOf(const char* control, std::string first, std::string second) {
+    CTRLTEXT t;
+    t.ControlText = control;
+    t.AddText_1 = std::move(first);
+    t.AddText_2 = std::move(second);
+    return t;
+}
+
+CTRLTEXT divergenceStatus(const ESTIMATORS& e) {
+    const MaxLyapResult& r = *e.MaxLyap.result;
+    if (r.fitFirst < 0) {
+        return statusOf("Largest Lyapunov Exponent", "no straight range", "");
+    }
+    return statusOf("Largest Lyapunov Exponent", formatted("\u03bb1 = %.4f nats/unit", r.lambdaNats),
+                    "fit k = " + std::to_string(r.fitFirst) + " ... " +
+                        std::to_string(r.fitLast));
+}
+
+CTRLTEXT plateauStatus(const CorrSumResult& r, const char* control, const std::string& value) {
+    if (r.plateauFirst < 0) {
+        return statusOf(control, "no plateau", "");
+    }
+    return statusOf(control, value,
+                    formatted("eps %.4g", r.eps[static_cast<std::size_t>(r.plateauFirst)]) +
+                        formatted(" ... %.4g", r.eps[static_cast<std::size_t>(r.plateauLast)]));
+}
+
+const EstimatorPlot kEstimatorPlots[] = {
+    {kCmdPlotDivergence, kPlotFktDivergence, kCmdMaxLyap, "Divergence of Nearest Neighbours",
+     "time k\u00b7\u0394t", "S(k) = \u27e8ln distance\u27e9",
+     [](const ESTIMATORS& e) { return delivered(e.MaxLyap); }, divergenceStatus},
+    {kCmdPlotLocalSlopes, kPlotFktLocalSlopes, kCmdCorrSum,
+     "Local Slopes of the Correlation Sums", "log\u2081\u2080 \u03b5 (data units)",
+     "d ln C(\u03b5) / d ln \u03b5", [](const ESTIMATORS& e) { return delivered(e.CorrSum); },
+     [](const ESTIMATORS& e) {
+         const CorrSumResult& r = *e.CorrSum.result;
+         return plateauStatus(r, "Correlation Dimension", formatted("D2 = %.4f", r.d2));
+     }},
+    {kCmdPlotK2, kPlotFktK2, kCmdCorrSum, "Correlation Entropy K2(\u03b5)",
+     "log\u2081\u2080 \u03b5 (data units)", "K2 (nats per time unit)",
+     [](const ESTIMATORS& e) { return delivered(e.CorrSum); },
+     [](const ESTIMATORS& e) {
+         const CorrSumResult& r = *e.CorrSum.result;
+         return plateauStatus(r, "Correlation Entropy", formatted("K2 = %.4f nats/unit", r.k2));
+     }},
+    {kCmdPlotMutualHist, kPlotFktMutualHist, kCmdMutualHist, "Mutual Information (Histogram)",
+     "delay \u03c4 (samples)", "I(\u03c4) (nats)",
+     [](const ESTIMATORS& e) { return delivered(e.MutualHist); },
+     [](const ESTIMATORS& e) {
+         return statusOf("Mutual Information",
+                         "first minimum: " + std::to_string(e.MutualHist.result->firstMinimum),
+                         "");
+     }},
+    {kCmdPlotFnn, kPlotFktFnn, kCmdFnn, "False Nearest Neighbours", "embedding dimension m",
+     "share of false neighbours", [](const ESTIMATORS& e) { return delivered(e.Fnn); },
+     [](const ESTIMATORS& e) {
+         return statusOf("False Nearest Neighbours",
+                         "m = " + std::to_string(e.Fnn.result->fnnDim), "");
+     }},
+    {kCmdPlotCao, kPlotFktCao, kCmdFnn, "Cao's E1 and E2", "embedding dimension m",
+     "E1(m), E2(m)", [](const ESTIMATORS& e) { return delivered(e.Fnn); },
+     [](const ESTIMATORS& e) {
+         return statusOf("Cao's Method", "m = " + std::to_string(e.Fnn.result->caoDim), "");
+     }},
+};
+
+void registerPlot(Registry& registry, const EstimatorPlot& plot) {
+    PlotCommand p;
+    p.id = plot.id;
+    p.precondition = [ready = plot.ready](const Workbench& wb) {
+        return ready(wb.records().Estimators);
+    };
+    p.PaintFlag = 2;
+    p.Witch = 2;
+    p.PlotFkt_ID = plot.function;
+    p.statusId = plot.id;
+    p.extra = [&plot](Workbench& wb) {
+        PLOTDATA& pd = wb.records().PlotData;
+        pd.PlotTitle = plot.title;
+        pd.PlotxLabel = plot.xLabel;
+        pd.PlotyLabel = plot.yLabel;
+    };
+    registry.addPlot(std::move(p));
+    registry.addStatusText(plot.id, [&plot](const KOVRECORDS& r) {
+        return plot.ready(r.Estimators) ? plot.status(r.Estimators) : CTRLTEXT{};
+    });
+    registry.addAvailability({plot.run, {}, {plot.id}, {}});
+}
+
 }  // namespace
+
+std::span<const int> EstimatorPlotCommands() {
+    static const std::vector<int> ids = [] {
+        std::vector<int> v;
+        for (const EstimatorPlot& p : kEstimatorPlots) {
+            v.push_back(p.id);
+        }
+        return v;
+    }();
+    return ids;
+}
 
 void RegisterEstimators(Registry& registry) {
     EstimatorKind<MaxLyapParams, MaxLyapResult> lyap;
@@ -349,6 +581,7 @@ void RegisterEstimators(Registry& registry) {
     };
     lyap.deliver = exportMaxLyap;
     lyap.saveFlag = &SAVESTRUCT::MaxLyap;
+    lyap.check = CheckMaxLyapParams;
     registerEstimator(registry, lyap);
 
     EstimatorKind<CorrSumParams, CorrSumResult> corr;
@@ -370,6 +603,7 @@ void RegisterEstimators(Registry& registry) {
     };
     corr.deliver = exportCorrSum;
     corr.saveFlag = &SAVESTRUCT::CorrSum;
+    corr.check = CheckCorrSumParams;
     registerEstimator(registry, corr);
 
     EstimatorKind<MutualHistParams, MutualHistResult> mi;
@@ -384,6 +618,7 @@ void RegisterEstimators(Registry& registry) {
                     std::stop_token stop) { return CalcMutualHist(ts, N, D, p, progress, stop); };
     mi.deliver = exportMutualHist;
     mi.saveFlag = &SAVESTRUCT::MutualHist;
+    mi.check = CheckMutualHistParams;
     registerEstimator(registry, mi);
 
     EstimatorKind<FnnParams, FnnResult> fnn;
@@ -406,6 +641,7 @@ void RegisterEstimators(Registry& registry) {
     };
     fnn.deliver = exportFnn;
     fnn.saveFlag = &SAVESTRUCT::Fnn;
+    fnn.check = CheckFnnParams;
     registerEstimator(registry, fnn);
 
     EstimatorKind<SurrogateParams, SurrogateResult> surrogate;
@@ -430,11 +666,17 @@ void RegisterEstimators(Registry& registry) {
         p.file = x.RxText;
     };
     surrogate.deliver = writeSurrogate;
+    surrogate.check = CheckSurrogateParams;
     registerEstimator(registry, surrogate);
     registry.addResultShapes(exportShapes);
     // "~Estimators" is available while a series is loaded.
     registry.addAvailability({101, {}, {}, {MENU_ESTIMATORS}});
-    registry.addAvailability({102, {}, {MENU_ESTIMATORS}, {}});
+    const std::span<const int> plots = EstimatorPlotCommands();
+    registry.addAvailability(
+        {102, {}, {MENU_ESTIMATORS}, std::vector<int>(plots.begin(), plots.end())});
+    for (const EstimatorPlot& plot : kEstimatorPlots) {
+        registerPlot(registry, plot);
+    }
 }
 
 }  // namespace kov

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <optional>
+#include <span>
+
 #include "CommandTable.h"
+#include "DialogInput.h"
+#include "EstimatorRecords.h"
 
 namespace kov {
 
@@ -30,6 +35,34 @@ inline constexpr int DLG_CORRSUM_THREAD = 5012;
 inline constexpr int DLG_MUTUALHIST_THREAD = 5013;
 inline constexpr int DLG_FNN_THREAD = 5014;
 inline constexpr int DLG_SURROGATE_THREAD = 5015;
+
+// The plots of the results (PaintFlag 2, PlotFkt_ID kPlotFktDivergence ...), selected by the
+// commands of the "Plots" submenu; each is enabled once its result is in.
+inline constexpr int MENU_ESTIMATOR_PLOTS = 346;
+inline constexpr int kCmdPlotDivergence = 441;
+inline constexpr int kCmdPlotLocalSlopes = 442;
+inline constexpr int kCmdPlotK2 = 443;
+inline constexpr int kCmdPlotMutualHist = 444;
+inline constexpr int kCmdPlotFnn = 445;
+inline constexpr int kCmdPlotCao = 446;
+inline constexpr int kPlotFktDivergence = 20;
+inline constexpr int kPlotFktLocalSlopes = 21;
+inline constexpr int kPlotFktK2 = 22;
+inline constexpr int kPlotFktMutualHist = 23;
+inline constexpr int kPlotFktFnn = 24;
+inline constexpr int kPlotFktCao = 25;
+
+// The plot commands, disabled until their result is in.
+std::span<const int> EstimatorPlotCommands();
+
+// The rules of the parameter windows: the refusal of values the run cannot use on a series
+// of `rows` rows and `columns` columns, or nothing.
+std::optional<DialogRefusal> CheckMaxLyapParams(const MaxLyapParams& p, int rows, int columns);
+std::optional<DialogRefusal> CheckCorrSumParams(const CorrSumParams& p, int rows, int columns);
+std::optional<DialogRefusal> CheckMutualHistParams(const MutualHistParams& p, int rows,
+                                                   int columns);
+std::optional<DialogRefusal> CheckFnnParams(const FnnParams& p, int rows, int columns);
+std::optional<DialogRefusal> CheckSurrogateParams(const SurrogateParams& p, int rows, int columns);
 
 // The five estimator jobs: commands, thread-control windows with progress and "Stop",
 // completion rules and resets.

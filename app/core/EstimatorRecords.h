@@ -25,6 +25,8 @@ struct SurrogateParams {
     std::uint64_t seed = 1;
     int count = 39;
     std::string file;
+
+    bool operator==(const SurrogateParams&) const = default;
 };
 
 struct SurrogateResult {

@@ -67,6 +67,9 @@ void PlotMouse::buttonDown(int x, int y) {
     if (!inCurveOrPhase(r.PaintFlag)) {
         return;
     }
+    if (m_rangeDrag.press(r, x, y)) {
+        return;
+    }
     KOVMOUSE& m = r.KovMouse;
     m_savedTexts = r.CtrlText;
     m.Used_Mousex = -1;
@@ -87,6 +90,12 @@ void PlotMouse::move(int x, int y) {
         }
         return;
     }
+    if (m_rangeDrag.active()) {
+        if (m_rangeDrag.move(r, x)) {
+            rangeChanged();
+        }
+        return;
+    }
     KOVMOUSE& m = r.KovMouse;
     m.Mousex = x;
     m.Mousey = y;
@@ -95,12 +104,31 @@ void PlotMouse::move(int x, int y) {
     }
 }
 
+bool PlotMouse::overRangeEdge(int x, int y) const {
+    return RangeDrag::overEdge(m_wb.records(), x, y);
+}
+
+void PlotMouse::rangeChanged() {
+    const int id = RangeDrag::plotCommand(m_wb.records());
+    if (id != 0) {
+        m_wb.SetupControlText(id);
+        m_wb.showStatusTexts();
+    }
+    m_wb.invalidate();
+}
+
 void PlotMouse::buttonUp(int x, int y) {
     KOVRECORDS& r = m_wb.records();
     if (r.PaintFlag == 3) {
         if (r.TrackBallFlag) {
             trackRelease();
         }
+        return;
+    }
+    if (m_rangeDrag.active()) {
+        m_rangeDrag.move(r, x);
+        m_rangeDrag.release();
+        rangeChanged();
         return;
     }
     KOVMOUSE& m = r.KovMouse;

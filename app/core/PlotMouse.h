@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "RangeDrag.h"
 #include "Shell.h"
 #include "kov.h"
 
@@ -55,6 +56,11 @@ public:
     // The trackball's radius for the client, min(cx, cy)/2 - 1 (<= 0: no rotation).
     static int radius(int cx, int cy);
 
+    // A press on an edge of an estimator plot's range drags the range (RangeDrag) instead of
+    // the read-out; each change recomputes the estimate, its status texts and the plot.
+    bool rangeDragging() const { return m_rangeDrag.active(); }
+    bool overRangeEdge(int x, int y) const;
+
 private:
     void trackMove(int x, int y);
     void trackRelease();
@@ -63,7 +69,10 @@ private:
     Workbench& m_wb;
     std::function<void()> m_redraw3D;
     std::function<void(int, int)> m_drawTrackBall;
+    void rangeChanged();
+
     CTRLTEXT m_savedTexts;
+    RangeDrag m_rangeDrag;
 };
 
 }  // namespace kov

@@ -62,5 +62,7 @@ private:
 // The dialogs of the workbench's own commands (save, preferences, parameter windows, flow,
 // statistics, information).
 void RegisterWorkbenchDialogs(DialogFactory& factory);
+// The parameter windows of the reference estimators (5001 ... 5005).
+void RegisterEstimatorDialogs(DialogFactory& factory);
 
 }  // namespace kov

@@ -1,5 +1,7 @@
 #include "MenuTable.h"
 
+#include "EstimatorJobs.h"
+
 namespace kov {
 
 namespace {
@@ -126,6 +128,20 @@ constexpr MenuRow kRows[] = {
     {kRexx, 621, "Edit...", ""},
     {kRexx, 617, "Start...", ""},
 
+    {0, MENU_ESTIMATORS, "~Estimators", ""},
+    {MENU_ESTIMATORS, kCmdMaxLyap, "Largest ~Lyapunov Exponent...", ""},
+    {MENU_ESTIMATORS, kCmdCorrSum, "~Correlation Sums (D2, K2)...", ""},
+    {MENU_ESTIMATORS, kCmdMutualHist, "~Mutual Information (Histogram)...", ""},
+    {MENU_ESTIMATORS, kCmdFnn, "~False Nearest Neighbours...", ""},
+    {MENU_ESTIMATORS, kCmdSurrogate, "~Surrogate Data...", ""},
+    {MENU_ESTIMATORS, MENU_ESTIMATOR_PLOTS, "~Plots", ""},
+    {MENU_ESTIMATOR_PLOTS, kCmdPlotDivergence, "~Divergence Curve", ""},
+    {MENU_ESTIMATOR_PLOTS, kCmdPlotLocalSlopes, "Local ~Slopes (D2)", ""},
+    {MENU_ESTIMATOR_PLOTS, kCmdPlotK2, "~K2(eps)", ""},
+    {MENU_ESTIMATOR_PLOTS, kCmdPlotMutualHist, "~Mutual Information", ""},
+    {MENU_ESTIMATOR_PLOTS, kCmdPlotFnn, "~False Nearest Neighbours", ""},
+    {MENU_ESTIMATOR_PLOTS, kCmdPlotCao, "~Cao's E1/E2", ""},
+
     {0, kHelp, "~Help", ""},
     {kHelp, 701, "Help ~Index", ""},
     {kHelp, 702, "~General Help", ""},
@@ -134,7 +150,15 @@ constexpr MenuRow kRows[] = {
     {kHelp, 705, "~Produkt Information", ""},
 };
 
-constexpr int kDisabledAtStart[] = {206, 504};
+constexpr int kDisabledAtStart[] = {206,
+                                    504,
+                                    MENU_ESTIMATORS,
+                                    kCmdPlotDivergence,
+                                    kCmdPlotLocalSlopes,
+                                    kCmdPlotK2,
+                                    kCmdPlotMutualHist,
+                                    kCmdPlotFnn,
+                                    kCmdPlotCao};
 
 }  // namespace
 

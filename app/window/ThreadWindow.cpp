@@ -40,6 +40,12 @@ const std::vector<ThreadWindowSpec>& specs() {
          std::nullopt},
         {3600, {{{0, "Calculating Lyapunov Bifurcation"}, {2902, " V"}}}, 3601, true, "STOP",
          std::nullopt},
+        {5011, {{{0, "Following the divergence of nearest neighbours"}}}, 5021, true, "Stop",
+         std::nullopt},
+        {5012, {{{0, "Counting the correlation sums"}}}, 5022, true, "Stop", std::nullopt},
+        {5013, {{{0, "Calculating the mutual information"}}}, 5023, true, "Stop", std::nullopt},
+        {5014, {{{0, "Searching false nearest neighbours"}}}, 5024, true, "Stop", std::nullopt},
+        {5015, {{{0, "Drawing surrogates and ranking them"}}}, 5025, true, "Stop", std::nullopt},
     };
     return table;
 }

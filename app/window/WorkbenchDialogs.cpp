@@ -91,16 +91,18 @@ QLabel* gridText(QGridLayout* grid, int row, const QString& label, int id, const
 struct SaveBox {
     int id;
     const char* label;
-    bool general;
+    int group;  // 0 general functions, 1 dimension, 2 reference estimators
 };
 
 constexpr SaveBox kSaveBoxes[] = {
-    {2401, "Time Series", true},        {2411, "Autocorrelation", true},
-    {2402, "Wavelet spectrum", true},   {2403, "Kolmogorov Entropy", true},
-    {2408, "Fourier sprectrum", true},  {2409, "Lyaponov Exponents", true},
-    {2404, "Fill Factor", false},       {2405, "Prediction Error", false},
-    {2412, "Quadratic Autocorrelation", false}, {2407, "Singular Value Decomposition", false},
-    {2410, "Correlation dimension", false},     {2406, "Mutual Information", false}};
+    {2401, "Time Series", 0},        {2411, "Autocorrelation", 0},
+    {2402, "Wavelet spectrum", 0},   {2403, "Kolmogorov Entropy", 0},
+    {2408, "Fourier sprectrum", 0},  {2409, "Lyaponov Exponents", 0},
+    {2404, "Fill Factor", 1},       {2405, "Prediction Error", 1},
+    {2412, "Quadratic Autocorrelation", 1}, {2407, "Singular Value Decomposition", 1},
+    {2410, "Correlation dimension", 1},     {2406, "Mutual Information", 1},
+    {2421, "Divergence Curve", 2},          {2422, "Correlation Sums", 2},
+    {2423, "Mutual Information (Histogram)", 2}, {2424, "False Nearest Neighbours", 2}};
 
 Qt::CheckState checkState(int state) {
     return state == 2 ? Qt::PartiallyChecked : state == 1 ? Qt::Checked : Qt::Unchecked;
@@ -120,6 +122,8 @@ Dialog saveDialog(QWidget* parent, SAVESTRUCT& saving, Shell& shell) {
     groups->addLayout(right);
     AddGroup(left, "General Functions", 0, general);
     AddGroup(right, "Dimension", 0, dimension);
+    QBoxLayout* estimators = nullptr;
+    AddGroup(dialog->body(), "Reference Estimators", 0, estimators);
     std::vector<QCheckBox*> boxes;
     KovDialog* d = dialog.get();
     auto refresh = [d, selection] {
@@ -141,7 +145,8 @@ Dialog saveDialog(QWidget* parent, SAVESTRUCT& saving, Shell& shell) {
         });
     };
     for (const SaveBox& b : kSaveBoxes) {
-        addBox(b.general ? general : dimension, b.id, b.label, true);
+        QBoxLayout* const groupLayouts[] = {general, dimension, estimators};
+        addBox(groupLayouts[b.group], b.id, b.label, true);
     }
     addBox(dialog->body(), SaveDlgSelection::kAsciiBox, "Save as ASCII file", false);
     refresh();
@@ -573,6 +578,7 @@ void RegisterWorkbenchDialogs(DialogFactory& f) {
     f.add(DLG_NEW_CONFIRM, informationDialog(DLG_NEW_CONFIRM, true));
     f.add(DLG_PRODUCT, informationDialog(DLG_PRODUCT, false));
     f.add(DLG_CHARACTERISTIC, typed<CHARACTERISTICDIALOG>(DLG_CHARACTERISTIC, characteristicDialog));
+    RegisterEstimatorDialogs(f);
 }
 
 }  // namespace kov

@@ -111,7 +111,7 @@ void PlotView::mousePressEvent(QMouseEvent* e) {
         setFocus();
         const QPoint w = toWindow(e->position().toPoint());
         m_mouse.buttonDown(w.x(), w.y());
-        if (m_wb.records().KovMouse.MovingFlag) {
+        if (m_wb.records().KovMouse.MovingFlag || m_mouse.rangeDragging()) {
             setCursor(Qt::SizeHorCursor);
         }
         update();
@@ -120,9 +120,19 @@ void PlotView::mousePressEvent(QMouseEvent* e) {
 
 void PlotView::mouseMoveEvent(QMouseEvent* e) {
     const QPoint w = toWindow(e->position().toPoint());
+    if (m_mouse.rangeDragging()) {
+        // The estimate follows the range: the plot is drawn again.
+        m_mouse.move(w.x(), w.y());
+        refresh();
+        return;
+    }
     m_mouse.move(w.x(), w.y());
     if (m_wb.records().KovMouse.MovingFlag) {
         update();
+    } else if (m_mouse.overRangeEdge(w.x(), w.y())) {
+        setCursor(Qt::SizeHorCursor);
+    } else {
+        unsetCursor();
     }
 }
 
@@ -131,9 +141,14 @@ void PlotView::mouseReleaseEvent(QMouseEvent* e) {
         return;
     }
     const QPoint w = toWindow(e->position().toPoint());
+    const bool ranged = m_mouse.rangeDragging();
     m_mouse.buttonUp(w.x(), w.y());
     unsetCursor();
-    update();
+    if (ranged) {
+        refresh();
+    } else {
+        update();
+    }
 }
 
 void PlotView::mouseDoubleClickEvent(QMouseEvent* e) {

@@ -21,6 +21,7 @@
 #include "Preferences.h"
 #include "TsanQt.h"
 #include "kovKernel.h"
+#include "EstimatorJobs.h"
 #include "kovdefs.h"
 
 namespace kov::test {
@@ -220,6 +221,75 @@ TEST_F(PlotWidgets, PoincareFramesAreShownTiledAndHidden) {
     EXPECT_FALSE(client.findChild<QWidget*>("PM_VIEW")->isVisible());
     EXPECT_FALSE(wb->store().Pts.PMMatrix);
     EXPECT_FALSE(rec().Poincare.CanDrawMap);
+}
+
+
+// The estimators' results of a Henon series as their runs store them.
+void runEstimators(Workbench& wb, KOVRECORDS& r) {
+    REXXSTRUCT& x = r.KovRexx;
+    x.ipar_1 = 1;
+    x.ipar_2 = 2;
+    x.ipar_3 = -1;
+    x.ipar_4 = 40;
+    ASSERT_EQ(wb.command(kRexxCmdMaxLyapDirect), CommandResult::Started);
+    ASSERT_TRUE(wb.runUntilIdle(kJobWait));
+    x.ipar_2 = 5;
+    ASSERT_EQ(wb.command(kRexxCmdCorrSumDirect), CommandResult::Started);
+    ASSERT_TRUE(wb.runUntilIdle(kJobWait));
+    x.ipar_2 = 6;
+    ASSERT_EQ(wb.command(kRexxCmdFnnDirect), CommandResult::Started);
+    ASSERT_TRUE(wb.runUntilIdle(kJobWait));
+    ASSERT_EQ(wb.command(kCmdMutualHist), CommandResult::Started);  // the window's defaults
+    ASSERT_TRUE(wb.runUntilIdle(kJobWait));
+}
+
+TEST_F(PlotWidgets, DraggingTheFitRangeEdgeMovesTheRangeAndTheExponentFollows) {
+    loadSeries(4096, 1, henonValue);
+    runEstimators(*wb, rec());
+    PlotView view(*wb);
+    ASSERT_NE(wb->command(kCmdPlotDivergence), CommandResult::Refused);
+    showView(view);
+    view.repaint();
+    const MaxLyapResult& r = *rec().Estimators.MaxLyap.result;
+    ASSERT_GE(r.fitLast, 0);
+    const KOVMOUSE& m = rec().KovMouse;
+    auto widgetX = [&](double k) {
+        return static_cast<int>(std::lround(m.x_offset + (k * r.t_sec - m.Min_x) * m.xScale));
+    };
+    const double lambda = r.lambdaNats;
+    const int renders = view.renders();
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(widgetX(r.fitLast), 300));
+    EXPECT_FALSE(rec().KovMouse.MovingFlag);  // the range, not the read-out
+    for (int k = r.fitLast; k <= 30; ++k) {
+        QTest::mouseMove(&view, QPoint(widgetX(k), 300));
+    }
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(widgetX(30), 300));
+    view.repaint();
+    EXPECT_EQ(r.fitLast, 30);
+    EXPECT_LT(r.lambdaNats, lambda);
+    EXPECT_GT(view.renders(), renders);  // the plot follows the range
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "\u03bb1 = %.4f nats/unit", r.lambdaNats);
+    EXPECT_EQ(shell.statusTexts()[1], expected);
+    shoot(view, "estimator-dragged");
+}
+
+TEST_F(PlotWidgets, EveryEstimatorPlotInTheView) {
+    loadSeries(4096, 1, henonValue);
+    runEstimators(*wb, rec());
+    PlotView view(*wb);
+    showView(view);
+    const std::pair<int, const char*> plots[] = {
+        {kCmdPlotDivergence, "estimator-divergence"}, {kCmdPlotLocalSlopes, "estimator-slopes"},
+        {kCmdPlotK2, "estimator-k2"},                 {kCmdPlotMutualHist, "estimator-mi"},
+        {kCmdPlotFnn, "estimator-fnn"},               {kCmdPlotCao, "estimator-cao"}};
+    for (const auto& [id, name] : plots) {
+        ASSERT_NE(wb->command(id), CommandResult::Refused) << id;
+        view.refresh();
+        view.repaint();
+        EXPECT_GT(rec().KovMouse.xScale, 0.0f) << id;  // the plot left its scales
+        shoot(view, name);
+    }
 }
 
 }  // namespace

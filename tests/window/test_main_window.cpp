@@ -41,9 +41,10 @@ TEST_F(MainWindowTest, MenuTableBuildsEveryItemWithItsIdTextAndKeys) {
     }
     EXPECT_GT(items, 80);
     const QList<QAction*> bar = main().menuBar()->actions();
-    ASSERT_EQ(bar.size(), 7);
-    const char* titles[] = {"&File", "&Edit", "&Calculate", "&Plot", "&Options", "&Special", "&Help"};
-    for (int i = 0; i < 7; ++i) {
+    ASSERT_EQ(bar.size(), 8);
+    const char* titles[] = {"&File",    "&Edit",    "&Calculate",  "&Plot",
+                            "&Options", "&Special", "&Estimators", "&Help"};
+    for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(bar[i]->text(), titles[i]);
     }
     EXPECT_EQ(main().action(103)->shortcut(), QKeySequence("Ctrl+S"));
@@ -58,6 +59,7 @@ TEST_F(MainWindowTest, StartUpStateFieldsAndMarks) {
     EXPECT_EQ(main().windowTitle(), "Kovalin - None");
     EXPECT_FALSE(main().submenu(300)->menuAction()->isEnabled());
     EXPECT_FALSE(main().submenu(400)->menuAction()->isEnabled());
+    EXPECT_FALSE(main().submenu(340)->menuAction()->isEnabled());
     for (int id : {103, 107, 202, 206, 504}) {
         EXPECT_FALSE(main().action(id)->isEnabled()) << id;
     }
