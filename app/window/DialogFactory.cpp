@@ -6,6 +6,9 @@ namespace kov {
 
 bool DialogFactory::run(int dialogId, QWidget* parent, std::any& record, Shell& shell,
                         const Shell::DialogCheck& check) {
+    if (const auto runner = m_runners.find(dialogId); runner != m_runners.end()) {
+        return runner->second(parent, record);
+    }
     const auto it = m_builders.find(dialogId);
     if (it == m_builders.end()) {
         std::fprintf(stderr, "kov: no dialog %d; answered Cancel\n", dialogId);

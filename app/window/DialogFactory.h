@@ -23,7 +23,12 @@ using DialogBuilder =
 class DialogFactory {
 public:
     void add(int dialogId, DialogBuilder builder) { m_builders[dialogId] = std::move(builder); }
-    bool has(int dialogId) const { return m_builders.count(dialogId) != 0; }
+    // A dialog that runs itself on its record (the output dialogs); true on OK.
+    using DialogRunner = std::function<bool(QWidget* parent, std::any& record)>;
+    void addRunner(int dialogId, DialogRunner runner) { m_runners[dialogId] = std::move(runner); }
+    bool has(int dialogId) const {
+        return m_builders.count(dialogId) != 0 || m_runners.count(dialogId) != 0;
+    }
 
     // Runs dialog `dialogId` modally on `record`; true on OK. An id without a builder answers
     // Cancel with a line on standard error.
@@ -35,6 +40,7 @@ public:
 
 private:
     std::map<int, DialogBuilder> m_builders;
+    std::map<int, DialogRunner> m_runners;
     std::map<int, QPointer<KovDialog>> m_open;
 };
 
