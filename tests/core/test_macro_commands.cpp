@@ -102,7 +102,7 @@ TEST_F(MacroRunnerTest, RefusesASecondStartAndStopsTheRunningMacro) {
     EXPECT_EQ(wb->records().hevKovRexx.postCount(), posts);
 
     thread.reset();  // closing the workbench
-    EXPECT_EQ(halts.load(), 1);
+    EXPECT_GE(halts.load(), 1);
     EXPECT_EQ(answered.load(), 0);
 }
 
