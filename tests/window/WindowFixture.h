@@ -41,6 +41,8 @@ protected:
         TestApplication();
         unsetenv("KOV_BEEP_LOG");
         setenv("KOV_INI", ini().c_str(), 1);
+        // The data exchange of the test's own: never the socket of a kov the user runs.
+        setenv("KOV_EXCHANGE", (dir / "exchange" / "PlotWindow").c_str(), 1);
         create();
     }
     void TearDown() override {
