@@ -39,6 +39,10 @@ class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         TestApplication();
+        // A closed main window of an earlier test asked the application to quit, which makes
+        // every modal dialog end at once; a turn of the application's loop clears that.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
         unsetenv("KOV_BEEP_LOG");
         setenv("KOV_INI", ini().c_str(), 1);
         // The data exchange of the test's own: never the socket of a kov the user runs.
