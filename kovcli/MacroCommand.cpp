@@ -144,9 +144,7 @@ int runMacro(std::span<char* const> args) {
     wb.records().PlotData.cxClient = 800;
     wb.records().PlotData.cyClient = 600;
 #ifdef KOV_HAVE_OUTPUTWIN
-    kov::OffscreenOutput output([&wb](QPainter& painter, int cx, int cy) {
-        kov::PaintPlotOutline(painter, wb.records().PlotData, cx, cy);
-    });
+    kov::OffscreenOutput output(kov::CurrentPlotPainter(wb.records()));
     wb.setOutput(&output);
 #endif
     if (args.size() == 2) {

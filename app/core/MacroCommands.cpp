@@ -91,15 +91,31 @@ CommandResult MacroRunner::start() {
         m_wb.shell().beep(100, 100);
         return R::Started;
     }
-    if (m_thread.joinable()) {
-        m_thread.join();
-    }
     const std::optional<std::string> file = ChooseRexxFile(m_wb);
     if (!file) {
         return R::Refused;
     }
-    if (!m_prepare(*file)) {
-        return R::Refused;
+    switch (launch(*file)) {
+        case Launch::Started:
+            return R::Started;
+        case Launch::NoThread:
+            m_wb.shell().beep(1000, 1000);
+            return R::Refused;
+        case Launch::Refused:
+            break;
+    }
+    return R::Refused;
+}
+
+MacroRunner::Launch MacroRunner::launch(const std::string& file) {
+    if (m_running.load()) {
+        return Launch::Refused;
+    }
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    if (!m_prepare(file)) {
+        return Launch::Refused;
     }
     REXXSTRUCT* rexx = &m_wb.records().KovRexx;
     m_running = true;
@@ -110,20 +126,26 @@ CommandResult MacroRunner::start() {
         });
     } catch (const std::system_error&) {
         m_running = false;
-        m_wb.shell().beep(1000, 1000);
-        return R::Refused;
+        return Launch::NoThread;
     }
-    return R::Started;
+    return Launch::Started;
 }
 
 void MacroRunner::stop() {
     if (m_running.load()) {
+        using Clock = std::chrono::steady_clock;
+        constexpr auto kHaltAgain = std::chrono::milliseconds(100);
+        auto halted = Clock::now();
         if (m_halt) {
             m_halt();
         }
         // The request the macro waits for, and every one it makes until it has stopped, fails.
         m_wb.macroFailed();
         while (m_running.load()) {
+            if (m_halt && Clock::now() - halted >= kHaltAgain) {
+                m_halt();
+                halted = Clock::now();
+            }
             if (const std::optional<Message> m =
                     m_wb.queue().take(std::chrono::milliseconds(10))) {
                 if (m->target == kMainWindow) {

@@ -30,9 +30,12 @@ class MacroRunner {
 public:
     // Fills KovRexx for the macro file (RexxHost::prepare); false refuses the start.
     using Prepare = std::function<bool(const std::string& runFile)>;
-    // The thread's body (InstallHandler) and the interpreter's halt (RexxSetHalt).
+    // The thread's body (InstallHandler, run where the interpreter has the stack it needs) and
+    // the interpreter's halt. The halt is sent again while the macro goes on: one sent before the
+    // interpreter started, or one a macro traps, would otherwise leave it running.
     using Body = std::function<void(REXXSTRUCT*)>;
     using Halt = std::function<void()>;
+    enum class Launch { Started, Refused, NoThread };
 
     MacroRunner(Workbench& wb, Prepare prepare, Body body, Halt halt);
     ~MacroRunner();
@@ -45,6 +48,8 @@ public:
     // for 1000 ms when it cannot be made). The refusal and the start return Started, so that
     // nothing posts the semaphore a running macro may wait on.
     CommandResult start();
+    // Runs `file` without the dialog (a macro named at the program's start).
+    Launch launch(const std::string& file);
     bool running() const { return m_running.load(); }
     // Halts a running macro and waits for its thread; every request it makes meanwhile fails.
     void stop();

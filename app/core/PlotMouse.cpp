@@ -217,6 +217,7 @@ void PlotMouse::trackRelease() {
 bool PlotMouse::doubleClick() {
     KOVRECORDS& r = m_wb.records();
     if (r.PaintFlag != 3 && r.TrackBallFlag == 0) {
+        m_wb.startSibling();
         return false;
     }
     m_wb.command(502);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "RexxOutputWindow.h"
+
 namespace kov {
 
 RexxHost::RexxHost(Workbench& wb, InputDialog input) : m_wb(wb), m_input(std::move(input)) {}
@@ -36,6 +38,8 @@ void RexxHost::handleMessage(const Message& m) {
     } else if (m.target == kMainWindow && m.msg == kRexxWmPaint) {
         m_wb.invalidate();
         m_wb.macroAwaitsPaint();
+    } else if (m.target == kRexxOutputWindow && m_outputWindow.deliver) {
+        m_outputWindow.deliver(m);
     } else {
         m_wb.handleMessage(m);
     }
@@ -48,6 +52,10 @@ void RexxHost::command(int id, std::intptr_t mp2) {
     REXXSTRUCT& rexx = m_wb.records().KovRexx;
     switch (id) {
         case kRexxCmdOutputWindow:
+            if (m_outputWindow.open) {
+                m_outputWindow.open();
+                return;
+            }
             // No window to open: the subcommand succeeds at once.
             if (rexx.hevMle != nullptr) {
                 rexx.hevMle->post();

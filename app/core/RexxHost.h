@@ -29,6 +29,13 @@ public:
 
     // Handles one posted message, then (without windows) a repaint that it made due.
     void handleMessage(const Message& m);
+    // The macro output window of a window program: 618 opens it (without one the subcommand
+    // succeeds at once) and messages posted to it arrive at deliver.
+    struct OutputWindow {
+        std::function<void()> open;
+        std::function<void(const Message&)> deliver;
+    };
+    void setOutputWindow(OutputWindow window) { m_outputWindow = std::move(window); }
     // A window program draws for real and ends the paint itself: no repaint is ended here.
     void setEndsPaintAtOnce(bool atOnce) { m_endsPaintAtOnce = atOnce; }
 
@@ -39,6 +46,7 @@ private:
 
     Workbench& m_wb;
     InputDialog m_input;
+    OutputWindow m_outputWindow;
     bool m_endsPaintAtOnce = true;
 };
 

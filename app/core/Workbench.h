@@ -145,6 +145,14 @@ public:
     // Leaves the open Poincare mode (KillPoincare); nothing when none is open.
     void leavePoincare();
 
+    // What a double click outside the 3-D views starts (the sibling editor); none: nothing.
+    void setSiblingStarter(std::function<void()> starter) { m_siblingStarter = std::move(starter); }
+    void startSibling() {
+        if (m_siblingStarter) {
+            m_siblingStarter();
+        }
+    }
+
     // The plot's output devices (printers, clipboard, metafile); none: nothing is printed or
     // copied. Also gives the macro host its printer list (OutputCommands.cpp).
     void setOutput(Output* output);
@@ -175,6 +183,7 @@ private:
     KOVRECORDS m_rec;
     MessageQueue m_queue;
     Registry m_registry;
+    std::function<void()> m_siblingStarter;
     Loader m_loader;
     std::string m_loadRefusal;
     Saver m_saver;

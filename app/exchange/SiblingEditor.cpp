@@ -24,16 +24,9 @@ std::string siblingProgram(const PREFERENCES& pref) {
 
 }  // namespace
 
-void MainDoubleClick(Workbench& wb, const std::filesystem::path& exchangeFolder) {
-    KOVRECORDS& r = wb.records();
-    if (r.PaintFlag == 3 || r.TrackBallFlag != 0) {
-        if (RunDialog(wb.shell(), DLG_SURFACE, r.Rgb)) {
-            wb.invalidate();
-        }
-        return;
-    }
+void StartSibling(Workbench& wb, const std::filesystem::path& exchangeFolder) {
     if (!SiblingRunning(exchangeFolder)) {
-        wb.shell().startProgram(siblingProgram(r.Pref), {});
+        wb.shell().startProgram(siblingProgram(wb.records().Pref), {});
     }
 }
 

@@ -16,10 +16,10 @@ namespace kov {
 // 1-D plot); none otherwise. Main thread.
 std::optional<std::vector<std::uint8_t>> ExchangeData(const Workbench& wb);
 
-// A double click of the left button: in a 3-D view or with the trackball on, the view angles
-// (3201) and a repaint on OK; else the sibling editor (PREFERENCES::EditorPath, "kve" when
-// empty, $KOV_SIBLING before both) started detached without arguments unless it holds its lock
-// in `exchangeFolder`. A failed start is silent.
-void MainDoubleClick(Workbench& wb, const std::filesystem::path& exchangeFolder);
+// The double click outside the 3-D views (PlotMouse::doubleClick, through the workbench's
+// sibling starter): the sibling editor (PREFERENCES::EditorPath, "kve" when empty, $KOV_SIBLING
+// before both) started detached without arguments unless it holds its lock in
+// `exchangeFolder`. A failed start is silent.
+void StartSibling(Workbench& wb, const std::filesystem::path& exchangeFolder);
 
 }  // namespace kov

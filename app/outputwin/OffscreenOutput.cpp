@@ -1,8 +1,9 @@
 #include "OffscreenOutput.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <cstdlib>
+
+#include "plot.h"
 
 namespace kov {
 
@@ -45,16 +46,10 @@ bool OffscreenOutput::copyBitmap(int width, int height) {
     return m_devices.copyBitmap(width, height);
 }
 
-void PaintPlotOutline(QPainter& painter, const PLOTDATA& pd, int cx, int cy) {
-    painter.setPen(QPen(Qt::black, 0));
-    const int marginX = cx / 10;
-    const int marginY = cy / 10;
-    painter.drawRect(marginX, marginY, cx - 2 * marginX, cy - 2 * marginY);
-    QFont font = painter.font();
-    font.setPixelSize(std::max(8, marginY / 3));
-    painter.setFont(font);
-    painter.drawText(QRect(0, 0, cx, marginY), Qt::AlignCenter,
-                     QString::fromStdString(pd.PlotTitle));
+QtOutput::Paint CurrentPlotPainter(KOVRECORDS& records) {
+    return [&records](QPainter& painter, int, int) {
+        PaintWindow(painter, records.PaintFlag, records.PlotData, records);
+    };
 }
 
 }  // namespace kov

@@ -28,7 +28,8 @@ private:
     QtOutput m_devices;
 };
 
-// The plot's frame and title at cx x cy: what a program without the plot routines draws.
-void PaintPlotOutline(QPainter& painter, const PLOTDATA& pd, int cx, int cy);
+// The paint callback of the output devices: the current plot drawn by PaintWindow, as the client
+// view draws it. The core sets the size, the page offsets and Output around every call.
+QtOutput::Paint CurrentPlotPainter(KOVRECORDS& records);
 
 }  // namespace kov

@@ -6,6 +6,9 @@ namespace kov {
 
 bool DialogFactory::run(int dialogId, QWidget* parent, std::any& record, Shell& shell,
                         const Shell::DialogCheck& check) {
+    if (const auto runner = m_runners.find(dialogId); runner != m_runners.end()) {
+        return runner->second(parent, record);
+    }
     if (const auto other = m_recordBuilders.find(dialogId); other != m_recordBuilders.end()) {
         return runRecordDialog(other->second, parent, record, shell);
     }

@@ -32,14 +32,24 @@ class DialogFactory {
 public:
     void add(int dialogId, DialogBuilder builder) {
         m_recordBuilders.erase(dialogId);
+        m_runners.erase(dialogId);
         m_builders[dialogId] = std::move(builder);
     }
     void add(int dialogId, RecordDialogBuilder builder) {
         m_builders.erase(dialogId);
+        m_runners.erase(dialogId);
         m_recordBuilders[dialogId] = std::move(builder);
     }
+    // A dialog that runs itself on its record (the output dialogs); true on OK.
+    using DialogRunner = std::function<bool(QWidget* parent, std::any& record)>;
+    void addRunner(int dialogId, DialogRunner runner) {
+        m_builders.erase(dialogId);
+        m_recordBuilders.erase(dialogId);
+        m_runners[dialogId] = std::move(runner);
+    }
     bool has(int dialogId) const {
-        return m_builders.count(dialogId) != 0 || m_recordBuilders.count(dialogId) != 0;
+        return m_builders.count(dialogId) != 0 || m_recordBuilders.count(dialogId) != 0 ||
+               m_runners.count(dialogId) != 0;
     }
 
     // Runs dialog `dialogId` modally on `record`; true on OK. An id without a builder answers
@@ -56,6 +66,7 @@ private:
 
     std::map<int, DialogBuilder> m_builders;
     std::map<int, RecordDialogBuilder> m_recordBuilders;
+    std::map<int, DialogRunner> m_runners;
     std::map<int, QPointer<KovDialog>> m_open;
 };
 

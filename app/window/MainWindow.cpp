@@ -281,7 +281,7 @@ void MainWindow::showContextHelp() {
             item = focus->objectName().toInt();
         }
     }
-    m_hooks.help(HelpPanelFor(window, item));
+    m_hooks.help(HelpPanelForRequest(window, item));
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {

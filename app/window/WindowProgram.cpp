@@ -1,14 +1,21 @@
 #include "WindowProgram.h"
 
 #include <QApplication>
-#include <QInputDialog>
 #include <QTimer>
 #include <cstring>
 
 #include "kovdefs.h"
 #include "kovrexx.h"
+#ifdef KOV_HAVE_OUTPUTWIN
+#include "OutputConnections.h"
+#include "RexxWindows.h"
+#endif
 
 namespace kov {
+
+#ifndef KOV_HAVE_OUTPUTWIN
+class OutputConnections {};
+#endif
 
 int MacroExitStatus(bool started, long startRc, long returnCode) {
     if (!started) {
@@ -32,11 +39,14 @@ WindowProgram::WindowProgram(QtShell& shell, std::filesystem::path iniFile)
     // The window program draws for real: a paint ends when the client has been drawn.
     m_host->setEndsPaintAtOnce(false);
     m_wb->queue().setWakeHook([this] { wake(); });
-    m_wb->setMacroStarter([this](const std::string& path) { return runMacroThread(path); });
+    m_wb->setMacroStarter([this](const std::string& path) {
+        return m_macros && m_macros->launch(path) == MacroRunner::Launch::Started;
+    });
     m_shell.setWindowButtonHandler(
         [this](int dialogId, int buttonId) { m_wb->windowButton(dialogId, buttonId); });
     m_shell.setPaintEndedHandler([this] { m_wb->paintEnded(); });
     registerMacroCommands();
+    connectOutput();
 
     MainWindow& main = m_shell.mainWindow();
     main.setHooks({
@@ -58,10 +68,8 @@ WindowProgram::WindowProgram(QtShell& shell, std::filesystem::path iniFile)
 }
 
 WindowProgram::~WindowProgram() {
-    if (m_macroThread.joinable()) {
-        // A macro still running when the program ends is left to the end of the process.
-        m_macroThread.detach();
-    }
+    m_macros.reset();
+    m_outputs.reset();
     m_shell.setWindowButtonHandler({});
     m_shell.setPaintEndedHandler({});
     m_host.reset();
@@ -98,85 +106,65 @@ void WindowProgram::drain() {
 
 std::optional<std::string> WindowProgram::askMacroInput(const std::string& prompt,
                                                         const std::string& def) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(
-        &m_shell.mainWindow(), "Rexx Function Input", QString::fromStdString(prompt),
-        QLineEdit::Normal, QString::fromStdString(def), &ok);
-    return ok ? std::optional<std::string>(text.toStdString()) : std::nullopt;
+#ifdef KOV_HAVE_OUTPUTWIN
+    return RexxInputDialog(&m_shell.mainWindow(), prompt, def);
+#else
+    (void)prompt;
+    (void)def;
+    return std::nullopt;
+#endif
 }
 
 void WindowProgram::registerMacroCommands() {
 #ifdef KOV_HAVE_KOVREXX
-    Registry& r = m_wb->registry();
-    // The macro commands use the window shell for their file dialog and the editor start.
-    auto withShell = [this](auto&& call) {
-        REXXSTRUCT& rexx = m_wb->records().KovRexx;
-        Shell* previous = rexx.pShell;
-        rexx.pShell = &m_shell;
-        const int rc = call(rexx);
-        rexx.pShell = previous;
-        return rc;
-    };
-    r.addCommand(617, [this, withShell](Workbench& wb, std::intptr_t) {
-        if (wb.records().KovRexx.IsRunning) {
-            return CommandResult::Refused;
-        }
-        const std::string macroPath = wb.records().Pref.MacroPath;
-        if (withShell([&](REXXSTRUCT& rexx) { return GetRexxFile(&rexx, macroPath); }) != 0) {
-            return CommandResult::Refused;
-        }
-        return wb.startMacro(wb.records().KovRexx.RunFile) ? CommandResult::Done
-                                                           : CommandResult::Refused;
-    });
-    r.addCommand(621, [withShell](Workbench& wb, std::intptr_t) {
-        const PREFERENCES& p = wb.records().Pref;
-        withShell([&](REXXSTRUCT& rexx) { return EditRexxFile(&rexx, p.MacroPath, p.Editor); });
-        return CommandResult::Done;
-    });
-    r.addCommand(622, [withShell](Workbench& wb, std::intptr_t) {
-        const PREFERENCES& p = wb.records().Pref;
-        withShell([&](REXXSTRUCT& rexx) { return NewRexxFile(&rexx, p.Editor); });
-        return CommandResult::Done;
-    });
+    // 621 and 622 are the core's; 617 runs the interpreter on the macro thread's large stack. A
+    // halt goes to the interpreter on that thread and also makes every further function call
+    // fail, so that a macro trapping the halt cannot go on working the workbench.
+    m_macros = std::make_unique<MacroRunner>(
+        *m_wb,
+        [this](const std::string& file) {
+            return m_host->prepare(file, m_macroShell, RexxMleSemaphore());
+        },
+        [this](REXXSTRUCT* rexx) { runMacro(rexx); },
+        [] {
+            RexxHaltMacro();
+            HaltMacro();
+        });
+    m_macros->attach(m_wb->registry());
+#endif
+}
+
+void WindowProgram::connectOutput() {
+#ifdef KOV_HAVE_OUTPUTWIN
+    m_outputs = std::make_unique<OutputConnections>(
+        m_shell, *m_wb, *m_host,
+        QCoreApplication::applicationDirPath().toLocal8Bit().toStdString());
 #endif
 }
 
 bool WindowProgram::startMacro(const std::string& path) { return m_wb->startMacro(path); }
 
-bool WindowProgram::runMacroThread(const std::string& path) {
+// The body of the macro runner's thread.
+void WindowProgram::runMacro(REXXSTRUCT* rexx) {
 #ifdef KOV_HAVE_KOVREXX
-    if (m_macroThread.joinable()) {
-        return false;
+    MacroResult result;
+    {
+        MacroThread interpreter(rexx);
+        if (interpreter.started()) {
+            result = interpreter.join();
+        } else {
+            m_macroShell.beep(1000, 1000);
+        }
     }
-    if (!m_host->prepare(path, m_macroShell, RexxMleSemaphore())) {
-        return false;
-    }
-    REXXSTRUCT* rexx = &m_wb->records().KovRexx;
-    try {
-        m_macroThread = std::thread([this, rexx] {
-            const MacroResult result = InstallHandler(rexx);
-            QMetaObject::invokeMethod(
-                this,
-                [this, result] {
-                    macroEnded(result.Started, result.StartRc, result.ReturnCode);
-                },
-                Qt::QueuedConnection);
-        });
-    } catch (const std::system_error&) {
-        rexx->IsRunning = 0;
-        return false;
-    }
-    return true;
+    QMetaObject::invokeMethod(
+        this, [this, result] { macroEnded(result.Started, result.StartRc, result.ReturnCode); },
+        Qt::QueuedConnection);
 #else
-    (void)path;
-    return false;
+    (void)rexx;
 #endif
 }
 
 void WindowProgram::macroEnded(bool started, long startRc, long returnCode) {
-    if (m_macroThread.joinable()) {
-        m_macroThread.join();
-    }
     m_wb->records().KovRexx.IsRunning = 0;
     m_exitStatus = MacroExitStatus(started, startRc, returnCode);
     if (m_exitAfterMacro) {
@@ -197,6 +185,11 @@ void WindowProgram::closing() {
         return;
     }
     m_closed = true;
+    // A running macro is halted, its request failed and its thread joined.
+    if (m_macros) {
+        m_macros->stop();
+        m_wb->records().KovRexx.IsRunning = 0;
+    }
     m_wb->command(109);
     // The jobs are asked to stop now; they are joined when the workbench goes.
     for (const ThreadWindowSpec& spec : ThreadWindowSpecs()) {

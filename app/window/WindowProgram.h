@@ -5,15 +5,17 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "MacroCommands.h"
 #include "PlotClient.h"
 #include "QtShell.h"
 #include "RexxHost.h"
 #include "Workbench.h"
 
 namespace kov {
+
+class OutputConnections;
 
 // The status of a macro run as a process status: the macro's return code when it is 0 ... 255,
 // else 255; the REXX error number when the interpreter stopped it; 2 when it could not start.
@@ -42,7 +44,7 @@ public:
     // After the running macro and its jobs have ended, the window closes and the program exits
     // with the macro's status.
     void exitAfterMacro() { m_exitAfterMacro = true; }
-    bool macroRunning() const { return m_macroThread.joinable(); }
+    bool macroRunning() const { return m_macros && m_macros->running(); }
     int exitStatus() const { return m_exitStatus; }
 
     // Handles up to kDrainBatch queued messages; more left are drained in a following turn.
@@ -51,7 +53,8 @@ public:
 private:
     void wake();
     void registerMacroCommands();
-    bool runMacroThread(const std::string& path);
+    void runMacro(REXXSTRUCT* rexx);
+    void connectOutput();
     void macroEnded(bool started, long startRc, long returnCode);
     void exitWhenIdle();
     void closing();
@@ -62,7 +65,8 @@ private:
     std::unique_ptr<PlotClient> m_plots;
     std::unique_ptr<RexxHost> m_host;
     MacroThreadShell m_macroShell;
-    std::thread m_macroThread;
+    std::unique_ptr<MacroRunner> m_macros;
+    std::unique_ptr<OutputConnections> m_outputs;
     std::atomic<bool> m_wakePending = false;
     bool m_exitAfterMacro = false;
     bool m_closed = false;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "CoreFixture.h"
 #include "MacroCommands.h"
@@ -102,7 +103,7 @@ TEST_F(MacroRunnerTest, RefusesASecondStartAndStopsTheRunningMacro) {
     EXPECT_EQ(wb->records().hevKovRexx.postCount(), posts);
 
     thread.reset();  // closing the workbench
-    EXPECT_EQ(halts.load(), 1);
+    EXPECT_GE(halts.load(), 1);
     EXPECT_EQ(answered.load(), 0);
 }
 
@@ -120,6 +121,24 @@ TEST_F(MacroRunnerTest, AFinishedMacroMakesRoomForTheNext) {
     }
     EXPECT_EQ(halts.load(), 0);
     EXPECT_TRUE(shell.callsOf("beep").empty());
+}
+
+// A halt can come before the interpreter listens for it (or be trapped by the macro): closing
+// sends it again until the macro has ended. The body here ends only at the third halt.
+TEST_F(MacroRunnerTest, StoppingRepeatsTheHaltUntilTheMacroEnds) {
+    MacroRunner thread(
+        *wb, [this](const std::string& f) { return prepare(f); },
+        [this](REXXSTRUCT*) {
+            while (halts.load() < 3) {
+                std::this_thread::yield();
+            }
+        },
+        [this] { ++halts; });
+    ASSERT_EQ(thread.launch("/m/loop.cmd"), MacroRunner::Launch::Started);
+    EXPECT_EQ(thread.launch("/m/other.cmd"), MacroRunner::Launch::Refused);
+    thread.stop();
+    EXPECT_FALSE(thread.running());
+    EXPECT_GE(halts.load(), 3);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "ExchangeServer.h"
 #include "HeadlessShell.h"
 #include "Kovcli.h"
+#include "PlotMouse.h"
 #include "SiblingEditor.h"
 #include "Slurp.h"
 #include "TempDir.h"
@@ -234,7 +235,9 @@ TEST_F(ExchangeTest, AClientThatDoesNotReadIsClosed) {
 TEST_F(ExchangeTest, SiblingStartsUnlessItHoldsItsLock) {
     fs::create_directories(folder);
     wb.records().PaintFlag = 1;
-    MainDoubleClick(wb, folder);
+    wb.setSiblingStarter([this] { StartSibling(wb, folder); });
+    PlotMouse mouse(wb);
+    EXPECT_FALSE(mouse.doubleClick());
     ASSERT_EQ(shell.callsOf("startProgram").size(), 1u);
     EXPECT_EQ(shell.callsOf("startProgram")[0].caption, "kve");
 
@@ -242,19 +245,19 @@ TEST_F(ExchangeTest, SiblingStartsUnlessItHoldsItsLock) {
     const int fd = ::open(lock.c_str(), O_CREAT | O_RDWR, 0600);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     EXPECT_TRUE(SiblingRunning(folder));
-    MainDoubleClick(wb, folder);
+    mouse.doubleClick();
     EXPECT_EQ(shell.callsOf("startProgram").size(), 1u);
     ::flock(fd, LOCK_UN);
     ::close(fd);
     EXPECT_FALSE(SiblingRunning(folder));
 
     ::setenv("KOV_SIBLING", "my-editor", 1);
-    MainDoubleClick(wb, folder);
+    mouse.doubleClick();
     EXPECT_EQ(shell.callsOf("startProgram").back().caption, "my-editor");
     ::unsetenv("KOV_SIBLING");
 
     wb.records().PaintFlag = 3;
-    MainDoubleClick(wb, folder);
+    EXPECT_TRUE(mouse.doubleClick());
     EXPECT_EQ(shell.callsOf("startProgram").size(), 2u);
     ASSERT_FALSE(shell.callsOf("dialog").empty());
     EXPECT_EQ(shell.callsOf("dialog").back().a, DLG_SURFACE);

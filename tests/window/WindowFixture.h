@@ -44,6 +44,8 @@ protected:
         unsetenv("KOV_BEEP_LOG");
         setenv("KOV_INI", ini().c_str(), 1);
         clearExitRequest();
+        // The data exchange of the test's own: never the socket of a kov the user runs.
+        setenv("KOV_EXCHANGE", (dir / "exchange" / "PlotWindow").c_str(), 1);
         create();
     }
     void TearDown() override {

@@ -275,10 +275,10 @@ TEST_F(DialogTest, F1ShowsTheHelpTablesPanel) {
     });
     main().action(309)->trigger();
     EXPECT_EQ(panels, (std::vector<int>{30000, 33008}));
-    EXPECT_EQ(HelpPanelFor(1214, 1213), 33004);
-    EXPECT_EQ(HelpPanelFor(300, 305), 33005);
-    EXPECT_EQ(HelpPanelFor(300, 0), 33000);
-    EXPECT_EQ(HelpPanelFor(3900, 3901), 30000);
+    EXPECT_EQ(HelpPanelForRequest(1214, 1213), 33004);
+    EXPECT_EQ(HelpPanelForRequest(300, 305), 33005);
+    EXPECT_EQ(HelpPanelForRequest(300, 0), 33000);
+    EXPECT_EQ(HelpPanelForRequest(3900, 3901), kHelpGeneral);
 }
 
 }  // namespace

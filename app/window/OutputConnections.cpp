@@ -1,0 +1,55 @@
+#include "OutputConnections.h"
+
+#include "Exchange.h"
+#include "HelpTable.h"
+#include "OffscreenOutput.h"
+#include "OutputDialogs.h"
+#include "SiblingEditor.h"
+
+namespace kov {
+
+namespace {
+
+void registerOutputDialogs(DialogFactory& factory) {
+    for (const int id : {DLG_PAGE, DLG_PRINT, DLG_RAYTRACER}) {
+        factory.addRunner(id, [id](QWidget* parent, std::any& record) {
+            return RunOutputDialog(id, record, parent);
+        });
+    }
+}
+
+}  // namespace
+
+OutputConnections::OutputConnections(QtShell& shell, Workbench& wb, RexxHost& host,
+                                     const std::filesystem::path& programFolder)
+    : m_wb(wb),
+      m_host(host),
+      m_shell(shell),
+      m_output(CurrentPlotPainter(wb.records())),
+      m_help(programFolder, &shell.mainWindow()),
+      m_rexxWindows(wb.records().KovRexx, RexxMleSemaphore(),
+                    [this] { m_help.showHelp(kHelpMacroReference); }, &shell.mainWindow()),
+      m_exchange([&wb] { return ExchangeData(wb); },
+                 [this](std::function<void()> work) {
+                     QMetaObject::invokeMethod(&m_mainThread, std::move(work),
+                                               Qt::QueuedConnection);
+                 }) {
+    m_wb.setOutput(&m_output);
+    registerOutputDialogs(shell.dialogs());
+    m_host.setOutputWindow({[this] { m_rexxWindows.open(); },
+                            [this](const Message& m) { m_rexxWindows.deliver(m); }});
+    m_shell.setHelpHandler([this](int panel) { m_help.showHelp(panel); });
+    ServeExchange(m_exchange);
+    m_wb.setSiblingStarter(
+        [&wb] { StartSibling(wb, ExchangeSocketPath().parent_path()); });
+}
+
+OutputConnections::~OutputConnections() {
+    m_exchange.stop();
+    m_wb.setSiblingStarter({});
+    m_shell.setHelpHandler({});
+    m_host.setOutputWindow({});
+    m_wb.setOutput(nullptr);
+}
+
+}  // namespace kov
