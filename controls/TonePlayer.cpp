@@ -16,7 +16,8 @@ namespace {
 constexpr unsigned kRate = 44100;
 
 std::vector<std::int16_t> SineSamples(int frequencyHz, int durationMs) {
-    const std::size_t n = static_cast<std::size_t>(kRate) * static_cast<std::size_t>(durationMs) / 1000;
+    const std::size_t n =
+        static_cast<std::size_t>(kRate) * static_cast<std::size_t>(durationMs) / 1000;
     std::vector<std::int16_t> samples(n);
     const double step = 2.0 * std::numbers::pi * frequencyHz / kRate;
     for (std::size_t i = 0; i < n; ++i) {
@@ -110,8 +111,8 @@ void TonePlayer::ringBell() {
     }
     // The window system's bell belongs to the thread that made the player.
     ++m_owedWindowBells;
-    QMetaObject::invokeMethod(&m_bellContext, [this] { ringOwedWindowBells(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_bellContext, [this] { ringOwedWindowBells(); }, Qt::QueuedConnection);
 }
 
 void TonePlayer::ringOwedWindowBells() {

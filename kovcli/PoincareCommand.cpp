@@ -29,21 +29,22 @@ struct PoincareOptions {
 
 std::optional<PoincareOptions> parse(std::span<char* const> args) {
     PoincareOptions o;
-    const bool read = ParseRepeatableOptions(args, o.series, [&o](std::string_view a, const char* v) {
-        if (a == "--delay" || a == "--dim") {
-            return ReadIntValue(v, a == "--delay" ? o.delay : o.dim);
-        }
-        if (a == "--level") {
-            char* end = nullptr;
-            o.level = std::strtod(v, &end);
-            return end && *end == '\0' && std::isfinite(*o.level);
-        }
-        if (a == "-o") {
-            o.output = v;
-            return true;
-        }
-        return false;
-    });
+    const bool read =
+        ParseRepeatableOptions(args, o.series, [&o](std::string_view a, const char* v) {
+            if (a == "--delay" || a == "--dim") {
+                return ReadIntValue(v, a == "--delay" ? o.delay : o.dim);
+            }
+            if (a == "--level") {
+                char* end = nullptr;
+                o.level = std::strtod(v, &end);
+                return end && *end == '\0' && std::isfinite(*o.level);
+            }
+            if (a == "-o") {
+                o.output = v;
+                return true;
+            }
+            return false;
+        });
     if (!read || o.series.empty() || o.output.empty() || o.delay.has_value() != o.dim.has_value()) {
         return std::nullopt;
     }
