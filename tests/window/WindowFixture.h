@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "OffscreenApplication.h"
 #include "QtShell.h"
 #include "SeriesFiles.h"
 #include "TempDir.h"
@@ -23,16 +24,7 @@
 namespace kov::test {
 
 // One application for every test, on the offscreen platform.
-inline QApplication& TestApplication() {
-    static int argc = 1;
-    static char name[] = "window_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
+inline QApplication& TestApplication() { return OffscreenApplication<QApplication>("window_tests"); }
 
 // The window program on a temporary KOV.INI with a silent, recording beeper.
 class WindowFixture : public ::testing::Test {
