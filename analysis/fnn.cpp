@@ -25,17 +25,23 @@ std::string checkParams(const FnnParams& p, int N, int D) {
     return {};
 }
 
-double standardDeviation(const std::vector<double>& x) {
-    double mean = 0.0;
-    for (double v : x) {
-        mean += v;
+// Calls `use(distance, added)` for every vector at dimension m with a neighbour at positive
+// distance in `norm`, `added` being how far their (m+1)-th components lie apart; returns how
+// many there were (1 when none, so that shares of them stay 0).
+template <class Use>
+double forEachNeighbour(const DelayVectors& v, int m, Norm norm, const FnnParams& p, double floor,
+                        const std::stop_token& stop, Use use) {
+    const DelayVectors vm{v.x, v.delay, m, v.count};
+    const KdTree tree(vm, norm);
+    long used = 0;
+    for (std::int64_t i = 0; i < v.count && !stop.stop_requested(); ++i) {
+        const KdTree::Neighbour nb = tree.nearest(i, p.theiler, floor);
+        if (nb.index >= 0) {
+            use(nb.distance, std::fabs(v.at(i, m) - v.at(nb.index, m)));
+            ++used;
+        }
     }
-    mean /= static_cast<double>(x.size());
-    double var = 0.0;
-    for (double v : x) {
-        var += (v - mean) * (v - mean);
-    }
-    return std::sqrt(var / static_cast<double>(x.size()));
+    return used > 0 ? static_cast<double>(used) : 1.0;
 }
 
 struct KennelShares {
@@ -47,26 +53,17 @@ struct KennelShares {
 // Kennel's criteria at dimension m over the vectors with a neighbour at positive distance.
 KennelShares kennelAt(const DelayVectors& v, int m, const FnnParams& p, double size, double floor,
                       const std::stop_token& stop) {
-    const DelayVectors vm{v.x, v.delay, m, v.count};
-    const KdTree tree(vm, Norm::Euclidean);
     long either = 0;
     long first = 0;
     long second = 0;
-    long used = 0;
-    for (std::int64_t i = 0; i < v.count && !stop.stop_requested(); ++i) {
-        const KdTree::Neighbour nb = tree.nearest(i, p.theiler, floor);
-        if (nb.index < 0) {
-            continue;
-        }
-        const double added = std::fabs(v.at(i, m) - v.at(nb.index, m));
-        const bool grows = added / nb.distance > p.rtol;
-        const bool large = std::sqrt(nb.distance * nb.distance + added * added) / size > p.atol;
-        ++used;
-        first += grows ? 1 : 0;
-        second += large ? 1 : 0;
-        either += grows || large ? 1 : 0;
-    }
-    const double n = used > 0 ? static_cast<double>(used) : 1.0;
+    const double n =
+        forEachNeighbour(v, m, Norm::Euclidean, p, floor, stop, [&](double distance, double added) {
+            const bool grows = added / distance > p.rtol;
+            const bool large = std::sqrt(distance * distance + added * added) / size > p.atol;
+            first += grows ? 1 : 0;
+            second += large ? 1 : 0;
+            either += grows || large ? 1 : 0;
+        });
     return {either / n, first / n, second / n};
 }
 
@@ -78,22 +75,13 @@ struct CaoMeans {
 // Cao's means at dimension m with neighbours in the maximum norm.
 CaoMeans caoAt(const DelayVectors& v, int m, const FnnParams& p, double floor,
                const std::stop_token& stop) {
-    const DelayVectors vm{v.x, v.delay, m, v.count};
-    const KdTree tree(vm, Norm::Maximum);
     double ratio = 0.0;
     double star = 0.0;
-    long used = 0;
-    for (std::int64_t i = 0; i < v.count && !stop.stop_requested(); ++i) {
-        const KdTree::Neighbour nb = tree.nearest(i, p.theiler, floor);
-        if (nb.index < 0) {
-            continue;
-        }
-        const double added = std::fabs(v.at(i, m) - v.at(nb.index, m));
-        ratio += std::max(nb.distance, added) / nb.distance;
-        star += added;
-        ++used;
-    }
-    const double n = used > 0 ? static_cast<double>(used) : 1.0;
+    const double n =
+        forEachNeighbour(v, m, Norm::Maximum, p, floor, stop, [&](double distance, double added) {
+            ratio += std::max(distance, added) / distance;
+            star += added;
+        });
     return {ratio / n, star / n};
 }
 
@@ -107,7 +95,7 @@ std::optional<FnnResult> CalcFnn(std::span<const double> ts, int N, int D, const
         return r;
     }
     const std::vector<double> x = SeriesColumn(ts, N, D, params.column);
-    const double size = standardDeviation(x);
+    const double size = std::sqrt(ColumnVariance(x));
     const double floor = kRoundingShare * ColumnRange(x);
     if (!(size > 0.0) || !std::isfinite(size)) {
         r.refusal = "the column is constant";

@@ -45,6 +45,19 @@ double ColumnRange(std::span<const double> x) {
     return *hi - *lo;
 }
 
+double ColumnVariance(std::span<const double> x) {
+    double mean = 0.0;
+    for (double v : x) {
+        mean += v;
+    }
+    mean /= static_cast<double>(x.size());
+    double variance = 0.0;
+    for (double v : x) {
+        variance += (v - mean) * (v - mean);
+    }
+    return variance / static_cast<double>(x.size());
+}
+
 KdTree::KdTree(const DelayVectors& vectors, Norm norm)
     : m_norm(norm),
       m_dim(vectors.dim),

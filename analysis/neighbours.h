@@ -35,6 +35,9 @@ std::vector<double> SeriesColumn(std::span<const double> ts, int N, int D, int c
 // Largest minus smallest value (0 for an empty column).
 double ColumnRange(std::span<const double> x);
 
+// The mean square deviation from the mean (dividing by the count) of a column of values.
+double ColumnVariance(std::span<const double> x);
+
 // Distances up to this share of the column's range differ only by rounding; the searches treat
 // such vectors as equal, since the logarithm of a rounding error carries no information.
 inline constexpr double kRoundingShare = 1e-10;

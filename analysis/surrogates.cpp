@@ -171,16 +171,7 @@ double PredictionError(std::span<const double> x, int delay, int dim) {
         return 0.0;
     }
     const KdTree tree(v, Norm::Euclidean);
-    double mean = 0.0;
-    for (double value : x) {
-        mean += value;
-    }
-    mean /= static_cast<double>(x.size());
-    double variance = 0.0;
-    for (double value : x) {
-        variance += (value - mean) * (value - mean);
-    }
-    variance /= static_cast<double>(x.size());
+    const double variance = ColumnVariance(x);
     double error = 0.0;
     long used = 0;
     for (std::int64_t i = 0; i < v.count; ++i) {

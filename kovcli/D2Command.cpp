@@ -74,7 +74,7 @@ int runD2(std::span<char* const> args) {
         return RefuseVerb("d2", r->refusal);
     }
     if (o.has("-o") && !writeCurves(o.text("-o"), *r)) {
-        return RefuseVerb("d2", "cannot write " + o.text("-o"));
+        return RefuseWrite("d2", o.text("-o"));
     }
     if (plateau && !kov::SetCorrSumPlateau(*r, plateau->first, plateau->second)) {
         return RefuseVerb("d2", "no radius of the plateau has a local slope");

@@ -17,11 +17,10 @@
 
 #include "AtomicFile.h"
 #include "Exchange.h"
+#include "VerbOptions.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: kovcli exchange [--application NAME] [--topic NAME] [-o FILE]\n";
 constexpr int kWaitMs = 10000;
 
 struct ExchangeOptions {
@@ -34,19 +33,20 @@ bool plainName(std::string_view name) { return name.find_first_of("\t\n") == std
 
 std::optional<ExchangeOptions> parseOptions(std::span<char* const> args) {
     ExchangeOptions o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        if (i + 1 >= args.size()) {
-            return std::nullopt;
-        }
+    std::string positional;  // the verb takes none
+    const auto read = [&o](std::string_view a, const char* v) {
         std::string* target = a == "--application" ? &o.application
                               : a == "--topic"     ? &o.topic
                               : a == "-o"          ? &o.output
                                                    : nullptr;
-        if (!target || !plainName(args[i + 1])) {
-            return std::nullopt;
+        if (!target || !plainName(v)) {
+            return false;
         }
-        *target = args[++i];
+        *target = v;
+        return true;
+    };
+    if (!kovcli::ParseRepeatableOptions(args, positional, read) || !positional.empty()) {
+        return std::nullopt;
     }
     return o;
 }
@@ -139,8 +139,7 @@ namespace kovcli {
 int runExchange(std::span<char* const> args) {
     const std::optional<ExchangeOptions> o = parseOptions(args);
     if (!o) {
-        std::fputs(kUsage, stderr);
-        return 2;
+        return VerbUsage("exchange");
     }
     const std::string path = kov::ExchangeSocketPath().string();
     Connection c(path);

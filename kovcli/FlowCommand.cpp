@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "VerbOptions.h"
 #include "flow.h"
 #include "load.h"
 
@@ -118,8 +119,7 @@ int runFlow(std::span<char* const> args) {
     const int rc = ascii ? kov::Save(header, result.series->values(), "Main time series")
                          : kov::SaveNLD(header, result.series->values());
     if (rc != 0) {
-        std::fprintf(stderr, "kovcli flow: cannot write %s\n", output.c_str());
-        return 1;
+        return RefuseWrite("flow", output);
     }
     return 0;
 }

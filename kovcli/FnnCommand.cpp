@@ -47,7 +47,7 @@ int runFnn(std::span<char* const> args) {
                                          }
                                          return true;
                                      });
-    return written ? 0 : RefuseVerb("fnn", "cannot write " + o.text("-o"));
+    return written ? 0 : RefuseWrite("fnn", o.text("-o"));
 }
 
 }  // namespace kovcli

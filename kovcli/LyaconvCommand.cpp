@@ -11,12 +11,10 @@
 
 #include "Arguments.h"
 #include "AtomicFile.h"
+#include "VerbOptions.h"
 #include "lyapunov_bifurcation.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: kovcli lyaconv SERIES --delay M --dim D --values FILE --raster FILE.pgm\n";
 
 struct LyaconvOptions {
     std::string series;
@@ -28,26 +26,17 @@ struct LyaconvOptions {
 
 std::optional<LyaconvOptions> parseOptions(std::span<char* const> args) {
     LyaconvOptions o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if ((a == "--delay" || a == "--dim") && hasValue) {
-            std::optional<int>& target = a == "--delay" ? o.delay : o.dim;
-            target = kovcli::ParseIntArgument(args[++i]);
-            if (!target) {
-                return std::nullopt;
-            }
-        } else if (a == "--values" && hasValue) {
-            o.values = args[++i];
-        } else if (a == "--raster" && hasValue) {
-            o.raster = args[++i];
-        } else if (!a.starts_with("-") && o.series.empty()) {
-            o.series = a;
-        } else {
-            return std::nullopt;
+    const auto read = [&o](std::string_view a, const char* v) {
+        if (a == "--delay" || a == "--dim") {
+            return kovcli::ReadIntValue(v, a == "--delay" ? o.delay : o.dim);
         }
-    }
-    if (o.series.empty() || o.values.empty() || o.raster.empty() || !o.delay || !o.dim) {
+        std::string* file = a == "--values" ? &o.values : a == "--raster" ? &o.raster : nullptr;
+        if (file) {
+            *file = v;
+        }
+        return file != nullptr;
+    };
+    if (!kovcli::ParseRepeatableOptions(args, o.series, read) || o.series.empty() || o.values.empty() || o.raster.empty() || !o.delay || !o.dim) {
         return std::nullopt;
     }
     return o;
@@ -71,8 +60,7 @@ namespace kovcli {
 int runLyaconv(std::span<char* const> args) {
     const std::optional<LyaconvOptions> o = parseOptions(args);
     if (!o) {
-        std::fputs(kUsage, stderr);
-        return 2;
+        return VerbUsage("lyaconv");
     }
     kov::HEADER header;
     const kov::BlockPtr series = LoadSeriesArgument(o->series, header);
@@ -88,12 +76,10 @@ int runLyaconv(std::span<char* const> args) {
         return 1;
     }
     if (!writeFile(o->values, [&](std::ostream& out) { kov::WriteLyaBifValues(out, r.LyaM); })) {
-        std::fprintf(stderr, "kovcli lyaconv: cannot write %s\n", o->values.c_str());
-        return 1;
+        return RefuseWrite("lyaconv", o->values);
     }
     if (!writeFile(o->raster, [&](std::ostream& out) { kov::WriteLyaBifRaster(out, r.Raster); })) {
-        std::fprintf(stderr, "kovcli lyaconv: cannot write %s\n", o->raster.c_str());
-        return 1;
+        return RefuseWrite("lyaconv", o->raster);
     }
     return 0;
 }

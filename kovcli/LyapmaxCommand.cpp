@@ -71,7 +71,7 @@ int runLyapmax(std::span<char* const> args) {
         }
     } else if (r->fitFirst < 0) {
         if (o.has("-o") && !writeCurve(o.text("-o"), *r)) {
-            return RefuseVerb("lyapmax", "cannot write " + o.text("-o"));
+            return RefuseWrite("lyapmax", o.text("-o"));
         }
         return RefuseVerb(
             "lyapmax", "the divergence curve has no straight range (noise?); give one with --fit");
@@ -79,7 +79,7 @@ int runLyapmax(std::span<char* const> args) {
     std::printf("lambda_max_nats: %.6f\nlambda_max_bits: %.6f\nfit: %d %d\n", r->lambdaNats,
                 r->lambdaBits, r->fitFirst, r->fitLast);
     if (o.has("-o") && !writeCurve(o.text("-o"), *r)) {
-        return RefuseVerb("lyapmax", "cannot write " + o.text("-o"));
+        return RefuseWrite("lyapmax", o.text("-o"));
     }
     return 0;
 }

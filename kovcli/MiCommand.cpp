@@ -42,7 +42,7 @@ int runMi(std::span<char* const> args) {
                    "\t" + FormatNumber(r->information[t]);
             return true;
         });
-    return written ? 0 : RefuseVerb("mi", "cannot write " + o.text("-o"));
+    return written ? 0 : RefuseWrite("mi", o.text("-o"));
 }
 
 }  // namespace kovcli

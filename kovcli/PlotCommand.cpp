@@ -22,6 +22,7 @@
 #include "CommandsRun.h"
 #include "PlotFrame.h"
 #include "PoincareViews.h"
+#include "VerbOptions.h"
 #include "plot.h"
 
 namespace kovcli {
@@ -177,8 +178,7 @@ int paintTo(kov::Workbench& wb, const PlotOptions& o) {
     }
     wb.paintEnded();
     if (!written) {
-        std::fprintf(stderr, "kovcli plot: cannot write %s\n", o.output.c_str());
-        return 1;
+        return RefuseWrite("plot", o.output);
     }
     return 0;
 }

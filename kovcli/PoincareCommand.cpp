@@ -12,14 +12,12 @@
 
 #include "Arguments.h"
 #include "PoincareSection.h"
+#include "VerbOptions.h"
 #include "kovKernel.h"
 
 namespace kovcli {
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: kovcli poincare SERIES [--delay M --dim D] [--level Z] -o FILE\n";
 
 struct PoincareOptions {
     std::string series;
@@ -31,31 +29,23 @@ struct PoincareOptions {
 
 std::optional<PoincareOptions> parse(std::span<char* const> args) {
     PoincareOptions o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if ((a == "--delay" || a == "--dim") && hasValue) {
-            std::optional<int>& target = a == "--delay" ? o.delay : o.dim;
-            target = ParseIntArgument(args[++i]);
-            if (!target) {
-                return std::nullopt;
+    const bool read =
+        ParseRepeatableOptions(args, o.series, [&o](std::string_view a, const char* v) {
+            if (a == "--delay" || a == "--dim") {
+                return ReadIntValue(v, a == "--delay" ? o.delay : o.dim);
             }
-        } else if (a == "--level" && hasValue) {
-            char* end = nullptr;
-            const double v = std::strtod(args[++i], &end);
-            if (!end || *end != '\0' || !std::isfinite(v)) {
-                return std::nullopt;
+            if (a == "--level") {
+                char* end = nullptr;
+                o.level = std::strtod(v, &end);
+                return end && *end == '\0' && std::isfinite(*o.level);
             }
-            o.level = v;
-        } else if (a == "-o" && hasValue) {
-            o.output = args[++i];
-        } else if (!a.starts_with("-") && o.series.empty()) {
-            o.series = a;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (o.series.empty() || o.output.empty() || o.delay.has_value() != o.dim.has_value()) {
+            if (a == "-o") {
+                o.output = v;
+                return true;
+            }
+            return false;
+        });
+    if (!read || o.series.empty() || o.output.empty() || o.delay.has_value() != o.dim.has_value()) {
         return std::nullopt;
     }
     return o;
@@ -66,8 +56,7 @@ std::optional<PoincareOptions> parse(std::span<char* const> args) {
 int runPoincare(std::span<char* const> args) {
     const std::optional<PoincareOptions> o = parse(args);
     if (!o) {
-        std::fputs(kUsage, stderr);
-        return 2;
+        return VerbUsage("poincare");
     }
     kov::HEADER header;
     kov::PTSSTR pts;
@@ -107,15 +96,13 @@ int runPoincare(std::span<char* const> args) {
         kov::PoincareSection(data->values(), rows, cols, level);
     std::FILE* f = std::fopen(o->output.c_str(), "w");
     if (!f) {
-        std::fprintf(stderr, "kovcli poincare: cannot write %s\n", o->output.c_str());
-        return 1;
+        return RefuseWrite("poincare", o->output);
     }
     for (const kov::PoincareCrossing& c : crossings) {
         std::fprintf(f, "%.17g %.17g\n", c.x, c.y);
     }
     if (std::fclose(f) != 0) {
-        std::fprintf(stderr, "kovcli poincare: cannot write %s\n", o->output.c_str());
-        return 1;
+        return RefuseWrite("poincare", o->output);
     }
     std::printf("level: %.17g\ncrossings: %zu\n", level, crossings.size());
     return 0;

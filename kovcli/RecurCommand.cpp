@@ -11,13 +11,10 @@
 #include "Arguments.h"
 #include "AtomicFile.h"
 #include "RecurSettings.h"
+#include "VerbOptions.h"
 #include "recur.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: kovcli recur SERIES --delay M --dim D [--column C] [--x-size X] [--y-size Y] "
-    "-o FILE.pgm\n";
 
 struct RecurOptions {
     std::string series;
@@ -31,34 +28,27 @@ struct RecurOptions {
 
 std::optional<RecurOptions> parseOptions(std::span<char* const> args) {
     RecurOptions o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        const bool hasValue = i + 1 < args.size();
+    const auto read = [&o](std::string_view a, const char* v) {
         std::optional<int>* target = a == "--delay"    ? &o.delay
                                      : a == "--dim"    ? &o.dim
                                      : a == "--x-size" ? &o.xSize
                                      : a == "--y-size" ? &o.ySize
                                                        : nullptr;
-        if (target && hasValue) {
-            *target = kovcli::ParseIntArgument(args[++i]);
-            if (!*target) {
-                return std::nullopt;
-            }
-        } else if (a == "--column" && hasValue) {
-            const std::optional<int> c = kovcli::ParseIntArgument(args[++i]);
-            if (!c) {
-                return std::nullopt;
-            }
-            o.column = *c;
-        } else if (a == "-o" && hasValue) {
-            o.output = args[++i];
-        } else if (!a.starts_with("-") && o.series.empty()) {
-            o.series = a;
-        } else {
-            return std::nullopt;
+        if (target) {
+            return kovcli::ReadIntValue(v, *target);
         }
-    }
-    if (o.series.empty() || o.output.empty() || !o.delay || !o.dim) {
+        if (a == "--column") {
+            const std::optional<int> c = kovcli::ParseIntArgument(v);
+            o.column = c.value_or(o.column);
+            return c.has_value();
+        }
+        if (a == "-o") {
+            o.output = v;
+            return true;
+        }
+        return false;
+    };
+    if (!kovcli::ParseRepeatableOptions(args, o.series, read) || o.series.empty() || o.output.empty() || !o.delay || !o.dim) {
         return std::nullopt;
     }
     return o;
@@ -84,8 +74,7 @@ namespace kovcli {
 int runRecur(std::span<char* const> args) {
     const std::optional<RecurOptions> o = parseOptions(args);
     if (!o) {
-        std::fputs(kUsage, stderr);
-        return 2;
+        return VerbUsage("recur");
     }
     kov::HEADER header;
     const kov::BlockPtr series = LoadSeriesArgument(o->series, header);
@@ -118,8 +107,7 @@ int runRecur(std::span<char* const> args) {
                    stderr);
     }
     if (!writePgm(o->output, r, in.x_size, in.y_size)) {
-        std::fprintf(stderr, "kovcli recur: cannot write %s\n", o->output.c_str());
-        return 1;
+        return RefuseWrite("recur", o->output);
     }
     return 0;
 }

@@ -10,11 +10,10 @@
 
 #include "Arguments.h"
 #include "PlotRenderCube.h"
+#include "VerbOptions.h"
 #include "kov.h"
 
 namespace {
-
-constexpr const char* kUsage = "usage: kovcli scene SERIES -o FILE [--phi DEG] [--theta DEG]\n";
 
 struct SceneOptions {
     std::string series;
@@ -33,24 +32,21 @@ std::optional<double> parseDegrees(std::string_view text) {
 
 std::optional<SceneOptions> parseOptions(std::span<char* const> args) {
     SceneOptions o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if ((a == "--phi" || a == "--theta") && hasValue) {
-            const std::optional<double> radians = parseDegrees(args[++i]);
-            if (!radians) {
-                return std::nullopt;
+    const auto read = [&o](std::string_view a, const char* v) {
+        if (a == "--phi" || a == "--theta") {
+            const std::optional<double> radians = parseDegrees(v);
+            if (radians) {
+                (a == "--phi" ? o.view.phi : o.view.theta) = *radians;
             }
-            (a == "--phi" ? o.view.phi : o.view.theta) = *radians;
-        } else if (a == "-o" && hasValue) {
-            o.output = args[++i];
-        } else if (!a.starts_with("-") && o.series.empty()) {
-            o.series = a;
-        } else {
-            return std::nullopt;
+            return radians.has_value();
         }
-    }
-    if (o.series.empty() || o.output.empty()) {
+        if (a == "-o") {
+            o.output = v;
+            return true;
+        }
+        return false;
+    };
+    if (!kovcli::ParseRepeatableOptions(args, o.series, read) || o.series.empty() || o.output.empty()) {
         return std::nullopt;
     }
     return o;
@@ -63,8 +59,7 @@ namespace kovcli {
 int runScene(std::span<char* const> args) {
     std::optional<SceneOptions> o = parseOptions(args);
     if (!o) {
-        std::fputs(kUsage, stderr);
-        return 2;
+        return VerbUsage("scene");
     }
     kov::HEADER header;
     const kov::BlockPtr ts = LoadSeriesArgument(o->series, header);

@@ -60,7 +60,7 @@ int runSurrogate(std::span<char* const> args) {
     out.FileName = o.text("-o");
     out.ndim = 1;
     if (kov::SaveNLD(out, *s) != 0) {
-        return RefuseVerb("surrogate", "cannot write " + out.FileName);
+        return RefuseWrite("surrogate", out.FileName);
     }
     if (count > 0) {
         const std::optional<kov::SurrogateTest> t = kov::SurrogateRankTest(

@@ -92,6 +92,27 @@ bool VerbOptions::readRange(std::string_view name,
     return true;
 }
 
+bool ParseRepeatableOptions(std::span<char* const> args, std::string& series,
+                            const PairReader& read) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a = args[i];
+        if (!a.starts_with("-")) {
+            if (!series.empty()) {
+                return false;
+            }
+            series = a;
+        } else if (i + 1 >= args.size() || !read(a, args[++i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadIntValue(const char* value, std::optional<int>& out) {
+    out = ParseIntArgument(value);
+    return out.has_value();
+}
+
 bool WriteColumns(const std::string& path, const std::string& header,
                   const std::function<bool(std::size_t row, std::string& line)>& rows) {
     std::FILE* f = std::fopen(path.c_str(), "w");
@@ -115,6 +136,10 @@ int RefuseVerb(std::string_view verb, std::string_view why) {
     std::fprintf(stderr, "kovcli %.*s: %.*s\n", static_cast<int>(verb.size()), verb.data(),
                  static_cast<int>(why.size()), why.data());
     return 1;
+}
+
+int RefuseWrite(std::string_view verb, const std::string& path) {
+    return RefuseVerb(verb, "cannot write " + path);
 }
 
 int VerbUsage(std::string_view verb) {

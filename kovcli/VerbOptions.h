@@ -35,6 +35,17 @@ private:
     std::map<std::string, std::string> m_values;
 };
 
+// Walks the command line of a verb whose options may repeat (the last one counts): each argument
+// starting with "-" is a name taken with the argument after it by `read`, which returns false
+// for an unknown name or a malformed value; any other argument is the series. False for such a
+// refusal, a name without a value or a second series; the series may be left empty.
+using PairReader = std::function<bool(std::string_view name, const char* value)>;
+bool ParseRepeatableOptions(std::span<char* const> args, std::string& series,
+                            const PairReader& read);
+
+// Reads a whole decimal int into `out`; false (and `out` empty) when malformed.
+bool ReadIntValue(const char* value, std::optional<int>& out);
+
 // Writes a header line and rows of columns, tab-separated; false when the file cannot be written.
 bool WriteColumns(const std::string& path, const std::string& header,
                   const std::function<bool(std::size_t row, std::string& line)>& rows);
@@ -45,6 +56,9 @@ namespace kovcli {
 
 // Prints "kovcli VERB: WHY" on standard error and returns the refusal status 1.
 int RefuseVerb(std::string_view verb, std::string_view why);
+
+// Refuses with "cannot write PATH".
+int RefuseWrite(std::string_view verb, const std::string& path);
 
 // Prints the verb's usage line from the verb table on standard error and returns the usage
 // status 2.

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "RegularFile.h"
+
 namespace kov {
 
 namespace {
@@ -49,11 +51,9 @@ bool IsRegularFile(const std::filesystem::path& file) {
 
 std::optional<std::vector<std::string>> ReadTextLines(const std::filesystem::path& file,
                                                       const TextLimits& limits) {
-    // Opened without waiting (a FIFO without a writer would block the open), then checked.
-    Fd in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::size_t>(st.st_size) > limits.maxBytes) {
+    std::uintmax_t size = 0;
+    Fd in(OpenRegularFile(file, &size));
+    if (in.fd < 0 || size > limits.maxBytes) {
         return std::nullopt;
     }
     std::string text;

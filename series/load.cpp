@@ -1,9 +1,7 @@
 // The series readers: NLD with its fall-back to WAV and text tables.
 #include "load.h"
 
-#include <fcntl.h>
 #include <locale.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +18,8 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+
+#include "RegularFile.h"
 
 namespace kov {
 namespace {
@@ -41,17 +41,10 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens a regular file for binary reading; devices and pipes are refused because a reader could
-// wait on them for ever. The open itself does not wait: a pipe without a writer would block it.
+// Opens a regular file for binary reading (OpenRegularFile's rule).
 FilePtr OpenRegular(const std::string& name) {
-    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenRegularFile(name);
     if (fd < 0) {
-        return nullptr;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        close(fd);
         return nullptr;
     }
     FilePtr f(fdopen(fd, "rb"));

@@ -83,7 +83,7 @@ QString Name(int id) { return QString::number(id); }
 
 }  // namespace
 
-VtxWindow::VtxWindow(BlockSource& source, Beeper& beeper, QWidget* parent)
+VtxWindow::VtxWindow(BlockSource& source, TonePlayer& beeper, QWidget* parent)
     : QMainWindow(parent), m_source(source), m_beeper(beeper) {
     m_clock.start();
     m_monitor = std::make_unique<Monitor>(static_cast<MonitorHost&>(*this));

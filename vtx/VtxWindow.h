@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "Beeper.h"
+#include "TonePlayer.h"
 #include "BlockSource.h"
 #include "Monitor.h"
 
@@ -30,7 +30,7 @@ public:
     static constexpr int kOk = 0;
     static constexpr int kFailed = 1;
 
-    VtxWindow(BlockSource& source, Beeper& beeper, QWidget* parent = nullptr);
+    VtxWindow(BlockSource& source, TonePlayer& beeper, QWidget* parent = nullptr);
     ~VtxWindow() override;
 
     Monitor& monitor() { return *m_monitor; }
@@ -65,7 +65,7 @@ private:
     void refresh();
 
     BlockSource& m_source;
-    Beeper& m_beeper;
+    TonePlayer& m_beeper;
     QElapsedTimer m_clock;
     std::unique_ptr<Monitor> m_monitor;
     std::map<int, QPushButton*> m_buttons;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Beeper.h"
 #include "FileSource.h"
 #include "KovVersion.h"
+#include "TonePlayer.h"
 #include "VtxArguments.h"
 #include "VtxWindow.h"
 #include "vtxdefs.h"
@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kDeviceType = "Digital Audio";
 
 std::unique_ptr<vtx::BlockSource> OpenRecording(const vtx::VTXARGUMENTS& args,
-                                                vtx::Beeper& beeper) {
+                                                TonePlayer& beeper) {
     std::string reason;
     const auto pace = args.fast ? vtx::FileSource::Pace::Fast : vtx::FileSource::Pace::RealTime;
     std::unique_ptr<vtx::FileSource> source = vtx::FileSource::open(args.source, pace, reason);
@@ -35,7 +35,7 @@ std::unique_ptr<vtx::BlockSource> OpenRecording(const vtx::VTXARGUMENTS& args,
     return source;
 }
 
-std::unique_ptr<vtx::BlockSource> OpenDevice(const vtx::VTXARGUMENTS& args, vtx::Beeper& beeper) {
+std::unique_ptr<vtx::BlockSource> OpenDevice(const vtx::VTXARGUMENTS& args, TonePlayer& beeper) {
 #ifdef KOV_HAVE_ALSA
     vtx::ALSAFAILURE failure;
     std::unique_ptr<vtx::AlsaSource> source = vtx::AlsaSource::open(args.device, failure);
@@ -81,10 +81,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     QApplication app(argc, argv);
-    vtx::Beeper beeper;
-#ifdef KOV_HAVE_ALSA
-    beeper.setTonePlayer(vtx::PlayTone);
-#endif
+    TonePlayer beeper;
     std::unique_ptr<vtx::BlockSource> source;
     try {
         source = args->source.empty() ? OpenDevice(*args, beeper) : OpenRecording(*args, beeper);

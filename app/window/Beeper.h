@@ -1,28 +1,22 @@
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Shell.h"
+#include "TonePlayer.h"
 
 namespace kov {
 
-// Plays beeps and alarms in the order asked, on a thread of its own, never blocking the caller.
-// A tone is a sine of the pitch for the length through the sound card; without one the
-// system bell rings instead. Every call is recorded and, with KOV_BEEP_LOG naming a file,
-// appended there as "beep F MS" or "alarm KIND".
+// The workbench's beeps and alarms, played in the order asked by the shared tone player (never
+// blocking the caller). Every call is recorded and, with KOV_BEEP_LOG naming a file, appended
+// there as "beep F MS" or "alarm KIND".
 class Beeper {
 public:
-    enum class Output { Sound, Silent };
+    using Output = TonePlayer::Output;
 
     explicit Beeper(Output output = Output::Sound);
-    ~Beeper();
-    Beeper(const Beeper&) = delete;
-    Beeper& operator=(const Beeper&) = delete;
 
     // Safe from any thread.
     void beep(int frequencyHz, int durationMs);
@@ -32,21 +26,12 @@ public:
     std::vector<std::string> calls() const;
 
 private:
-    struct Tone {
-        int frequencyHz;
-        int durationMs;
-    };
     void record(const std::string& line);
-    void play(const Tone& tone);
-    void run(std::stop_token stop);
 
-    Output m_output;
     mutable std::mutex m_mutex;
-    std::condition_variable_any m_cv;
-    std::deque<Tone> m_tones;
     std::vector<std::string> m_calls;
     std::string m_logPath;
-    std::jthread m_thread;
+    TonePlayer m_player;
 };
 
 // The text of an alarm kind in the log: "note", "warning", "error".

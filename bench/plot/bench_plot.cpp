@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "LorenzEuler.h"
 #include "Preferences.h"
 #include "plot.h"
 
@@ -20,15 +21,7 @@ struct Scene {
     std::unique_ptr<kov::KOVRECORDS> rec = std::make_unique<kov::KOVRECORDS>();
     explicit Scene(int rows) {
         kov::PrefInit(rec->Pref);
-        std::vector<double> v;
-        v.reserve(static_cast<std::size_t>(rows) * 3);
-        double s[3] = {1, 1, 20};
-        for (int i = 0; i < rows; ++i) {
-            const double d[3] = {10 * (s[1] - s[0]), s[0] * (28 - s[2]) - s[1],
-                                 s[0] * s[1] - 8.0 / 3 * s[2]};
-            for (int j = 0; j < 3; ++j) s[j] += 0.002 * d[j];
-            v.insert(v.end(), s, s + 3);
-        }
+        const std::vector<double> v = kov::test::LorenzEuler(rows, 0.002);
         rec->Store.Pts.TSMatrix = kov::AllocateBlock(v.size());
         std::copy(v.begin(), v.end(), rec->Store.Pts.TSMatrix->data());
         rec->Store.Header.Size = rows;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "OffscreenApplication.h"
 #include "QtShell.h"
 #include "WindowProgram.h"
 #include "kovdefs.h"
@@ -44,14 +45,7 @@ public:
 };
 
 QApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_window";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
+    return kov::test::OffscreenApplication<QApplication>("bench_window");
 }
 
 void BM_ProgressPostsThroughTheEventLoop(benchmark::State& state) {

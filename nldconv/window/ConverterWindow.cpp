@@ -25,7 +25,6 @@
 #include <string>
 #include <utility>
 
-#include "Beeper.h"
 
 namespace kov {
 
@@ -46,14 +45,6 @@ std::optional<QString> AskWithDialog(QWidget* parent, const QString& title, cons
     const QString name = save ? QFileDialog::getSaveFileName(parent, title, folder, filter)
                               : QFileDialog::getOpenFileName(parent, title, folder, filter);
     return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
-}
-
-void SoundOnDevice(int hertz, int ms) {
-    if (hertz > 0) {
-        PlayBeep(hertz, ms);
-    } else {
-        QApplication::beep();
-    }
 }
 
 // The first local file among the dragged URLs, if any.
@@ -133,7 +124,13 @@ ConverterWindow::ConverterWindow(QWidget* parent)
       m_chooser([this](const QString& title, const QString& folder, bool save) {
           return AskWithDialog(this, title, folder, save);
       }),
-      m_sounder(SoundOnDevice) {
+      m_sounder([this](int hertz, int ms) {
+          if (hertz > 0) {
+              m_tones.beep(hertz, ms);
+          } else {
+              QApplication::beep();
+          }
+      }) {
     build();
     showLoadedFields();
     render();
@@ -364,7 +361,11 @@ void ConverterWindow::reject() {
 
 int RunConverterWindow(int argc, char** argv) {
     if (!DisplayAvailable()) {
-        PlayBeep(100, 100);
+        {
+            // The tone has ended (the player is gone) before the message is written.
+            TonePlayer tone(TonePlayer::Output::Sound, TonePlayer::Bell::Terminal);
+            tone.beep(100, 100);
+        }
         std::fprintf(stderr,
                      "nldconv: no display for the window; convert from the command line: %s\n",
                      kCommandLineForm);

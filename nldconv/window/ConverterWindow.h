@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "ConverterForm.h"
+#include "TonePlayer.h"
 
 class QComboBox;
 class QLabel;
@@ -71,6 +72,8 @@ private:
     ConverterForm m_form;
     FileChooser m_chooser;
     Sounder m_sounder;
+    // The tones the default sounder plays; the terminal's bell without a sound device.
+    TonePlayer m_tones{TonePlayer::Output::Sound, TonePlayer::Bell::Terminal};
     std::mutex m_doneMutex;
     std::function<void()> m_done;  // the finished work's step for the window thread
     std::atomic<double> m_fraction{0.0};

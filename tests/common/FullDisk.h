@@ -3,7 +3,6 @@
 // A folder where a file cannot grow beyond a small size, as on a full disk.
 
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -11,6 +10,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+
+#include "TempDir.h"
 
 namespace kov::test {
 
@@ -22,11 +23,9 @@ namespace kov::test {
 class FullDisk {
 public:
     explicit FullDisk(std::size_t capacity = 64 * 1024) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kovfullXXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
+        if (m_path.empty()) {
             return;
         }
-        m_path = pattern;
         const std::string size = "size=" + std::to_string(capacity);
         m_mounted = geteuid() == 0 && mount("tmpfs", m_path.c_str(), "tmpfs", 0, size.c_str()) == 0;
         if (!m_mounted) {
@@ -44,8 +43,6 @@ public:
             setrlimit(RLIMIT_FSIZE, &m_saved);
             signal(SIGXFSZ, m_oldHandler);
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
     }
     FullDisk(const FullDisk&) = delete;
     FullDisk& operator=(const FullDisk&) = delete;
@@ -62,7 +59,8 @@ public:
     }
 
 private:
-    std::filesystem::path m_path;
+    TempDir m_dir{"kovfull"};  // removed after the destructor has unmounted it
+    std::filesystem::path m_path = m_dir.path();
     bool m_mounted = false;
     rlimit m_saved{};
     sighandler_t m_oldHandler = SIG_DFL;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +10,7 @@
 
 #include "CoreFixture.h"
 #include "HenonSeries.h"
+#include "TempDir.h"
 
 namespace kov::test {
 
@@ -18,20 +18,11 @@ namespace kov::test {
 // the jobs write ("cordim.txt", "time.log") and exported files land there.
 class JobDirFixture : public CoreFixture {
 protected:
-    JobDirFixture() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() /
-              ("kov-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-               std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
+    JobDirFixture() : tmp("kov-job"), dir(tmp.path()) {
         previous = std::filesystem::current_path();
         std::filesystem::current_path(dir);
     }
-    ~JobDirFixture() override {
-        std::filesystem::current_path(previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
+    ~JobDirFixture() override { std::filesystem::current_path(previous); }
 
     // A series from precomputed column-0 values, loaded through command 102.
     void loadValues(const std::vector<double>& x) {
@@ -58,6 +49,7 @@ protected:
         return wb->jobs().threads() == 0;
     }
 
+    TempDir tmp;  // removed after the destructor has left it
     std::filesystem::path dir;
     std::filesystem::path previous;
     std::vector<double> values;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 
 #include "Kovcli.h"
 #include "LyaSeries.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -25,17 +25,14 @@ std::vector<std::string> Tokens(const fs::path& file) {
 class KovcliLyaconv : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("lyaconv_" + std::to_string(::getpid()));
-        fs::create_directories(m_dir);
         std::ofstream series(m_dir / "henon.txt");
         for (double v : kov::lyatest::HenonX(2048)) {
             series << v << '\n';
         }
     }
-    void TearDown() override { fs::remove_all(m_dir); }
-    std::string path(const char* name) const { return (m_dir / name).string(); }
+    std::string path(const char* name) const { return m_dir.file(name); }
 
-    fs::path m_dir;
+    kov::test::TempDir m_dir{"lyaconv"};
 };
 
 TEST_F(KovcliLyaconv, WritesValueTableAndPlainPgm) {

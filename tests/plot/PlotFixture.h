@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "GuiEnvironment.h"
+#include "LorenzEuler.h"
 #include "Preferences.h"
 #include "kov.h"
 
@@ -36,14 +37,7 @@ protected:
 
     // A Lorenz trajectory (Euler steps of 0.005 from (1, 1, 20)) as the series.
     void lorenzSeries(int rows) {
-        std::vector<double> v;
-        double s[3] = {1, 1, 20};
-        for (int i = 0; i < rows; ++i) {
-            const double d[3] = {10 * (s[1] - s[0]), s[0] * (28 - s[2]) - s[1],
-                                 s[0] * s[1] - 8.0 / 3 * s[2]};
-            for (int j = 0; j < 3; ++j) s[j] += 0.005 * d[j];
-            v.insert(v.end(), s, s + 3);
-        }
+        const std::vector<double> v = LorenzEuler(rows);
         rec->Store.Pts.TSMatrix =
             block(rows, 3, [&](int i, int c) { return v[static_cast<std::size_t>(i) * 3 + c]; });
         rec->Store.Header.Size = rows;

@@ -5,19 +5,17 @@
 #include <vector>
 
 #include "LineRaster.h"
+#include "LorenzEuler.h"
 
 namespace kov::test {
 namespace {
 
 std::vector<float> lorenzPixels(int n) {
+    const std::vector<double> m = LorenzEuler(n, 0.004);
     std::vector<float> xy;
-    double s[3] = {1, 1, 20};
-    for (int i = 0; i < n; ++i) {
-        const double d[3] = {10 * (s[1] - s[0]), s[0] * (28 - s[2]) - s[1],
-                             s[0] * s[1] - 8.0 / 3 * s[2]};
-        for (int j = 0; j < 3; ++j) s[j] += 0.004 * d[j];
-        xy.push_back(static_cast<float>(320 + s[0] * 15));
-        xy.push_back(static_cast<float>(200 + s[1] * 7));
+    for (std::size_t i = 0; i < m.size(); i += 3) {
+        xy.push_back(static_cast<float>(320 + m[i] * 15));
+        xy.push_back(static_cast<float>(200 + m[i + 1] * 7));
     }
     xy[2 * 500] = std::nanf("");  // a gap
     return xy;

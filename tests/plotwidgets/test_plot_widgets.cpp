@@ -17,9 +17,9 @@
 #include "CoreFixture.h"
 #include "PlotDialogWidgets.h"
 #include "PlotView.h"
+#include "OffscreenEnvironment.h"
 #include "PoincareFrames.h"
 #include "Preferences.h"
-#include "TsanQt.h"
 #include "kovKernel.h"
 #include "EstimatorJobs.h"
 #include "kovdefs.h"
@@ -27,24 +27,8 @@
 namespace kov::test {
 namespace {
 
-class WidgetEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-        static int argc = 1;
-        static char name[] = "plotwidgets_tests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-};
-
-const ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new WidgetEnvironment);
+const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(
+    new OffscreenEnvironment<QApplication>("plotwidgets_tests"));
 
 // Saves a picture of a widget for looking at when KOV_SCREENSHOTS names a folder.
 void shoot(QWidget& w, const char* name) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Kovcli.h"
+#include "LorenzEuler.h"
 #include "PoincareSection.h"
 #include "TempDir.h"
 
@@ -27,18 +28,6 @@ std::vector<double> circle(int rows, int period) {
     return m;
 }
 
-std::vector<double> lorenz(int rows) {
-    std::vector<double> m;
-    double s[3] = {1, 1, 20};
-    for (int i = 0; i < rows; ++i) {
-        const double d[3] = {10 * (s[1] - s[0]), s[0] * (28 - s[2]) - s[1],
-                             s[0] * s[1] - 8.0 / 3 * s[2]};
-        for (int j = 0; j < 3; ++j) s[j] += 0.005 * d[j];
-        m.insert(m.end(), s, s + 3);
-    }
-    return m;
-}
-
 TEST(PoincareSection, ASampledCircleCrossesOncePerPeriodAtItsKnownPoint) {
     const std::vector<double> m = circle(10 * 64 + 1, 64);
     const std::vector<PoincareCrossing> c = PoincareSection(m, 10 * 64 + 1, 3, 0.0);
@@ -53,7 +42,7 @@ TEST(PoincareSection, ASampledCircleCrossesOncePerPeriodAtItsKnownPoint) {
 
 TEST(PoincareSection, LorenzCrossingsAreUpwardAndInterpolatedOnThePlane) {
     const int rows = 20000;
-    const std::vector<double> m = lorenz(rows);
+    const std::vector<double> m = LorenzEuler(rows);
     const double level = ColumnMean(m, rows, 3, 2);
     const std::vector<PoincareCrossing> c = PoincareSection(m, rows, 3, level);
     int upward = 0;
@@ -85,7 +74,7 @@ TEST(KovcliPoincare, PrintsTheLevelAndCountAndWritesTheCrossings) {
     TempDir dir("kov-poincare");
     {
         std::ofstream f(dir / "lorenz.txt");
-        const std::vector<double> m = lorenz(8192);
+        const std::vector<double> m = LorenzEuler(8192);
         f.precision(17);
         for (std::size_t i = 0; i < m.size(); i += 3)
             f << m[i] << ' ' << m[i + 1] << ' ' << m[i + 2] << '\n';

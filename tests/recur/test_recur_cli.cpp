@@ -2,28 +2,21 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
+#include "TempDir.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 class RecurCli : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("kov_recur_cli_" + std::to_string(::getpid()));
-        fs::create_directories(m_dir);
         std::ofstream f(m_dir / "sine.txt");
         for (int i = 0; i < 300; ++i) {
             f << std::sin(0.1 * i) << ' ' << std::cos(0.1 * i) << '\n';
         }
     }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     int run(const std::string& args) {
         const std::string cmd = std::string(KOVCLI_PATH) + " recur " +
                                 (m_dir / "sine.txt").string() + " " + args + " -o " +
@@ -31,7 +24,7 @@ protected:
         return WEXITSTATUS(std::system(cmd.c_str()));
     }
 
-    fs::path m_dir;
+    kov::test::TempDir m_dir{"kov_recur_cli"};
 };
 
 TEST_F(RecurCli, WritesPlainPgmWithDefaultSizes) {

@@ -49,7 +49,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->isVisible(); }, 20000));
     }
 
-    Beeper m_beeper;
+    TonePlayer m_beeper{TonePlayer::Output::Silent};
     std::unique_ptr<FileSource> m_source;
     std::unique_ptr<VtxWindow> m_window;
 };
@@ -121,7 +121,7 @@ TEST_F(VtxWindowTest, DelayButtonsStopAtTheirLimits) {
     EXPECT_EQ(field(IDT_DELAY), "9");
     EXPECT_FALSE(button(IDB_DELAY_UP)->isEnabled());
     m_window->command(IDB_DELAY_UP);  // as a command still arrives at the limit
-    EXPECT_EQ(m_beeper.beeps(), (std::vector<std::pair<int, int>>{{100, 100}}));
+    EXPECT_EQ(m_beeper.tones(), (std::vector<std::pair<int, int>>{{100, 100}}));
     for (int k = 0; k < 8; ++k) {
         QTest::mouseClick(button(IDB_DELAY_DOWN), Qt::LeftButton);
     }
@@ -230,7 +230,7 @@ TEST_F(VtxWindowTest, AFailedCaptureEndsWithTheRecordFailure) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Unable to perform the playlist for device 'Digital Audio'.\n");
     EXPECT_EQ(window.exitStatus(), VtxWindow::kFailed);
-    EXPECT_EQ(m_beeper.beeps(), (std::vector<std::pair<int, int>>{{100, 200}}));
+    EXPECT_EQ(m_beeper.tones(), (std::vector<std::pair<int, int>>{{100, 200}}));
 }
 
 TEST_F(VtxWindowTest, ExitClosesTheWindow) {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "OffscreenApplication.h"
 #include "QtShell.h"
 #include "SeriesFiles.h"
 #include "TempDir.h"
@@ -24,17 +25,7 @@
 namespace kov::test {
 
 // One application for every test, on the offscreen platform.
-inline QApplication& TestApplication() {
-    static int argc = 1;
-    static char name[] = "window_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        // Offscreen unless KOV_TEST_QPA names another platform (xcb for screenshots).
-        qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("KOV_TEST_QPA", "offscreen").toUtf8());
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
+inline QApplication& TestApplication() { return OffscreenApplication<QApplication>("window_tests"); }
 
 // The window program on a temporary KOV.INI with a silent, recording beeper.
 class WindowFixture : public ::testing::Test {

@@ -164,35 +164,4 @@ void AlsaSource::run(std::stop_token stop, BlockSink& sink) {
     }
 }
 
-bool PlayTone(int frequencyHz, int durationMs) {
-    SilenceAlsa();
-    constexpr unsigned kRate = 8000;
-    snd_pcm_t* raw = nullptr;
-    if (frequencyHz <= 0 || durationMs <= 0 ||
-        snd_pcm_open(&raw, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
-        return false;
-    }
-    PcmHandle pcm(raw);
-    if (snd_pcm_set_params(pcm.get(), SND_PCM_FORMAT_U8, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
-                           100000) < 0) {
-        return false;
-    }
-    std::vector<std::uint8_t> tone(kRate * durationMs / 1000);
-    const double halfPeriod = kRate / (2.0 * frequencyHz);
-    for (std::size_t i = 0; i < tone.size(); ++i) {
-        tone[i] = static_cast<int>(i / halfPeriod) % 2 == 0 ? 160 : 96;
-    }
-    std::size_t written = 0;
-    while (written < tone.size()) {
-        const snd_pcm_sframes_t n =
-            snd_pcm_writei(pcm.get(), tone.data() + written, tone.size() - written);
-        if (n < 0 && snd_pcm_recover(pcm.get(), static_cast<int>(n), 1) < 0) {
-            return false;
-        }
-        written += n > 0 ? static_cast<std::size_t>(n) : 0;
-    }
-    snd_pcm_drain(pcm.get());
-    return true;
-}
-
 }  // namespace vtx

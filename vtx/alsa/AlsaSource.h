@@ -45,8 +45,4 @@ private:
     std::jthread m_thread;
 };
 
-// Plays a square tone of the pitch for the duration on the default playback device; false when
-// there is none.
-bool PlayTone(int frequencyHz, int durationMs);
-
 }  // namespace vtx
