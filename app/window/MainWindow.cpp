@@ -175,7 +175,8 @@ void MainWindow::setClientWidget(QWidget* client) {
         return;
     }
     client->setParent(centralWidget());
-    m_layout->replaceWidget(m_client, client);
+    // The layout hands back the placeholder's item, which is ours to delete.
+    delete m_layout->replaceWidget(m_client, client);
     m_client->deleteLater();
     m_client = client;
     client->show();

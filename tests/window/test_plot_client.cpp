@@ -245,6 +245,11 @@ TEST_F(PlotClientTest, PoincareModeShowsTheFourFramesAndAnotherPlotHidesThem) {
     }
     EXPECT_EQ(tiles, QRect(0, 0, view().width() / 2 * 2, (view().height() - 25) / 2 * 2));
     EXPECT_TRUE(rec().Poincare.CanDrawMap);
+    main().resize(800, 600);  // a resize tiles the frames again
+    settle();
+    const QWidget* map = view().findChild<QWidget*>("PM_VIEW");
+    EXPECT_EQ(map->geometry(),
+              QRect(view().width() / 2, 0, view().width() / 2, (view().height() - 25) / 2));
     choose(402);
     for (const char* name : frames) {
         EXPECT_FALSE(view().findChild<QWidget*>(name)->isVisible()) << name;
