@@ -31,7 +31,7 @@ macro(kov_find_optional_packages)
                          "the macro host libKOVREXX.so and macros are")
   endif()
   kov_optional_package(KOV_HAVE_ALSA ALSA ALSA "libasound2-dev"
-                       "sound capture from a device in vtx is")
+                       "sound capture from a device in vtx and the beeps' tones are")
   kov_optional_package(KOV_HAVE_CUPS Cups CUPS "libcups2-dev" "printing to a printer queue is")
   kov_optional_package(KOV_HAVE_QT_SVG Qt6Svg "Qt 6 SVG" "qt6-svg-dev"
                        "SVG icons and pictures are")

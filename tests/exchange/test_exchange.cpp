@@ -110,6 +110,24 @@ protected:
         return server;
     }
 
+    sockaddr_un address() const {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, socket.c_str());
+        return addr;
+    }
+
+    // A client of its own bytes connected to the socket; -1 when the connection fails.
+    int connectRaw() const {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un addr = address();
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
     TempDir tmp;
     fs::path folder;
     fs::path socket;
@@ -177,10 +195,8 @@ TEST_F(ExchangeTest, StaleSocketIsReplacedALiveOneKept) {
     {
         // A socket left by a program that ended.
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strcpy(addr.sun_path, socket.c_str());
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        const sockaddr_un addr = address();
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
         ::close(fd);
     }
     loadSeries(64, 1);
@@ -193,11 +209,8 @@ TEST_F(ExchangeTest, StaleSocketIsReplacedALiveOneKept) {
 TEST_F(ExchangeTest, MalformedClientIsClosed) {
     loadSeries(64, 1);
     const auto server = serve();
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strcpy(addr.sun_path, socket.c_str());
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const int fd = connectRaw();
+    ASSERT_GE(fd, 0);
     const std::string junk(2048, 'x');
     ASSERT_EQ(::send(fd, junk.data(), junk.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(junk.size()));
@@ -210,11 +223,8 @@ TEST_F(ExchangeTest, MalformedClientIsClosed) {
 TEST_F(ExchangeTest, AClientThatDoesNotReadIsClosed) {
     loadSeries(8000, 1);  // about 64 KiB per answer
     const auto server = serve();
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strcpy(addr.sun_path, socket.c_str());
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const int fd = connectRaw();
+    ASSERT_GE(fd, 0);
     std::string lines = "INITIATE\n";
     for (int i = 0; i < 40; ++i) {
         lines += "REQUEST\tx\n";

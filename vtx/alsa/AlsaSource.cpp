@@ -5,7 +5,6 @@
 #include <array>
 #include <cerrno>
 #include <mutex>
-#include <vector>
 
 #include "Recording.h"
 
