@@ -87,7 +87,9 @@ struct REXXSTRUCT {
     int ipar_2 = 0;
     int ipar_3 = 0;
     int ipar_4 = 1;
-    int ReturnFlag = 1;
+    // Cleared by the main thread when a request fails; closing may clear it again while the
+    // released macro thread reads it.
+    std::atomic<int> ReturnFlag = 1;
     // The output window; 0 while none exists. The main thread sets and clears it while the macro
     // thread may be about to post to it.
     std::atomic<int> hwndRexx = 0;

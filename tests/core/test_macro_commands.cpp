@@ -68,7 +68,7 @@ protected:
             r->hev->reset();
             wb->queue().post({kMainWindow, WM_COMMAND, 203, 0});
             r->hev->wait();
-            answered = r->ReturnFlag;
+            answered = r->ReturnFlag.load();
         };
     }
     bool prepare(const std::string& file) {

@@ -41,8 +41,11 @@ void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 // The thread sanitizer holds a signal back until the receiving thread calls a function it
 // intercepts, which an interpreter spinning in its own uninstrumented code never does.
 constexpr bool kSignalsWaitForACall = true;
+// Everything, the stop of a job included, runs several times slower under it.
+constexpr std::chrono::seconds kEndWithin{20};
 #else
 constexpr bool kSignalsWaitForACall = false;
+constexpr std::chrono::seconds kEndWithin{5};
 #endif
 
 // The macro's standard input is a pipe the test keeps open, so QUERY really waits.
@@ -120,7 +123,7 @@ TEST_P(KovcliSignals, HaltsTheMacroAndEndsCleanly) {
     ASSERT_EQ(::kill(pid, c.signal), 0);
     // Well inside the time the interrupted step would take on its own (the fill factor of 65536
     // rows runs for seconds, the loop and the QUERY forever).
-    const int status = waitFor(pid, 5s);
+    const int status = waitFor(pid, kEndWithin);
     ASSERT_NE(status, -1) << "still running";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), c.status) << kov::test::slurp(dir / "err.txt");
