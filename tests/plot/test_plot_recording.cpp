@@ -456,5 +456,22 @@ TEST_F(PlotCodes, ThePrintedPageIsMovedByThePageOffsets) {
     }
 }
 
+TEST_F(PlotCodes, TheTrackballOutlineStaysInThePlotAreaAboveTheStatusStrip) {
+    RecordingDevice dev(800, 600);
+    {
+        QPainter p(&dev);
+        InitTrackBall(p, pd());
+    }
+    const auto outline = std::find_if(dev.log().begin(), dev.log().end(), [](const Primitive& p) {
+        return p.kind == Primitive::Ellipse;
+    });
+    ASSERT_NE(outline, dev.log().end());
+    // Plot area 800 x 575: centre (400, 287.5), radius 286; the strip begins at y = 575.
+    EXPECT_DOUBLE_EQ(outline->bounds.center().x(), 400.0);
+    EXPECT_DOUBLE_EQ(outline->bounds.center().y(), 287.5);
+    EXPECT_DOUBLE_EQ(outline->bounds.height(), 2 * 286.0);
+    EXPECT_LE(outline->bounds.bottom(), 575.0);
+}
+
 }  // namespace
 }  // namespace kov::test
