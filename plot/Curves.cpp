@@ -53,23 +53,100 @@ ColumnView column(std::span<const double> m, const Shape& s, int col, int first,
 
 }  // namespace
 
-// The legend corner that covers the fewest data points (sampled), top right on a tie.
+namespace {
+
+// True when the segment a-b meets the rectangle (Liang-Barsky clipping).
+bool segmentMeets(const QPointF& a, const QPointF& b, const QRectF& r) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) {
+                return false;
+            }
+        } else {
+            const double t = q[i] / p[i];
+            if (p[i] < 0) {
+                t0 = std::max(t0, t);
+            } else {
+                t1 = std::min(t1, t);
+            }
+            if (t0 > t1) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// How many (sampled) pieces of the curves run through `box`: points and the segments between
+// consecutive finite points, so a steep line through the box counts too.
+long long piecesInside(const PlotFrame& f, const std::vector<Curve>& curves, const QRectF& box) {
+    long long inside = 0;
+    for (const Curve& c : curves) {
+        const int step = std::max(1, c.view.n / 4000);
+        bool havePrevious = false;
+        QPointF previous;
+        for (int i = 0; i < c.view.n; i += step) {
+            const double x = c.view.x(i), y = c.view.y(i);
+            if (!std::isfinite(x) || !std::isfinite(y)) {
+                havePrevious = false;
+                continue;
+            }
+            const QPointF at(f.X(x), f.Y(y));
+            if (havePrevious ? segmentMeets(previous, at, box) : box.contains(at)) {
+                ++inside;
+            }
+            previous = at;
+            havePrevious = true;
+        }
+    }
+    return inside;
+}
+
+std::vector<LegendEntry> legendEntries(const std::vector<Curve>& curves) {
+    std::vector<LegendEntry> entries;
+    for (const Curve& c : curves) {
+        if (!c.legend.isEmpty()) {
+            entries.push_back({c.legend, c.style.pen, c.style.marker});
+        }
+    }
+    return entries;
+}
+
+// When every corner of the legend would cover data, the y range grows upwards until the data
+// stay below a top-corner legend (as long as the legend takes less than half the plot).
+void makeRoomForLegend(PlotFrame& f, const std::vector<Curve>& curves,
+                       const std::vector<LegendEntry>& entries, double xlo, double xhi) {
+    if (entries.empty()) {
+        return;
+    }
+    const int corner = EmptiestCorner(f, curves, entries);
+    if (piecesInside(f, curves, f.legendRect(entries, corner).adjusted(-2, -2, 2, 2)) == 0) {
+        return;
+    }
+    const QRectF box = f.legendRect(entries, 0);
+    const double height = f.plotRect().height();
+    const double need = box.bottom() - f.plotRect().top() + box.top() - f.plotRect().top();
+    if (need <= 0 || need >= height / 2) {
+        return;
+    }
+    const double span = f.yhi() - f.ylo();
+    f.setRanges(xlo, xhi, f.ylo(), f.ylo() + span * height / (height - need), false);
+}
+
+}  // namespace
+
+// The legend corner that covers the fewest pieces of the curves (sampled), top right on a tie.
 int EmptiestCorner(const PlotFrame& f, const std::vector<Curve>& curves,
                    const std::vector<LegendEntry>& entries) {
     int best = 0;
     long long fewest = -1;
     for (int corner = 0; corner < 4; ++corner) {
         const QRectF box = f.legendRect(entries, corner).adjusted(-2, -2, 2, 2);
-        long long inside = 0;
-        for (const Curve& c : curves) {
-            const int step = std::max(1, c.view.n / 4000);
-            for (int i = 0; i < c.view.n; i += step) {
-                const double x = c.view.x(i), y = c.view.y(i);
-                if (std::isfinite(x) && std::isfinite(y) && box.contains(f.X(x), f.Y(y))) {
-                    ++inside;
-                }
-            }
-        }
+        const long long inside = piecesInside(f, curves, box);
         if (fewest < 0 || inside < fewest) {
             fewest = inside;
             best = corner;
@@ -85,12 +162,7 @@ void DrawCurves(QPainter& p, PlotFrame& f, const std::vector<Curve>& curves, boo
     }
     p.restore();
     if (legend) {
-        std::vector<LegendEntry> entries;
-        for (const Curve& c : curves) {
-            if (!c.legend.isEmpty()) {
-                entries.push_back({c.legend, c.style.pen, c.style.marker});
-            }
-        }
+        const std::vector<LegendEntry> entries = legendEntries(curves);
         f.drawLegend(entries, EmptiestCorner(f, curves, entries));
     }
 }
@@ -116,8 +188,12 @@ bool DrawFigure(QPainter& p, PLOTDATA& pd, PlotFrame& f, const std::vector<Curve
     if (!f.usable()) {
         return false;
     }
+    const bool withLegend = legend && curves.size() > 1;
+    if (withLegend) {
+        makeRoomForLegend(f, curves, legendEntries(curves), xlo, xhi);
+    }
     f.drawDecoration();
-    DrawCurves(p, f, curves, legend && curves.size() > 1);
+    DrawCurves(p, f, curves, withLegend);
     f.fillMouse(pd);
     return true;
 }

@@ -127,6 +127,16 @@ QFont boxFont(const QString& family, bool bold, double height, const QString& sa
     return f;
 }
 
+// The recurrence plot's character boxes grow with the client; in a large client they stop at
+// these heights (painter units) so the texts read like the other plots' texts.
+constexpr double kTitleMax = 26;
+constexpr double kLabelMax = 20;
+constexpr double kTickMax = 15;
+
+int boxHeight(double height, double cap) {
+    return std::max(1, static_cast<int>(std::min(height, cap)));
+}
+
 int decimalExponent(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%e", v);
@@ -168,7 +178,7 @@ int PlotRecurrence(QPainter& p, PLOTDATA& pd, const RECUR& r) {
     const QString title = QString::fromStdString(pd.PlotTitle);
     // Font 1: the character box is the text's height, its width 0.9 of the natural width.
     QFont titleFont("Liberation Serif");
-    titleFont.setPixelSize(std::max(1, static_cast<int>(my / 1.5)));
+    titleFont.setPixelSize(boxHeight(my / 1.5, kTitleMax));
     titleFont.setStretch(90);
     p.setFont(titleFont);
     QFontMetricsF tm(titleFont);
@@ -180,7 +190,7 @@ int PlotRecurrence(QPainter& p, PLOTDATA& pd, const RECUR& r) {
         title);
 
     QFont labelFont("Liberation Serif");
-    labelFont.setPixelSize(std::max(1, mx / 3));
+    labelFont.setPixelSize(boxHeight(mx / 3, kLabelMax));
     labelFont.setStretch(90);
     p.setFont(labelFont);
     const QFontMetricsF lm(labelFont);
@@ -197,7 +207,9 @@ int PlotRecurrence(QPainter& p, PLOTDATA& pd, const RECUR& r) {
     p.drawText(QPointF(0, 0), yLabel);
     p.restore();
 
-    const QFont f2 = boxFont("Liberation Mono", true, mx / 4.0, "x10E-000", mx);
+    // Font 2: the box of "x10E-000" is mx wide and a quarter of that high.
+    const double tickBox = std::min(mx / 4.0, kTickMax);
+    const QFont f2 = boxFont("Liberation Mono", true, tickBox, "x10E-000", 4 * tickBox);
     p.setFont(f2);
     const int ex = std::max(decimalExponent(0.0), decimalExponent(r.x_size));
     const int ey = std::max(decimalExponent(0.0), decimalExponent(r.y_size));

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "LineRaster.h"
+#include "PlotMouse.h"
 #include "PlotFrame.h"
 #include "PlotStyle.h"
 #include "Traces.h"
@@ -430,11 +431,12 @@ void plotPoincare3D(QPainter& p, PLOTDATA& pd, std::span<const double> m, double
 }
 
 void InitTrackBall(QPainter& p, PLOTDATA& pd) {
-    const int r = std::min<int>(pd.cxClient, pd.cyClient) / 2 - 1;
+    const TrackBallCircle ball = TrackBallOf(pd.cxClient, pd.cyClient);
+    const int r = ball.radius;
     if (r <= 0) {
         return;
     }
-    const QPointF c(pd.cxClient / 2.0, DeviceY(pd, pd.cyClient / 2.0));
+    const QPointF c(pd.Pagexoffset + ball.x, DeviceY(pd, ball.y));
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(128, 128, 128, 200), 1.0, Qt::DashLine));
@@ -447,7 +449,7 @@ void InitTrackBall(QPainter& p, PLOTDATA& pd) {
 
 void TrackBallMove(QPainter& p, PLOTDATA& pd, int x, int y) {
     InitTrackBall(p, pd);
-    const QPointF at(x, DeviceY(pd, y));
+    const QPointF at(pd.Pagexoffset + x, DeviceY(pd, y));
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(255, 220, 80), 1.5));

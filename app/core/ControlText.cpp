@@ -85,6 +85,9 @@ const std::map<int, const char*>& fixedRows() {
         {430, "Kolmogorov Entropy"},
         {433, "Correlation Integral"},
         {434, "Quadratic Autocorrelation"},
+        {431, "Recurrence Plot"},
+        {312, "Poincare Map of Time Series"},
+        {313, "Poincare Map of Attractor"},
     };
     return rows;
 }

@@ -135,6 +135,8 @@ CommandResult poincareMap(Workbench& wb, int mode) {
     r.Poincare.LevelSet = false;
     r.Poincare.cxClient = pd.cxClient;
     r.Poincare.cyClient = pd.cyClient;
+    wb.SetupControlText(embedded ? 313 : 312);
+    wb.showStatusTexts();
     wb.invalidate();
     wb.shell().Poincare_init(r.Poincare);
     return CommandResult::Done;

@@ -52,9 +52,14 @@ ReadOutTexts ReadOut(const KOVMOUSE& m, bool curve) {
     return t;
 }
 
+TrackBallCircle TrackBallOf(int cxClient, int cyClient) {
+    constexpr int kStatusStrip = 25;
+    const int height = std::max(0, cyClient - kStatusStrip);
+    return {cxClient / 2.0, kStatusStrip + height / 2.0, std::min(cxClient, height) / 2 - 1};
+}
+
 PlotMouse::PlotMouse(Workbench& wb) : m_wb(wb) {}
 
-int PlotMouse::radius(int cx, int cy) { return std::min(cx, cy) / 2 - 1; }
 
 void PlotMouse::buttonDown(int x, int y) {
     KOVRECORDS& r = m_wb.records();
@@ -154,11 +159,10 @@ void PlotMouse::readOutToStatus() {
 
 void PlotMouse::trackMove(int x, int y) {
     KOVRECORDS& r = m_wb.records();
-    const int cx = r.PlotData.cxClient;
-    const int cy = r.PlotData.cyClient;
-    const int rad = radius(cx, cy);
-    const double dx = r.TrackLastx - cx / 2;
-    const double dy = r.TrackLasty - cy / 2;
+    const TrackBallCircle ball = TrackBallOf(r.PlotData.cxClient, r.PlotData.cyClient);
+    const int rad = ball.radius;
+    const double dx = r.TrackLastx - ball.x;
+    const double dy = r.TrackLasty - ball.y;
     const bool realTime = r.PlotData.RealTimeFlag == 1;
     if (realTime && rad > 0 && dx * dx + dy * dy < static_cast<double>(rad) * rad) {
         r.dphi = std::asin(dx / rad);
@@ -188,12 +192,11 @@ void PlotMouse::trackRelease() {
         return;
     }
     r.Moving = 0;
-    const int cx = r.PlotData.cxClient;
-    const int cy = r.PlotData.cyClient;
-    const int rad = radius(cx, cy);
+    const TrackBallCircle ball = TrackBallOf(r.PlotData.cxClient, r.PlotData.cyClient);
+    const int rad = ball.radius;
     if (rad > 0) {
-        const double ux = r.TrackLastx - cx / 2.0;
-        const double uy = r.TrackLasty - cy / 2.0;
+        const double ux = r.TrackLastx - ball.x;
+        const double uy = r.TrackLasty - ball.y;
         if (std::fabs(ux) < rad) {
             r.dphi = std::asin(ux / rad);
             r.Rgb.phi += r.dphi;

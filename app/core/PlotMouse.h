@@ -33,6 +33,16 @@ struct ReadOutTexts {
 };
 ReadOutTexts ReadOut(const KOVMOUSE& mouse, bool curve);
 
+// The trackball circle of a client: centred on the plot area cxClient x (cyClient - 25) above
+// the status strip, radius min(width, height)/2 - 1 of that area (<= 0: no rotation). The
+// centre is in client units with y up (0 at the bottom of the client, as the pointer).
+struct TrackBallCircle {
+    double x = 0;
+    double y = 0;
+    int radius = 0;
+};
+TrackBallCircle TrackBallOf(int cxClient, int cyClient);
+
 class PlotMouse {
 public:
     // `redraw3D` draws the 3-D view at once with the current angles (real-time rotation and
@@ -52,9 +62,6 @@ public:
     bool doubleClick();
     // The pop-up menu for a right click (1100, 1150 or 800), its check marks set.
     int popupMenu();
-
-    // The trackball's radius for the client, min(cx, cy)/2 - 1 (<= 0: no rotation).
-    static int radius(int cx, int cy);
 
     // A press on an edge of an estimator plot's range drags the range (RangeDrag) instead of
     // the read-out; each change recomputes the estimate, its status texts and the plot.

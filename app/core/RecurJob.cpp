@@ -50,6 +50,7 @@ PlotCommand recurrencePlot(int id) {
     p.PlotFkt_ID = 9;
     p.plot_id = 0;
     p.titleId = 9017;
+    p.statusId = 431;
     p.enablesPlotItems = false;
     return p;
 }

@@ -42,10 +42,12 @@ TEST_F(RecurJob, SettingsStartValuesThenPictureBecomesThePlot) {
     EXPECT_EQ(rec().PlotData.Witch, 2);
     EXPECT_EQ(rec().PlotData.PlotFkt_ID, 9);
     EXPECT_EQ(rec().PlotData.PlotTitle, "Recurrence Plot");
-    // Finished: the command shows the picture again without a new run.
-    rec().PaintFlag = 0;
+    EXPECT_EQ(shell.statusTexts(), (std::vector<std::string>{"Recurrence Plot", "None", "None"}));
+    // Finished: the command shows the picture again without a new run, with its own texts.
+    ASSERT_EQ(wb->command(203), R::AwaitPaint);
     EXPECT_EQ(wb->command(431), R::AwaitPaint);
     EXPECT_EQ(rec().PaintFlag, 2);
+    EXPECT_EQ(shell.statusTexts()[0], "Recurrence Plot");
     EXPECT_EQ(running(), 0u);
 }
 

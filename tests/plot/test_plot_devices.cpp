@@ -5,6 +5,7 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSvgGenerator>
+#include <map>
 #include <set>
 
 #include "PlotFixture.h"
@@ -165,6 +166,39 @@ TEST_F(PlotDevices, RecurrenceLayoutHasThePictureTicksAndMarkerOfItsFigures) {
     // Three ticks: x reads 0.00, 1.00, 2.01 (no 1.51), y 0.00, 0.50, 1.00.
     EXPECT_TRUE(three.hasText("1.00") && three.hasText("2.01") && three.hasText("0.50"));
     EXPECT_FALSE(three.hasText("1.51"));
+}
+
+TEST_F(PlotDevices, RecurrenceTextsStopGrowingInALargeClient) {
+    recurrence(2008, 100);
+    pd().grid = 1020;
+    // Character boxes follow the client (title my/1.5, labels mx/3, ticks mx/4) up to a cap.
+    auto heights = [&](int cx, int cy) {
+        pd().cxClient = cx;
+        pd().cyClient = cy;
+        RecordingDevice dev(cx, cy);
+        {
+            QPainter p(&dev);
+            PaintWindow(p, 2, pd(), *rec);
+        }
+        std::map<QString, double> h;
+        for (const Primitive& prim : dev.log()) {
+            // The smaller extent: the y label is drawn rotated.
+            if (prim.kind == Primitive::Text) {
+                const double e = std::min(prim.bounds.height(), prim.bounds.width());
+                h[prim.text] = h.contains(prim.text) ? std::min(h[prim.text], e) : e;
+            }
+        }
+        return h;
+    };
+    auto small = heights(300, 225);  // title 20, labels 12, ticks 9: below every cap
+    auto large = heights(2400, 1525);
+    EXPECT_GT(large["Recurrence Plot"], small["Recurrence Plot"] * 0.99);
+    EXPECT_LT(large["Recurrence Plot"], 26 * 1.3);
+    EXPECT_LT(large["Number of Points"], 20 * 1.3);
+    EXPECT_LT(large["x10E3"], 15 * 1.3);
+    EXPECT_LT(large["2.01"], 15 * 1.3);
+    EXPECT_GT(large["2.01"], small["2.01"]);
+    EXPECT_GT(large["Number of Points"], small["Number of Points"]);
 }
 
 TEST_F(PlotDevices, ConvergencePictureHasRowZeroAtTheBottomAndTheRangeAtTheLegend) {

@@ -12,7 +12,8 @@ class PlotMouseTest : public CoreFixture {
 protected:
     void show3D(int id = 412) {
         loadSeries(512, 3);
-        wb->clientSized(400, 300);
+        // A plot area of 400 x 300 above the 25-pixel status strip: centre (200, 175), r = 149.
+        wb->clientSized(400, 325);
         ASSERT_NE(wb->command(id), CommandResult::Refused);
     }
     int count(const std::string& kind) { return static_cast<int>(shell.callsOf(kind).size()); }
@@ -40,9 +41,9 @@ TEST_F(PlotMouseTest, TrackballReleaseOnTheCentreAddsNothing) {
     PlotMouse mouse(*wb);
     int redraws = 0;
     mouse.setRedraw3D([&] { ++redraws; });
-    mouse.buttonDown(200, 150);
-    mouse.move(200, 150);
-    mouse.buttonUp(200, 150);
+    mouse.buttonDown(200, 175);
+    mouse.move(200, 175);
+    mouse.buttonUp(200, 175);
     EXPECT_EQ(redraws, 1);
     EXPECT_DOUBLE_EQ(rec().dphi, 0.0);
     EXPECT_DOUBLE_EQ(rec().dtheta, 0.0);
@@ -58,9 +59,9 @@ TEST_F(PlotMouseTest, TrackballReleaseOffCentreRotatesByTheArcSine) {
     PlotMouse mouse(*wb);
     double shownPhi = 0;
     mouse.setRedraw3D([&] { shownPhi = rec().Rgb.phi; });
-    mouse.buttonDown(200, 150);
-    mouse.move(274, 150);  // r = 149, dx = 74
-    mouse.buttonUp(274, 150);
+    mouse.buttonDown(200, 175);
+    mouse.move(274, 175);  // r = 149, dx = 74
+    mouse.buttonUp(274, 175);
     EXPECT_NEAR(shownPhi, phi + std::asin(74.0 / 149), 1e-12);
     EXPECT_DOUBLE_EQ(rec().Rgb.phi, phi);  // back to phiold until the trackball is switched off
     ASSERT_EQ(wb->command(503), CommandResult::Done);
@@ -74,12 +75,41 @@ TEST_F(PlotMouseTest, RealTimeRotationRedrawsWhileMovingAndRestoresTheAngles) {
     PlotMouse mouse(*wb);
     std::vector<double> shown;
     mouse.setRedraw3D([&] { shown.push_back(rec().Rgb.phi); });
-    mouse.buttonDown(200, 150);
-    mouse.move(250, 150);  // the first move rotates from the start position (0, 0): outside r
-    mouse.move(260, 150);  // from (250, 150)
+    mouse.buttonDown(200, 175);
+    mouse.move(250, 175);  // the first move rotates from the start position (0, 0): outside r
+    mouse.move(260, 175);  // from (250, 175)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NEAR(shown[0] - rec().Rgb.phiold, std::asin(50.0 / 149), 1e-12);
     EXPECT_DOUBLE_EQ(rec().Rgb.phi, rec().Rgb.phiold);
+}
+
+TEST_F(PlotMouseTest, TrackballTiltIsMeasuredFromThePlotAreaNotTheStatusStrip) {
+    show3D();
+    ASSERT_EQ(wb->command(503), CommandResult::Done);
+    const double theta = rec().Rgb.theta;
+    PlotMouse mouse(*wb);
+    double shownTheta = 0;
+    mouse.setRedraw3D([&] { shownTheta = rec().Rgb.theta; });
+    mouse.buttonDown(200, 175);
+    mouse.move(200, 249);  // dy = 74 above the plot area's centre (the client's is 162.5)
+    mouse.buttonUp(200, 249);
+    EXPECT_NEAR(shownTheta, theta + std::asin(74.0 / 149), 1e-12);
+    EXPECT_DOUBLE_EQ(rec().dphi, 0.0);
+}
+
+TEST(TrackBallCircle, SitsOnThePlotAreaAboveTheStatusStrip) {
+    struct Case {
+        int cx, cy;
+        double x, y;
+        int radius;
+    };
+    for (const Case& c : {Case{400, 325, 200, 175, 149}, Case{1400, 875, 700, 450, 424},
+                          Case{300, 1025, 150, 525, 149}, Case{2, 2, 1, 25, -1}}) {
+        const TrackBallCircle ball = TrackBallOf(c.cx, c.cy);
+        EXPECT_DOUBLE_EQ(ball.x, c.x) << c.cx << "x" << c.cy;
+        EXPECT_DOUBLE_EQ(ball.y, c.y) << c.cx << "x" << c.cy;
+        EXPECT_EQ(ball.radius, c.radius) << c.cx << "x" << c.cy;
+    }
 }
 
 TEST_F(PlotMouseTest, ATinyClientGivesNoRotation) {
@@ -175,13 +205,18 @@ TEST_F(PlotMouseTest, PoincareModesTearDownBeforeAnotherModeIsPainted) {
     s.Rec.delay = 5;
     s.Rec.dim_E = 3;
     ASSERT_EQ(ChangePointers(s.Pts, s.Rec, s.Header), 0);
+    ASSERT_NE(wb->command(402), CommandResult::Refused);
     ASSERT_EQ(wb->command(312), CommandResult::Done);
+    EXPECT_EQ(shell.statusTexts(),
+              (std::vector<std::string>{"Poincare Map of Time Series", "None", "None"}));
     EXPECT_EQ(count("Poincare_init"), 1);
     EXPECT_EQ(rec().PoincareFlag, 12);
     EXPECT_EQ(wb->command(312), CommandResult::Refused);  // already shown
     wb->clientSized(640, 480);
     EXPECT_EQ(count("Poincare_init"), 2);
     ASSERT_EQ(wb->command(313), CommandResult::Done);
+    EXPECT_EQ(shell.statusTexts(),
+              (std::vector<std::string>{"Poincare Map of Attractor", "None", "None"}));
     EXPECT_EQ(count("KillPoincare"), 1);
     EXPECT_EQ(rec().PlotData.Header, &rec().EmbHeader);
     EXPECT_EQ(rec().EmbHeader.ndim, 3);

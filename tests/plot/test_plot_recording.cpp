@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "CurveFigure.h"
 #include "PlotFixture.h"
 #include "PlotStyle.h"
 #include "RecordingDevice.h"
@@ -454,6 +455,54 @@ TEST_F(PlotCodes, ThePrintedPageIsMovedByThePageOffsets) {
         EXPECT_TRUE(page.contains(p.bounds.topLeft()) && page.contains(p.bounds.bottomRight()))
             << p.kind;
     }
+}
+
+TEST_F(PlotCodes, TheTrackballOutlineStaysInThePlotAreaAboveTheStatusStrip) {
+    RecordingDevice dev(800, 600);
+    {
+        QPainter p(&dev);
+        InitTrackBall(p, pd());
+    }
+    const auto outline = std::find_if(dev.log().begin(), dev.log().end(), [](const Primitive& p) {
+        return p.kind == Primitive::Ellipse;
+    });
+    ASSERT_NE(outline, dev.log().end());
+    // Plot area 800 x 575: centre (400, 287.5), radius 286; the strip begins at y = 575.
+    EXPECT_DOUBLE_EQ(outline->bounds.center().x(), 400.0);
+    EXPECT_DOUBLE_EQ(outline->bounds.center().y(), 287.5);
+    EXPECT_DOUBLE_EQ(outline->bounds.height(), 2 * 286.0);
+    EXPECT_LE(outline->bounds.bottom(), 575.0);
+}
+
+TEST_F(PlotCodes, ALegendThatWouldHideDataInEveryCornerGetsRoomAboveTheCurves) {
+    // Ten curves at 0.5 that touch 0 at both ends and spike to 1 next to them: every corner of
+    // the plot holds data, and the spikes cross the top corners with only three vertices.
+    constexpr int n = 101;
+    std::vector<std::vector<double>> ys(10, std::vector<double>(n, 0.5));
+    std::vector<Curve> curves;
+    RecordingDevice dev(800, 600);
+    QPainter p(&dev);
+    PlotFrame f(p, pd());
+    for (int k = 0; k < 10; ++k) {
+        std::vector<double>& y = ys[static_cast<std::size_t>(k)];
+        y.front() = y.back() = 0.0;
+        y[2] = y[n - 3] = 1.0;
+        Curve c;
+        c.view.data = y.data();
+        c.view.n = n;
+        c.style = CurveStyle(pd(), f, k);
+        c.legend = QString("m = %1").arg(k + 1);
+        curves.push_back(c);
+    }
+    ASSERT_TRUE(DrawFigure(p, pd(), f, curves, true));
+    p.end();
+    QRectF legend;
+    for (const Primitive& prim : dev.log()) {
+        if (prim.kind == Primitive::Text && prim.text.startsWith("m = ")) legend |= prim.bounds;
+    }
+    ASSERT_FALSE(legend.isNull());
+    EXPECT_LT(legend.bottom(), f.Y(1.0));  // above the highest point of every curve
+    EXPECT_GT(f.yhi(), 1.1);
 }
 
 }  // namespace
