@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +68,7 @@ protected:
             r->ReturnFlag = 1;
             r->hev->reset();
             wb->queue().post({kMainWindow, WM_COMMAND, 203, 0});
+            requested = true;
             r->hev->wait();
             answered = r->ReturnFlag.load();
         };
@@ -77,6 +79,14 @@ protected:
         return true;
     }
 
+    // Waits until the body has made its request (and reset the semaphore before it).
+    void awaitRequest() const {
+        for (int i = 0; i < 5000 && !requested; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::atomic<bool> requested = false;
     std::atomic<int> answered = -1;
     std::atomic<int> halts = 0;
 };
@@ -94,6 +104,8 @@ TEST_F(MacroRunnerTest, RefusesASecondStartAndStopsTheRunningMacro) {
     shell.scriptFiles({std::string("/m/run.cmd")});
     EXPECT_EQ(wb->command(617), CommandResult::Started);
     EXPECT_TRUE(thread->running());
+    awaitRequest();
+    ASSERT_TRUE(requested);
     const unsigned long posts = wb->records().hevKovRexx.postCount();
     shell.clearCalls();
     EXPECT_EQ(wb->command(617), CommandResult::Started);
