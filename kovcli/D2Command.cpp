@@ -30,13 +30,16 @@ bool writeCurves(const std::string& path, const kov::CorrSumResult& r) {
         const int bin = static_cast<int>(b);
         line = kovcli::FormatNumber(r.eps[b]);
         for (int m = 1; m <= r.dims; ++m) {
-            line += "\t" + kovcli::FormatNumber(r.sum(m, bin));
+            line += '\t';
+            line += kovcli::FormatNumber(r.sum(m, bin));
         }
         for (int m = 1; m <= r.dimMax(); ++m) {
-            line += "\t" + kovcli::FormatNumber(r.slope(m, bin));
+            line += '\t';
+            line += kovcli::FormatNumber(r.slope(m, bin));
         }
         for (int m = 1; m <= r.dimMax(); ++m) {
-            line += "\t" + kovcli::FormatNumber(r.k2At(m, bin));
+            line += '\t';
+            line += kovcli::FormatNumber(r.k2At(m, bin));
         }
         return true;
     });

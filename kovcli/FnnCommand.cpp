@@ -43,7 +43,8 @@ int runFnn(std::span<char* const> args) {
                                          line = std::to_string(i + 1);
                                          for (const auto* v : {&r->falseShare, &r->firstShare,
                                                                &r->secondShare, &r->E1, &r->E2}) {
-                                             line += "\t" + FormatNumber((*v)[i]);
+                                             line += '\t';
+                                             line += FormatNumber((*v)[i]);
                                          }
                                          return true;
                                      });

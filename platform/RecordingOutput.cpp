@@ -2,6 +2,20 @@
 
 namespace kov {
 
+namespace {
+
+// Built field by field: an aggregate with a temporary PrintJob trips GCC 12's
+// maybe-uninitialized analysis at -O3.
+RecordingOutput::Call MakeCall(const char* kind, int a, int b) {
+    RecordingOutput::Call call;
+    call.kind = kind;
+    call.a = a;
+    call.b = b;
+    return call;
+}
+
+}  // namespace
+
 std::vector<PrinterQueue> RecordingOutput::queues() {
     const std::lock_guard lock(m_queueMutex);
     return m_queues;
@@ -21,7 +35,9 @@ void RecordingOutput::paint() const {
 }
 
 bool RecordingOutput::print(const PrintJob& job) {
-    m_calls.push_back({"print", job.copies, 0, job, {}});
+    RecordingOutput::Call call = MakeCall("print", job.copies, 0);
+    call.job = job;
+    m_calls.push_back(std::move(call));
     if (m_printOk) {
         paint();
     }
@@ -29,7 +45,7 @@ bool RecordingOutput::print(const PrintJob& job) {
 }
 
 SvgPicture RecordingOutput::svg(int cx, int cy) {
-    m_calls.push_back({"svg", cx, cy, {}, {}});
+    m_calls.push_back(MakeCall("svg", cx, cy));
     if (m_svg.painterBegun) {
         paint();
     }
@@ -37,12 +53,14 @@ SvgPicture RecordingOutput::svg(int cx, int cy) {
 }
 
 bool RecordingOutput::copySvg(const std::string& bytes) {
-    m_calls.push_back({"copySvg", 0, 0, {}, bytes});
+    RecordingOutput::Call call = MakeCall("copySvg", 0, 0);
+    call.bytes = bytes;
+    m_calls.push_back(std::move(call));
     return true;
 }
 
 bool RecordingOutput::copyBitmap(int width, int height) {
-    m_calls.push_back({"copyBitmap", width, height, {}, {}});
+    m_calls.push_back(MakeCall("copyBitmap", width, height));
     paint();
     return true;
 }

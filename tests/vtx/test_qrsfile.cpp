@@ -14,7 +14,11 @@ namespace {
 std::string GoodFile() {
     std::string text;
     for (int i = 0; i < kQrsLines; ++i) {
-        text += " " + std::to_string(i - 2000) + "\t" + std::to_string(7 * i % 3000) + "\t0\n";
+        text += ' ';
+        text += std::to_string(i - 2000);
+        text += '\t';
+        text += std::to_string(7 * i % 3000);
+        text += "\t0\n";
     }
     return text;
 }
