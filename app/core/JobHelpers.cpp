@@ -39,4 +39,11 @@ PlotCommand JobPlot(int id, int function, int titleId, WorkbenchTest ready) {
     return p;
 }
 
+std::string FolderPattern(std::string folder, const std::string& patterns) {
+    if (folder.empty() || folder.back() != '/') {
+        folder += '/';
+    }
+    return folder + patterns;
+}
+
 }  // namespace kov

@@ -79,4 +79,8 @@ void RunTimedInto(const WorkerLink& link, Outcome& outcome, Compute compute, Sto
                    });
 }
 
+// The start of a file dialog: `folder` with a closing '/' and then `patterns` ("*", or the macro
+// files' "*.cmd *.rex *.rexx").
+std::string FolderPattern(std::string folder, const std::string& patterns);
+
 }  // namespace kov

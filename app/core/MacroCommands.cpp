@@ -7,21 +7,18 @@
 #include <chrono>
 #include <system_error>
 
+#include "JobHelpers.h"
 #include "Workbench.h"
 
 namespace kov {
 
-std::string RexxFileSpec(const std::string& MacroPath) {
-    std::string spec = MacroPath;
-    if (spec.empty() || spec.back() != '/') {
-        spec += '/';
-    }
-    return spec + "*.cmd *.rex *.rexx";
+std::string RexxFilePattern(const std::string& MacroPath) {
+    return FolderPattern(MacroPath, "*.cmd *.rex *.rexx");
 }
 
 std::optional<std::string> ChooseRexxFile(Workbench& wb) {
     std::optional<std::string> chosen = wb.shell().fileDialog(
-        "Open a REXX File", RexxFileSpec(wb.records().Pref.MacroPath), false);
+        "Open a REXX File", RexxFilePattern(wb.records().Pref.MacroPath), false);
     if (!chosen || chosen->size() >= kRexxTextSize) {
         return std::nullopt;
     }

@@ -16,8 +16,8 @@ namespace kov {
 
 class Workbench;
 
-// The initial spec of "Open a REXX File": MacroPath's macro files.
-std::string RexxFileSpec(const std::string& MacroPath);
+// Where "Open a REXX File" starts: MacroPath's macro files.
+std::string RexxFilePattern(const std::string& MacroPath);
 // "Open a REXX File"; the chosen path, or none when cancelled or too long for RunFile.
 std::optional<std::string> ChooseRexxFile(Workbench& wb);
 

@@ -3,6 +3,7 @@
 
 #include "CommandTable.h"
 #include "ControlText.h"
+#include "JobHelpers.h"
 #include "Workbench.h"
 #include "kovKernel.h"
 
@@ -11,13 +12,6 @@ namespace kov {
 namespace {
 
 using R = CommandResult;
-
-std::string fileSpec(std::string path) {
-    if (path.empty() || path.back() != '/') {
-        path += '/';
-    }
-    return path + "*";
-}
 
 // 101: after the confirmation, an empty series.
 R newSeries(Workbench& wb) {
@@ -74,7 +68,7 @@ R openSeries(Workbench& wb) {
     }
     KOVRECORDS& r = wb.records();
     const std::optional<std::string> chosen =
-        wb.shell().fileDialog("Open Time Series", fileSpec(r.Pref.LoadingPath), false);
+        wb.shell().fileDialog("Open Time Series", FolderPattern(r.Pref.LoadingPath, "*"), false);
     if (!chosen || !fileNameFits(wb, *chosen) || wb.TestRunningThreads() != 0) {
         return R::Refused;
     }
@@ -130,7 +124,7 @@ R saveSeries(Workbench& wb) {
     }
     takeSaveChoices(r.Store.Saving, opened, chosenBoxes);
     const std::optional<std::string> chosen =
-        wb.shell().fileDialog("Save Time Series", fileSpec(r.Pref.SavingPath), true);
+        wb.shell().fileDialog("Save Time Series", FolderPattern(r.Pref.SavingPath, "*"), true);
     if (!chosen || !fileNameFits(wb, *chosen)) {
         return R::Refused;
     }

@@ -69,7 +69,7 @@ std::vector<BoxButton> boxButtons(MsgButtons buttons) {
     return {{MsgAnswer::Ok, QMessageBox::Ok}};
 }
 
-// The directory of a file dialog's start: the spec without its "*", home when it is missing.
+// The directory of a file dialog's start: the pattern without its "*", home when it is missing.
 QString startDirectory(const std::string& initialSpec) {
     std::string dir = initialSpec;
     if (!dir.empty() && dir.back() == '*') {
@@ -209,12 +209,12 @@ void QtShell::openWindow(int dialogId, const std::string& title) {
     }
     ThreadWindow* window = threadWindow(dialogId);
     if (window == nullptr) {
-        const ThreadWindowSpec* spec = FindThreadWindowSpec(dialogId);
-        if (spec == nullptr) {
+        const ThreadWindowLayout* entry = FindThreadWindowLayout(dialogId);
+        if (entry == nullptr) {
             std::fprintf(stderr, "kov: no window %d\n", dialogId);
             return;
         }
-        window = new ThreadWindow(*spec, m_main.get(), [this, dialogId](int button) {
+        window = new ThreadWindow(*entry, m_main.get(), [this, dialogId](int button) {
             if (m_windowButton) {
                 m_windowButton(dialogId, button);
             }

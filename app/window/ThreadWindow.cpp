@@ -13,8 +13,8 @@ namespace kov {
 
 namespace {
 
-const std::vector<ThreadWindowSpec>& specs() {
-    static const std::vector<ThreadWindowSpec> table = {
+const std::vector<ThreadWindowLayout>& layouts() {
+    static const std::vector<ThreadWindowLayout> table = {
         {1108,
          {{{0, "Calculating the autocorrelation"}},
           {{0, "Please wait, ..."}},
@@ -76,10 +76,10 @@ QWidget* progressRow(QSlider*& slider, int sliderId, bool ticks) {
 
 }  // namespace
 
-std::span<const ThreadWindowSpec> ThreadWindowSpecs() { return specs(); }
+std::span<const ThreadWindowLayout> ThreadWindowLayouts() { return layouts(); }
 
-const ThreadWindowSpec* FindThreadWindowSpec(int dialogId) {
-    for (const ThreadWindowSpec& s : specs()) {
+const ThreadWindowLayout* FindThreadWindowLayout(int dialogId) {
+    for (const ThreadWindowLayout& s : layouts()) {
         if (s.dialogId == dialogId) {
             return &s;
         }
@@ -87,16 +87,16 @@ const ThreadWindowSpec* FindThreadWindowSpec(int dialogId) {
     return nullptr;
 }
 
-ThreadWindow::ThreadWindow(const ThreadWindowSpec& spec, QWidget* mainWindow,
+ThreadWindow::ThreadWindow(const ThreadWindowLayout& entry, QWidget* mainWindow,
                            std::function<void(int)> pressed)
     : QDialog(mainWindow, Qt::Tool),
-      m_dialogId(spec.dialogId),
-      m_position(spec.position),
+      m_dialogId(entry.dialogId),
+      m_position(entry.position),
       m_pressed(std::move(pressed)) {
-    setObjectName(QString::number(spec.dialogId));
+    setObjectName(QString::number(entry.dialogId));
     setModal(false);
     auto* layout = new QVBoxLayout(this);
-    for (const std::vector<ThreadWindowCell>& line : spec.lines) {
+    for (const std::vector<ThreadWindowCell>& line : entry.lines) {
         auto* row = new QHBoxLayout;
         for (const ThreadWindowCell& cell : line) {
             auto* label = new QLabel(QString::fromUtf8(cell.text));
@@ -109,11 +109,11 @@ ThreadWindow::ThreadWindow(const ThreadWindowSpec& spec, QWidget* mainWindow,
         row->addStretch();
         layout->addLayout(row);
     }
-    if (spec.sliderId != 0) {
-        layout->addWidget(progressRow(m_slider, spec.sliderId, spec.ticks));
+    if (entry.sliderId != 0) {
+        layout->addWidget(progressRow(m_slider, entry.sliderId, entry.ticks));
     }
     auto* buttons = new QHBoxLayout;
-    auto* stop = new QPushButton(QString::fromUtf8(spec.buttonText));
+    auto* stop = new QPushButton(QString::fromUtf8(entry.buttonText));
     stop->setObjectName("2");
     stop->setDefault(true);
     connect(stop, &QPushButton::clicked, this, [this] { m_pressed(2); });

@@ -22,7 +22,7 @@ struct ThreadWindowCell {
 // What a thread-control window shows: its lines of text, the progress slider (id 0: none,
 // ticks or not), the text of button 2, and its position (bottom-left origin; none: centred on
 // the main window).
-struct ThreadWindowSpec {
+struct ThreadWindowLayout {
     int dialogId;
     std::vector<std::vector<ThreadWindowCell>> lines;
     int sliderId;
@@ -32,15 +32,15 @@ struct ThreadWindowSpec {
 };
 
 // The thread-control windows of the jobs, in one table.
-std::span<const ThreadWindowSpec> ThreadWindowSpecs();
-const ThreadWindowSpec* FindThreadWindowSpec(int dialogId);
+std::span<const ThreadWindowLayout> ThreadWindowLayouts();
+const ThreadWindowLayout* FindThreadWindowLayout(int dialogId);
 
 // A modeless tool window showing a job's progress. Button 2, Esc and the title bar's close all
 // press button 2 (`pressed`); the core hides the window when it is done with it.
 class ThreadWindow : public QDialog {
     Q_OBJECT
 public:
-    ThreadWindow(const ThreadWindowSpec& spec, QWidget* mainWindow,
+    ThreadWindow(const ThreadWindowLayout& entry, QWidget* mainWindow,
                  std::function<void(int buttonId)> pressed);
 
     int dialogId() const { return m_dialogId; }

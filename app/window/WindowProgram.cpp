@@ -192,8 +192,8 @@ void WindowProgram::closing() {
     }
     m_wb->command(109);
     // The jobs are asked to stop now; they are joined when the workbench goes.
-    for (const ThreadWindowSpec& spec : ThreadWindowSpecs()) {
-        m_wb->jobs().stop(spec.dialogId);
+    for (const ThreadWindowLayout& entry : ThreadWindowLayouts()) {
+        m_wb->jobs().stop(entry.dialogId);
     }
     QCoreApplication::exit(m_exitStatus);
 }

@@ -29,9 +29,9 @@ protected:
 };
 
 TEST_F(MacroCommandsTest, FileSpecListsTheMacroFiles) {
-    EXPECT_EQ(RexxFileSpec("/m"), "/m/*.cmd *.rex *.rexx");
-    EXPECT_EQ(RexxFileSpec("/m/"), "/m/*.cmd *.rex *.rexx");
-    EXPECT_EQ(RexxFileSpec(""), "/*.cmd *.rex *.rexx");
+    EXPECT_EQ(RexxFilePattern("/m"), "/m/*.cmd *.rex *.rexx");
+    EXPECT_EQ(RexxFilePattern("/m/"), "/m/*.cmd *.rex *.rexx");
+    EXPECT_EQ(RexxFilePattern(""), "/*.cmd *.rex *.rexx");
 }
 
 TEST_F(MacroCommandsTest, EditStartsTheEditorOnTheChosenFileOnly) {

@@ -32,22 +32,22 @@ TEST_F(JobWindowTest, AutocorrelationWindowProgressAndMarks) {
 }
 
 TEST_F(JobWindowTest, EveryThreadWindowOfTheTableHasButtonTwoAndItsSlider) {
-    for (const ThreadWindowSpec& spec : ThreadWindowSpecs()) {
-        shell->openWindow(spec.dialogId, "t");
-        ThreadWindow* window = shell->threadWindow(spec.dialogId);
+    for (const ThreadWindowLayout& entry : ThreadWindowLayouts()) {
+        shell->openWindow(entry.dialogId, "t");
+        ThreadWindow* window = shell->threadWindow(entry.dialogId);
         ASSERT_NE(window, nullptr);
-        EXPECT_NE(window->findChild<QPushButton*>("2"), nullptr) << spec.dialogId;
-        if (spec.sliderId != 0) {
-            auto* slider = window->findChild<QSlider*>(QString::number(spec.sliderId));
-            ASSERT_NE(slider, nullptr) << spec.dialogId;
-            shell->setProgress(spec.dialogId, 42);
+        EXPECT_NE(window->findChild<QPushButton*>("2"), nullptr) << entry.dialogId;
+        if (entry.sliderId != 0) {
+            auto* slider = window->findChild<QSlider*>(QString::number(entry.sliderId));
+            ASSERT_NE(slider, nullptr) << entry.dialogId;
+            shell->setProgress(entry.dialogId, 42);
             EXPECT_EQ(slider->value(), 42);
             EXPECT_FALSE(slider->isEnabled());  // shows progress only
-            EXPECT_EQ(slider->tickPosition() != QSlider::NoTicks, spec.ticks) << spec.dialogId;
+            EXPECT_EQ(slider->tickPosition() != QSlider::NoTicks, entry.ticks) << entry.dialogId;
         }
-        shell->hideWindow(spec.dialogId);
+        shell->hideWindow(entry.dialogId);
         EXPECT_FALSE(window->isVisible());
-        EXPECT_EQ(shell->threadWindow(spec.dialogId), window);  // hidden, not destroyed
+        EXPECT_EQ(shell->threadWindow(entry.dialogId), window);  // hidden, not destroyed
     }
     // Several at once, each where its table puts it.
     shell->openWindow(1108, "a");
