@@ -1,7 +1,10 @@
 #include "LineRaster.h"
 
+#include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 namespace kov {
@@ -114,22 +117,20 @@ void Coverage::segment(float x0, float y0, float x1, float y1, float t, int b0, 
 
 namespace {
 
-// Runs rows(y0, y1) over bands of the image's rows on every core.
-template <class Rows>
-void forRowBands(int height, Rows rows) {
-    const unsigned n = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1u,
-                                            static_cast<unsigned>(std::max(1, height / 64)));
-    const int step = (height + static_cast<int>(n) - 1) / static_cast<int>(n);
-    std::vector<std::jthread> workers;
-    for (int y0 = 0; y0 < height; y0 += step) {
-        workers.emplace_back([=] { rows(y0, std::min(height, y0 + step)); });
-    }
-}
+// Rows of 32-bit pixels, taken from the image once: QImage::scanLine() is not for several
+// threads at a time.
+struct PixelRows {
+    uchar* bits = nullptr;
+    qsizetype bytesPerLine = 0;
+    QRgb* row(int y) const { return reinterpret_cast<QRgb*>(bits + y * bytesPerLine); }
+};
+
+PixelRows rowsOf(QImage& img) { return {img.bits(), img.bytesPerLine()}; }
 
 // A per-thread image reused from one frame to the next while its size stays: a new image of
 // a full client every frame costs more in fresh pages than its drawing.
 QImage& reusableImage(int w, int h, QImage::Format format, double dpr) {
-    thread_local QImage cache[3];
+    thread_local QImage cache[2];
     QImage& img = cache[format == QImage::Format_RGB32 ? 0 : 1];
     if (img.width() != w || img.height() != h || img.format() != format) {
         img = QImage(w, h, format);
@@ -138,18 +139,133 @@ QImage& reusableImage(int w, int h, QImage::Format format, double dpr) {
     return img;
 }
 
+// The painter's image and where a picture of `size` pixels at `topLeft` lands in it, when the
+// picture can be written into its pixels in place: the painter maps its units onto them by a
+// plain scale of `dpr`, draws with `mode` at full opacity, clips to a rectangle at most, and
+// the image is a premultiplied or opaque 32-bit one. (An image being painted on is never
+// shared: a copy taken meanwhile gets pixels of its own.)
+struct PixelWindow {
+    QImage* image = nullptr;
+    QPoint origin;  // image pixel of the picture's (0, 0)
+    QRect pixels;   // image pixels the picture may write
+};
+
+bool rectangularClip(const QPainter& p) {
+    const QPainterPath clip = p.clipPath();
+    QPainterPath box;
+    box.addRect(clip.boundingRect());
+    return clip == box;
+}
+
+// The first pixel whose centre lies at or beyond `edge`.
+int firstCentreFrom(double edge) { return static_cast<int>(std::ceil(edge - 0.5)); }
+
+std::optional<PixelWindow> pixelWindow(QPainter& p, QPointF topLeft, QSize size, double dpr,
+                                       QPainter::CompositionMode mode) {
+    QPaintDevice* device = p.device();
+    if (!device || device->devType() != QInternal::Image || p.compositionMode() != mode ||
+        p.opacity() < 1.0) {
+        return std::nullopt;
+    }
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_ARGB32_Premultiplied &&
+        image->format() != QImage::Format_RGB32) {
+        return std::nullopt;
+    }
+    const QTransform t = p.deviceTransform();
+    const double tolerance = 1e-9 * dpr;
+    if (t.type() > QTransform::TxScale || std::fabs(t.m11() - dpr) > tolerance ||
+        std::fabs(t.m22() - dpr) > tolerance) {
+        return std::nullopt;
+    }
+    const QPointF at = t.map(topLeft);
+    PixelWindow win;
+    win.image = image;
+    win.origin = QPoint(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y())));
+    win.pixels = QRect(win.origin, size) & image->rect();
+    if (p.hasClipping()) {
+        if (!rectangularClip(p)) {
+            return std::nullopt;
+        }
+        const QRectF c = t.mapRect(p.clipBoundingRect());
+        win.pixels &= QRect(QPoint(firstCentreFrom(c.left()), firstCentreFrom(c.top())),
+                            QPoint(firstCentreFrom(c.right()) - 1, firstCentreFrom(c.bottom()) - 1));
+    }
+    return win;
+}
+
+// Premultiplied `colour` at alpha a, for a = 0 ... 255.
+std::array<QRgb, 256> alphaTable(const QColor& colour) {
+    std::array<QRgb, 256> lut{};
+    for (int a = 0; a < 256; ++a) {
+        lut[static_cast<std::size_t>(a)] =
+            qRgba(colour.red() * a / 255, colour.green() * a / 255, colour.blue() * a / 255, a);
+    }
+    return lut;
+}
+
+// Premultiplied `src` over `dst`: dst x (255 - alpha) / 255 per channel, rounded, two channels
+// at a time, plus src.
+inline QRgb sourceOver(QRgb src, QRgb dst) {
+    const std::uint32_t keep = 255u - qAlpha(src);
+    std::uint32_t rb = (dst & 0xFF00FFu) * keep;
+    rb = ((rb + ((rb >> 8) & 0xFF00FFu) + 0x800080u) >> 8) & 0xFF00FFu;
+    std::uint32_t ag = ((dst >> 8) & 0xFF00FFu) * keep;
+    ag = (ag + ((ag >> 8) & 0xFF00FFu) + 0x800080u) & 0xFF00FF00u;
+    return src + (rb | ag);
+}
+
+// The alpha of column x's span in row y.
+inline int spanAlpha(float top, float bottom, float y) {
+    const float cover = std::min(bottom, y + 1.0f) - std::max(top, y);
+    return cover <= 0 ? 0 : static_cast<int>(std::min(1.0f, cover) * 255.0f + 0.5f);
+}
+
+// Opaque sum of two premultiplied colours of the stereo pair.
+struct StereoTables {
+    std::array<QRgb, 256> red{}, green{};
+    bool disjoint = false;  // no common channel: the sum is a bitwise or
+    StereoTables(QRgb redColour, QRgb greenColour) {
+        for (int a = 0; a < 256; ++a) {
+            const auto k = static_cast<std::size_t>(a);
+            red[k] = qRgb(qRed(redColour) * a / 255, qGreen(redColour) * a / 255,
+                          qBlue(redColour) * a / 255);
+            green[k] = qRgb(qRed(greenColour) * a / 255, qGreen(greenColour) * a / 255,
+                            qBlue(greenColour) * a / 255);
+        }
+        const auto channels = [](QRgb c) {
+            return (qRed(c) ? 0xFF0000u : 0u) | (qGreen(c) ? 0xFF00u : 0u) |
+                   (qBlue(c) ? 0xFFu : 0u);
+        };
+        disjoint = (channels(redColour) & channels(greenColour)) == 0;
+    }
+    // Pixels [x0, x1) of one row of both coverages into `out`.
+    void row(const std::uint8_t* a, const std::uint8_t* b, int x0, int x1, QRgb* out) const {
+        if (disjoint) {
+            for (int x = x0; x < x1; ++x) {
+                out[x - x0] = red[a[x]] | green[b[x]];
+            }
+            return;
+        }
+        for (int x = x0; x < x1; ++x) {
+            const QRgb r = red[a[x]];
+            const QRgb g = green[b[x]];
+            out[x - x0] =
+                qRgb(std::min(255, qRed(r) + qRed(g)), std::min(255, qGreen(r) + qGreen(g)),
+                     std::min(255, qBlue(r) + qBlue(g)));
+        }
+    }
+};
+
 }  // namespace
 
 QImage CoverageImage(const Coverage& c, const QColor& colour, double dpr) {
     QImage& img = reusableImage(c.width(), c.height(), QImage::Format_ARGB32_Premultiplied, dpr);
-    QRgb lut[256];
-    for (int a = 0; a < 256; ++a) {
-        lut[a] =
-            qRgba(colour.red() * a / 255, colour.green() * a / 255, colour.blue() * a / 255, a);
-    }
-    forRowBands(c.height(), [&](int y0, int y1) {
+    const std::array<QRgb, 256> lut = alphaTable(colour);
+    const PixelRows out = rowsOf(img);
+    ForRowBands(c.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            QRgb* line = out.row(y);
             const std::uint8_t* cov = c.values().data() + static_cast<std::size_t>(y) * c.width();
             for (int x = 0; x < c.width(); ++x) {
                 line[x] = lut[cov[x]];
@@ -159,66 +275,74 @@ QImage CoverageImage(const Coverage& c, const QColor& colour, double dpr) {
     return img;
 }
 
-QImage SpanImage(const std::vector<float>& top, const std::vector<float>& bottom, int rows,
-                 const QColor& colour, double dpr) {
+void DrawSpans(QPainter& p, QPointF topLeft, const std::vector<float>& top,
+               const std::vector<float>& bottom, int rows, const QColor& colour, double dpr) {
     const int w = static_cast<int>(top.size());
-    QImage& img = reusableImage(w, rows, QImage::Format_ARGB32_Premultiplied, dpr);
-    QRgb lut[256];
-    for (int a = 0; a < 256; ++a) {
-        lut[a] =
-            qRgba(colour.red() * a / 255, colour.green() * a / 255, colour.blue() * a / 255, a);
+    const std::array<QRgb, 256> lut = alphaTable(colour);
+    if (const auto win = pixelWindow(p, topLeft, QSize(w, rows), dpr,
+                                     QPainter::CompositionMode_SourceOver)) {
+        const PixelRows out = rowsOf(*win->image);
+        const QRect r = win->pixels;
+        ForRowBands(r.height(), [&](int b0, int b1) {
+            for (int y = r.top() + b0; y < r.top() + b1; ++y) {
+                QRgb* line = out.row(y);
+                const float fy = static_cast<float>(y - win->origin.y());
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const auto k = static_cast<std::size_t>(x - win->origin.x());
+                    const int a = spanAlpha(top[k], bottom[k], fy);
+                    if (a == 255) {
+                        line[x] = lut[255];
+                    } else if (a > 0) {
+                        line[x] = sourceOver(lut[static_cast<std::size_t>(a)], line[x]);
+                    }
+                }
+            }
+        });
+        return;
     }
-    forRowBands(rows, [&](int y0, int y1) {
+    QImage& img = reusableImage(w, rows, QImage::Format_ARGB32_Premultiplied, dpr);
+    const PixelRows out = rowsOf(img);
+    ForRowBands(rows, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            QRgb* line = out.row(y);
             const float fy = static_cast<float>(y);
             for (int x = 0; x < w; ++x) {
-                const float cover = std::min(bottom[x], fy + 1.0f) - std::max(top[x], fy);
-                line[x] =
-                    cover <= 0 ? 0u : lut[static_cast<int>(std::min(1.0f, cover) * 255.0f + 0.5f)];
+                const auto k = static_cast<std::size_t>(x);
+                line[x] = lut[static_cast<std::size_t>(spanAlpha(top[k], bottom[k], fy))];
             }
         }
     });
-    return img;
+    p.drawImage(topLeft, img);
 }
 
-QImage StereoImage(const Coverage& red, QRgb redColour, const Coverage& green, QRgb greenColour,
-                   double dpr) {
-    QImage& img = reusableImage(red.width(), red.height(), QImage::Format_RGB32, dpr);
-    QRgb lr[256], lg[256];
-    for (int a = 0; a < 256; ++a) {
-        lr[a] = qRgb(qRed(redColour) * a / 255, qGreen(redColour) * a / 255,
-                     qBlue(redColour) * a / 255);
-        lg[a] = qRgb(qRed(greenColour) * a / 255, qGreen(greenColour) * a / 255,
-                     qBlue(greenColour) * a / 255);
-    }
-    // Colours without a common channel (the usual red and green) add by a bitwise or.
-    const auto channels = [](QRgb c) {
-        return (qRed(c) ? 0xFF0000u : 0u) | (qGreen(c) ? 0xFF00u : 0u) | (qBlue(c) ? 0xFFu : 0u);
+void DrawStereo(QPainter& p, QPointF topLeft, const Coverage& red, QRgb redColour,
+                const Coverage& green, QRgb greenColour, double dpr) {
+    const StereoTables tables(redColour, greenColour);
+    const int w = red.width();
+    const auto coverageRow = [w](const Coverage& c, int y) {
+        return c.values().data() + static_cast<std::size_t>(y) * w;
     };
-    const bool disjoint = (channels(redColour) & channels(greenColour)) == 0;
-    forRowBands(red.height(), [&](int y0, int y1) {
+    if (const auto win = pixelWindow(p, topLeft, QSize(w, red.height()), dpr,
+                                     QPainter::CompositionMode_Source)) {
+        const PixelRows out = rowsOf(*win->image);
+        const QRect r = win->pixels;
+        ForRowBands(r.height(), [&](int b0, int b1) {
+            for (int y = r.top() + b0; y < r.top() + b1; ++y) {
+                const int sy = y - win->origin.y();
+                tables.row(coverageRow(red, sy), coverageRow(green, sy), r.left() - win->origin.x(),
+                           r.right() + 1 - win->origin.x(), out.row(y) + r.left());
+            }
+        });
+        return;
+    }
+    QImage& img = reusableImage(w, red.height(), QImage::Format_RGB32, dpr);
+    const PixelRows out = rowsOf(img);
+    ForRowBands(red.height(), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-            const std::size_t row = static_cast<std::size_t>(y) * red.width();
-            if (disjoint) {
-                const std::uint8_t* a = red.values().data() + row;
-                const std::uint8_t* b = green.values().data() + row;
-                for (int x = 0; x < red.width(); ++x) {
-                    line[x] = lr[a[x]] | lg[b[x]];
-                }
-                continue;
-            }
-            for (int x = 0; x < red.width(); ++x) {
-                const QRgb a = lr[red.values()[row + x]];
-                const QRgb b = lg[green.values()[row + x]];
-                line[x] =
-                    qRgb(std::min(255, qRed(a) + qRed(b)), std::min(255, qGreen(a) + qGreen(b)),
-                         std::min(255, qBlue(a) + qBlue(b)));
-            }
+            tables.row(coverageRow(red, y), coverageRow(green, y), 0, w, out.row(y));
         }
     });
-    return img;
+    p.drawImage(topLeft, img);
 }
 
 }  // namespace kov

@@ -7,11 +7,26 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
+#include <algorithm>
 #include <cstdint>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace kov {
+
+// Runs rows(y0, y1) over bands of `height` rows on every core (bands of at least 64 rows).
+template <class Rows>
+void ForRowBands(int height, Rows rows) {
+    const unsigned n = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1u,
+                                            static_cast<unsigned>(std::max(1, height / 64)));
+    const int step = (height + static_cast<int>(n) - 1) / static_cast<int>(n);
+    std::vector<std::jthread> workers;
+    for (int y0 = 0; y0 < height; y0 += step) {
+        workers.emplace_back([=] { rows(y0, std::min(height, y0 + step)); });
+    }
+}
 
 class Coverage {
 public:
@@ -34,20 +49,23 @@ private:
     std::vector<std::uint8_t> m_cov;
 };
 
-// The images below are the calling thread's reusable buffers, with device pixel ratio `dpr`;
-// they are valid until the next call on the same thread.
 // An ARGB32 premultiplied image of `colour` with the coverage as alpha (rows converted on all
-// cores).
+// cores), with device pixel ratio `dpr`: the calling thread's reusable buffer, valid until its
+// next call on the same thread.
 QImage CoverageImage(const Coverage& c, const QColor& colour, double dpr);
-// An image of `rows` rows and top.size() columns: column x covered from top[x] to bottom[x]
-// (pixels, fractional ends; top > bottom leaves it empty), in `colour`. Built row by row on all
-// cores, so a column of the full height costs no more than a short one.
-QImage SpanImage(const std::vector<float>& top, const std::vector<float>& bottom, int rows,
-                 const QColor& colour, double dpr);
 
-// An RGB32 image on black: red coverage x red + green coverage x green, summed per channel
-// (the stereo pair added).
-QImage StereoImage(const Coverage& red, QRgb redColour, const Coverage& green, QRgb greenColour,
-                   double dpr);
+// The pictures below are `dpr` pixels per painter unit with their top left corner at `topLeft`.
+// They are written straight into the pixels of the painter's image, on all cores, where the
+// painter maps its units onto them by a plain scale; anywhere else they are drawn as an image.
+
+// Column x of top.size() columns covered from top[x] to bottom[x] (pixels, fractional ends;
+// top > bottom leaves it empty), in `colour` over what is there; `rows` rows.
+void DrawSpans(QPainter& p, QPointF topLeft, const std::vector<float>& top,
+               const std::vector<float>& bottom, int rows, const QColor& colour, double dpr);
+
+// Opaque on black: red coverage x red + green coverage x green, summed per channel (the stereo
+// pair added). The painter's composition mode is to be Source.
+void DrawStereo(QPainter& p, QPointF topLeft, const Coverage& red, QRgb redColour,
+                const Coverage& green, QRgb greenColour, double dpr);
 
 }  // namespace kov

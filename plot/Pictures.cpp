@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "LineRaster.h"
 #include "PlotFrame.h"
 #include "plot.h"
 
@@ -35,33 +36,43 @@ QImage reducePicture(const std::vector<std::uint8_t>& idx, int w, int h,
         }
         return out;
     }
-    std::vector<std::uint32_t> r(static_cast<std::size_t>(ow)), g(r), b(r), n(r);
-    for (int oy = 0; oy < oh; ++oy) {
-        std::fill(r.begin(), r.end(), 0);
-        std::fill(g.begin(), g.end(), 0);
-        std::fill(b.begin(), b.end(), 0);
-        std::fill(n.begin(), n.end(), 0);
-        const int y0 = static_cast<int>(static_cast<long long>(oy) * h / oh);
-        const int y1 = static_cast<int>(static_cast<long long>(oy + 1) * h / oh);
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* src = idx.data() + static_cast<std::size_t>(y) * w;
-            for (int x = 0; x < w; ++x) {
-                const auto ox = static_cast<std::size_t>(static_cast<long long>(x) * ow / w);
-                const QRgb c = table[src[x] < table.size() ? src[x] : 0];
-                r[ox] += qRed(c);
-                g[ox] += qGreen(c);
-                b[ox] += qBlue(c);
-                ++n[ox];
+    // Output column of every input column; output rows in bands on every core.
+    std::vector<std::uint32_t> column(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x) {
+        column[static_cast<std::size_t>(x)] =
+            static_cast<std::uint32_t>(static_cast<long long>(x) * ow / w);
+    }
+    uchar* bits = out.bits();
+    const qsizetype stride = out.bytesPerLine();
+    ForRowBands(oh, [&](int band0, int band1) {
+        std::vector<std::uint32_t> r(static_cast<std::size_t>(ow)), g(r), b(r), n(r);
+        for (int oy = band0; oy < band1; ++oy) {
+            std::fill(r.begin(), r.end(), 0);
+            std::fill(g.begin(), g.end(), 0);
+            std::fill(b.begin(), b.end(), 0);
+            std::fill(n.begin(), n.end(), 0);
+            const int y0 = static_cast<int>(static_cast<long long>(oy) * h / oh);
+            const int y1 = static_cast<int>(static_cast<long long>(oy + 1) * h / oh);
+            for (int y = y0; y < y1; ++y) {
+                const std::uint8_t* src = idx.data() + static_cast<std::size_t>(y) * w;
+                for (int x = 0; x < w; ++x) {
+                    const std::uint32_t ox = column[static_cast<std::size_t>(x)];
+                    const QRgb c = table[src[x] < table.size() ? src[x] : 0];
+                    r[ox] += qRed(c);
+                    g[ox] += qGreen(c);
+                    b[ox] += qBlue(c);
+                    ++n[ox];
+                }
+            }
+            auto* line = reinterpret_cast<QRgb*>(bits + (oh - 1 - oy) * stride);
+            for (int ox = 0; ox < ow; ++ox) {
+                const auto k = static_cast<std::size_t>(ox);
+                const std::uint32_t c = std::max<std::uint32_t>(1, n[k]);
+                line[ox] = qRgb(static_cast<int>(r[k] / c), static_cast<int>(g[k] / c),
+                                static_cast<int>(b[k] / c));
             }
         }
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(oh - 1 - oy));
-        for (int ox = 0; ox < ow; ++ox) {
-            const auto k = static_cast<std::size_t>(ox);
-            const std::uint32_t c = std::max<std::uint32_t>(1, n[k]);
-            line[ox] = qRgb(static_cast<int>(r[k] / c), static_cast<int>(g[k] / c),
-                            static_cast<int>(b[k] / c));
-        }
-    }
+    });
     return out;
 }
 

@@ -14,10 +14,10 @@ QRectF DrawingArea(const PLOTDATA& pd) {
 double DeviceY(const PLOTDATA& pd, double yUp) { return pd.cyClient - yUp - (pd.Pageyoffset - 25); }
 
 double PixelsPerUnit(const QPainter& p) {
-    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const QTransform t = p.combinedTransform();
+    // The device transform already holds the device pixel ratio.
+    const QTransform t = p.deviceTransform();
     const double scale = std::hypot(t.m11(), t.m12());
-    return std::max(1e-3, dpr * (scale > 0 ? scale : 1.0));
+    return std::max(1e-3, scale > 0 ? scale : 1.0);
 }
 
 double NiceStep(double span, double target) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "LineRaster.h"
 #include "PlotStyle.h"
@@ -59,7 +60,81 @@ void drawVectorRuns(QPainter& p, const std::vector<std::vector<QPointF>>& runs,
     p.restore();
 }
 
+constexpr int kRowsPerEnvelopeThread = 1 << 16;
+
+// The envelope of rows [i0, i1) of `c`.
+Envelope rowEnvelope(const PlotFrame& f, const ColumnView& c, int columns, double ppu, int i0,
+                     int i1) {
+    Envelope env(columns);
+    const double left = f.plotRect().left();
+    for (int i = i0; i < i1; ++i) {
+        const double y = c.y(i);
+        const double x = c.x(i);
+        if (!std::isfinite(y) || !std::isfinite(x)) {
+            continue;
+        }
+        const int col = std::clamp(static_cast<int>((f.X(x) - left) * ppu), 0, columns - 1);
+        env.add(static_cast<std::size_t>(col), y);
+    }
+    return env;
+}
+
 }  // namespace
+
+Envelope::Envelope(int columns)
+    : lo(static_cast<std::size_t>(std::max(0, columns)), std::numeric_limits<double>::quiet_NaN()),
+      hi(lo),
+      last(lo) {}
+
+void Envelope::add(std::size_t k, double y) {
+    if (std::isnan(lo[k])) {
+        lo[k] = hi[k] = y;
+    } else {
+        lo[k] = std::min(lo[k], y);
+        hi[k] = std::max(hi[k], y);
+    }
+    last[k] = y;
+}
+
+void Envelope::append(const Envelope& later) {
+    for (std::size_t k = 0; k < lo.size(); ++k) {
+        if (std::isnan(later.lo[k])) {
+            continue;
+        }
+        if (std::isnan(lo[k])) {
+            lo[k] = later.lo[k];
+            hi[k] = later.hi[k];
+        } else {
+            lo[k] = std::min(lo[k], later.lo[k]);
+            hi[k] = std::max(hi[k], later.hi[k]);
+        }
+        last[k] = later.last[k];
+    }
+}
+
+Envelope ColumnEnvelope(const PlotFrame& f, const ColumnView& c, int columns, double ppu,
+                        unsigned threads) {
+    const unsigned cores = threads ? threads : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned n = std::clamp<unsigned>(
+        cores, 1u, static_cast<unsigned>(std::max(1, c.n / kRowsPerEnvelopeThread)));
+    if (n == 1) {
+        return rowEnvelope(f, c, columns, ppu, 0, c.n);
+    }
+    std::vector<Envelope> parts(n, Envelope(0));
+    {
+        std::vector<std::jthread> workers;
+        for (unsigned t = 0; t < n; ++t) {
+            const int i0 = static_cast<int>(static_cast<long long>(c.n) * t / n);
+            const int i1 = static_cast<int>(static_cast<long long>(c.n) * (t + 1) / n);
+            workers.emplace_back(
+                [&, t, i0, i1] { parts[t] = rowEnvelope(f, c, columns, ppu, i0, i1); });
+        }
+    }
+    for (unsigned t = 1; t < n; ++t) {
+        parts[0].append(parts[t]);
+    }
+    return std::move(parts[0]);
+}
 
 bool RasterDevice(const QPainter& p) {
     const QPaintEngine* e = p.paintEngine();
@@ -133,27 +208,10 @@ void DrawColumn(QPainter& p, const PlotFrame& f, const ColumnView& c, const Trac
         drawVectorRuns(p, runs, s);
         return;
     }
-    // Envelope: per output column the min and max of its rows, widened to the last value of
-    // the column before so the joins of a polyline are kept. Exact for a 1-pixel line.
-    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-    std::vector<double> lo(static_cast<std::size_t>(columns), kNone);
-    std::vector<double> hi(lo), last(lo);
-    for (int i = 0; i < c.n; ++i) {
-        const double y = c.y(i);
-        const double x = c.x(i);
-        if (!std::isfinite(y) || !std::isfinite(x)) {
-            continue;
-        }
-        const int col = std::clamp(static_cast<int>((f.X(x) - rect.left()) * ppu), 0, columns - 1);
-        auto k = static_cast<std::size_t>(col);
-        if (std::isnan(lo[k])) {
-            lo[k] = hi[k] = y;
-        } else {
-            lo[k] = std::min(lo[k], y);
-            hi[k] = std::max(hi[k], y);
-        }
-        last[k] = y;
-    }
+    const Envelope env = ColumnEnvelope(f, c, columns, ppu);
+    const std::vector<double>& lo = env.lo;
+    const std::vector<double>& hi = env.hi;
+    const std::vector<double>& last = env.last;
     if (RasterDevice(p)) {
         // Pixels: each column's span, widened to the line's width by taking the union of
         // its neighbours, straight into an image built row by row.
@@ -183,8 +241,7 @@ void DrawColumn(QPainter& p, const PlotFrame& f, const ColumnView& c, const Trac
                     std::max(bottom[static_cast<std::size_t>(j)], y1);
             }
         }
-        const QImage img = SpanImage(top, bottom, rows, s.pen.color(), ppu);
-        p.drawImage(rect.topLeft(), img);
+        DrawSpans(p, rect.topLeft(), top, bottom, rows, s.pen.color(), ppu);
         return;
     }
     std::vector<QPolygonF> polygons;

@@ -33,6 +33,22 @@ struct ColumnView {
 void ExtendRange(const ColumnView& c, double& lo, double& hi);
 void ExtendXRange(const ColumnView& c, double& lo, double& hi);
 
+// Per output column the min and max of the rows that fall into it and the value of its last
+// row; NaN where no row does.
+struct Envelope {
+    std::vector<double> lo, hi, last;
+    explicit Envelope(int columns);
+    void add(std::size_t column, double y);
+    // Takes in the envelope of the rows that follow this one's.
+    void append(const Envelope& later);
+};
+
+// The envelope of `c` over `columns` output columns of the plot rectangle at `ppu` pixels per
+// unit: chunks of consecutive rows on `threads` threads (0: every core), joined in row order,
+// so it is the same for any number of threads.
+Envelope ColumnEnvelope(const PlotFrame& f, const ColumnView& c, int columns, double ppu,
+                        unsigned threads = 0);
+
 struct TraceStyle {
     QPen pen;
     int marker = 0;  // 1 ... 10, 0 none

@@ -195,6 +195,21 @@ void drawBox(QPainter& p, const Projection& pr, const INIT3DPLOT& in, const QPen
     }
 }
 
+// The twelve box edges as separate runs of x, y pairs in painter units (NaN between edges).
+std::vector<float> boxOutline(const Projection& pr, const INIT3DPLOT& in) {
+    std::vector<float> xy;
+    for (const auto& [a, b] : kEdges) {
+        for (const int c : {a, b}) {
+            const QPointF q = pr.cube(in.Cubex[c], in.Cubey[c], in.Cubez[c]);
+            xy.push_back(static_cast<float>(q.x()));
+            xy.push_back(static_cast<float>(q.y()));
+        }
+        xy.push_back(std::numeric_limits<float>::quiet_NaN());
+        xy.push_back(0.0f);
+    }
+    return xy;
+}
+
 bool usable3D(const PLOTDATA& pd, std::span<const double> m) {
     return pd.Header && pd.Header->ndim >= 3 && pd.Header->Size > 0 &&
            m.size() >= static_cast<std::size_t>(pd.Header->ndim);
@@ -277,15 +292,18 @@ void plot3DBox(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
         const float t = static_cast<float>(std::max(1.0, unit * LineWidthUnits(pd) * ppu));
         cr.polyline(xyL, t, pd.Lines == 1);
         cg.polyline(xyR, t, pd.Lines == 1);
-        // The two eyes were added per pixel on black; the image covers the area and is copied,
-        // the box edges are added on top.
-        const QImage img = StereoImage(cr, red, cg, green, ppu);
+        // Each eye's box edges join its coverage: the eyes are then added per pixel on black
+        // and the picture covers the area.
+        const auto boxEdges = [&](const Projection& eye) {
+            std::vector<float> xy = boxOutline(eye, in);
+            toPixels(xy);
+            return xy;
+        };
+        const float edge = static_cast<float>(std::max(1.0, unit * ppu));
+        cr.polyline(boxEdges(left), edge, true);
+        cg.polyline(boxEdges(right), edge, true);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(area.topLeft(), img);
-        p.setCompositionMode(QPainter::CompositionMode_Plus);
-        p.setRenderHint(QPainter::Antialiasing);
-        drawBox(p, left, in, QPen(QColor::fromRgb(red), unit));
-        drawBox(p, right, in, QPen(QColor::fromRgb(green), unit));
+        DrawStereo(p, area.topLeft(), cr, red, cg, green, ppu);
     } else {
         // Vector devices have no additive mode: green over red.
         TraceStyle s;
