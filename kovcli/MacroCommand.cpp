@@ -84,7 +84,8 @@ void endJobs(kov::Workbench& wb) {
 
 // Runs the macro thread while the main thread serves its requests; returns when it has ended.
 // SIGINT and SIGTERM halt the macro (once delivered, never twice, so a macro's halt handler runs
-// undisturbed).
+// undisturbed). From then on no job runs: the one the macro was starting when the signal came,
+// or one its halt handler asks for, is ended at once, so the process ends soon.
 kov::MacroResult serveMacro(kov::Workbench& wb, kov::RexxHost& host,
                             const kov::TerminationSignals& termination,
                             std::atomic<bool>& haltDelivered) {
@@ -92,17 +93,13 @@ kov::MacroResult serveMacro(kov::Workbench& wb, kov::RexxHost& host,
     if (!macroThread.started()) {
         return {};
     }
-    bool jobsEnded = false;
     while (!macroThread.ended()) {
         if (const std::optional<kov::Message> m = wb.queue().take(std::chrono::milliseconds(20))) {
             host.handleMessage(*m);
         }
         if (termination.received() != 0) {
             deliverHalt(haltDelivered);
-            if (!jobsEnded) {
-                endJobs(wb);
-                jobsEnded = true;
-            }
+            endJobs(wb);
         }
     }
     const kov::MacroResult result = macroThread.join();
