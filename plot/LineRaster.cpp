@@ -28,18 +28,9 @@ void Coverage::polyline(std::span<const float> xy, float thickness, bool lines, 
     // Small jobs are not worth a thread each.
     n = std::min<unsigned>(n, static_cast<unsigned>(std::max<std::size_t>(1, xy.size() / 8192)));
     n = std::min<unsigned>(n, static_cast<unsigned>(m_h));
-    const int rows = (m_h + static_cast<int>(n) - 1) / static_cast<int>(n);
-    if (n == 1) {
-        band(xy, thickness, lines, 0, m_h);
-        return;
-    }
-    std::vector<std::jthread> workers;
-    for (unsigned i = 0; i < n; ++i) {
-        const int y0 = static_cast<int>(i) * rows;
-        const int y1 = std::min(m_h, y0 + rows);
-        workers.emplace_back(
-            [this, xy, thickness, lines, y0, y1] { band(xy, thickness, lines, y0, y1); });
-    }
+    ForBands(m_h, n, [this, xy, thickness, lines](unsigned, int y0, int y1) {
+        band(xy, thickness, lines, y0, y1);
+    });
 }
 
 void Coverage::band(std::span<const float> xy, float t, bool lines, int b0, int b1) {
@@ -204,6 +195,15 @@ std::array<QRgb, 256> alphaTable(const QColor& colour) {
     return lut;
 }
 
+// `colour` at intensity a / 255, opaque, for a = 0 ... 255.
+std::array<QRgb, 256> opaqueTable(QRgb colour) {
+    std::array<QRgb, 256> lut = alphaTable(QColor::fromRgb(colour));
+    for (QRgb& c : lut) {
+        c |= 0xFF000000u;
+    }
+    return lut;
+}
+
 // Premultiplied `src` over `dst`: dst x (255 - alpha) / 255 per channel, rounded, two channels
 // at a time, plus src.
 inline QRgb sourceOver(QRgb src, QRgb dst) {
@@ -225,14 +225,8 @@ inline int spanAlpha(float top, float bottom, float y) {
 struct StereoTables {
     std::array<QRgb, 256> red{}, green{};
     bool disjoint = false;  // no common channel: the sum is a bitwise or
-    StereoTables(QRgb redColour, QRgb greenColour) {
-        for (int a = 0; a < 256; ++a) {
-            const auto k = static_cast<std::size_t>(a);
-            red[k] = qRgb(qRed(redColour) * a / 255, qGreen(redColour) * a / 255,
-                          qBlue(redColour) * a / 255);
-            green[k] = qRgb(qRed(greenColour) * a / 255, qGreen(greenColour) * a / 255,
-                            qBlue(greenColour) * a / 255);
-        }
+    StereoTables(QRgb redColour, QRgb greenColour)
+        : red(opaqueTable(redColour)), green(opaqueTable(greenColour)) {
         const auto channels = [](QRgb c) {
             return (qRed(c) ? 0xFF0000u : 0u) | (qGreen(c) ? 0xFF00u : 0u) |
                    (qBlue(c) ? 0xFFu : 0u);

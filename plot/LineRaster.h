@@ -16,16 +16,29 @@
 
 namespace kov {
 
+// Runs part(band, begin, end) for `bands` consecutive, nearly equal parts of [0, count), each
+// on a thread of its own (on the calling thread when there is one part).
+template <class Part>
+void ForBands(int count, unsigned bands, Part part) {
+    if (bands <= 1) {
+        part(0u, 0, count);
+        return;
+    }
+    const auto edge = [count, bands](unsigned band) {
+        return static_cast<int>(static_cast<long long>(count) * band / bands);
+    };
+    std::vector<std::jthread> workers;
+    for (unsigned band = 0; band < bands; ++band) {
+        workers.emplace_back([=] { part(band, edge(band), edge(band + 1)); });
+    }
+}
+
 // Runs rows(y0, y1) over bands of `height` rows on every core (bands of at least 64 rows).
 template <class Rows>
 void ForRowBands(int height, Rows rows) {
     const unsigned n = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1u,
                                             static_cast<unsigned>(std::max(1, height / 64)));
-    const int step = (height + static_cast<int>(n) - 1) / static_cast<int>(n);
-    std::vector<std::jthread> workers;
-    for (int y0 = 0; y0 < height; y0 += step) {
-        workers.emplace_back([=] { rows(y0, std::min(height, y0 + step)); });
-    }
+    ForBands(height, n, [&rows](unsigned, int y0, int y1) { rows(y0, y1); });
 }
 
 class Coverage {

@@ -86,30 +86,30 @@ Envelope::Envelope(int columns)
       hi(lo),
       last(lo) {}
 
-void Envelope::add(std::size_t k, double y) {
+void Envelope::merge(std::size_t k, double low, double high, double final) {
     if (std::isnan(lo[k])) {
-        lo[k] = hi[k] = y;
+        lo[k] = low;
+        hi[k] = high;
     } else {
-        lo[k] = std::min(lo[k], y);
-        hi[k] = std::max(hi[k], y);
+        lo[k] = std::min(lo[k], low);
+        hi[k] = std::max(hi[k], high);
     }
-    last[k] = y;
+    last[k] = final;
 }
 
 void Envelope::append(const Envelope& later) {
     for (std::size_t k = 0; k < lo.size(); ++k) {
-        if (std::isnan(later.lo[k])) {
-            continue;
+        if (!std::isnan(later.lo[k])) {
+            merge(k, later.lo[k], later.hi[k], later.last[k]);
         }
-        if (std::isnan(lo[k])) {
-            lo[k] = later.lo[k];
-            hi[k] = later.hi[k];
-        } else {
-            lo[k] = std::min(lo[k], later.lo[k]);
-            hi[k] = std::max(hi[k], later.hi[k]);
-        }
-        last[k] = later.last[k];
     }
+}
+
+std::pair<double, double> Envelope::drawnRange(std::size_t k, bool lines) const {
+    if (lines && k > 0 && !std::isnan(last[k - 1])) {
+        return {std::min(lo[k], last[k - 1]), std::max(hi[k], last[k - 1])};
+    }
+    return {lo[k], hi[k]};
 }
 
 Envelope ColumnEnvelope(const PlotFrame& f, const ColumnView& c, int columns, double ppu,
@@ -117,19 +117,10 @@ Envelope ColumnEnvelope(const PlotFrame& f, const ColumnView& c, int columns, do
     const unsigned cores = threads ? threads : std::max(1u, std::thread::hardware_concurrency());
     const unsigned n = std::clamp<unsigned>(
         cores, 1u, static_cast<unsigned>(std::max(1, c.n / kRowsPerEnvelopeThread)));
-    if (n == 1) {
-        return rowEnvelope(f, c, columns, ppu, 0, c.n);
-    }
     std::vector<Envelope> parts(n, Envelope(0));
-    {
-        std::vector<std::jthread> workers;
-        for (unsigned t = 0; t < n; ++t) {
-            const int i0 = static_cast<int>(static_cast<long long>(c.n) * t / n);
-            const int i1 = static_cast<int>(static_cast<long long>(c.n) * (t + 1) / n);
-            workers.emplace_back(
-                [&, t, i0, i1] { parts[t] = rowEnvelope(f, c, columns, ppu, i0, i1); });
-        }
-    }
+    ForBands(c.n, n, [&](unsigned band, int i0, int i1) {
+        parts[band] = rowEnvelope(f, c, columns, ppu, i0, i1);
+    });
     for (unsigned t = 1; t < n; ++t) {
         parts[0].append(parts[t]);
     }
@@ -208,10 +199,8 @@ void DrawColumn(QPainter& p, const PlotFrame& f, const ColumnView& c, const Trac
         drawVectorRuns(p, runs, s);
         return;
     }
+    // Envelope: per output column the min and max of its rows, joined to the column before.
     const Envelope env = ColumnEnvelope(f, c, columns, ppu);
-    const std::vector<double>& lo = env.lo;
-    const std::vector<double>& hi = env.hi;
-    const std::vector<double>& last = env.last;
     if (RasterDevice(p)) {
         // Pixels: each column's span, widened to the line's width by taking the union of
         // its neighbours, straight into an image built row by row.
@@ -223,15 +212,10 @@ void DrawColumn(QPainter& p, const PlotFrame& f, const ColumnView& c, const Trac
             bottom(top.size(), -kEmpty);
         for (int col = 0; col < columns; ++col) {
             const auto k = static_cast<std::size_t>(col);
-            if (std::isnan(lo[k])) {
+            if (std::isnan(env.lo[k])) {
                 continue;
             }
-            double a = lo[k];
-            double b = hi[k];
-            if (s.lines && col > 0 && !std::isnan(last[k - 1])) {
-                a = std::min(a, last[k - 1]);
-                b = std::max(b, last[k - 1]);
-            }
+            const auto [a, b] = env.drawnRange(k, s.lines);
             const float y0 = static_cast<float>((f.Y(b) - rect.top()) * ppu) - t / 2;
             const float y1 = static_cast<float>((f.Y(a) - rect.top()) * ppu) + t / 2;
             for (int j = std::max(0, col - (width - 1) / 2);
@@ -256,19 +240,14 @@ void DrawColumn(QPainter& p, const PlotFrame& f, const ColumnView& c, const Trac
     };
     for (int col = 0; col < columns; ++col) {
         const auto k = static_cast<std::size_t>(col);
-        if (std::isnan(lo[k])) {
+        if (std::isnan(env.lo[k])) {
             if (!s.lines) {
                 continue;
             }
             flush();
             continue;
         }
-        double a = lo[k];
-        double b = hi[k];
-        if (s.lines && col > 0 && !std::isnan(last[k - 1])) {
-            a = std::min(a, last[k - 1]);
-            b = std::max(b, last[k - 1]);
-        }
+        const auto [a, b] = env.drawnRange(k, s.lines);
         const double x = rect.left() + (col + 0.5) / ppu;
         if (!s.lines) {
             polygons.push_back(QPolygonF({QPointF(x, f.Y(b)), QPointF(x, f.Y(a))}));

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <cstddef>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "PlotFrame.h"
@@ -38,9 +39,16 @@ void ExtendXRange(const ColumnView& c, double& lo, double& hi);
 struct Envelope {
     std::vector<double> lo, hi, last;
     explicit Envelope(int columns);
-    void add(std::size_t column, double y);
+    void add(std::size_t column, double y) { merge(column, y, y, y); }
     // Takes in the envelope of the rows that follow this one's.
     void append(const Envelope& later);
+    // What a column draws: its range, for a polyline widened to the last value of the column
+    // before, so the joins between columns are kept (exact for a 1-pixel line).
+    std::pair<double, double> drawnRange(std::size_t column, bool lines) const;
+
+private:
+    // Rows of the range [low, high] ending with `final` come after the column's rows so far.
+    void merge(std::size_t column, double low, double high, double final);
 };
 
 // The envelope of `c` over `columns` output columns of the plot rectangle at `ppu` pixels per
