@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -128,35 +129,24 @@ void mapView(QPainter& p, const QRectF& rect, POINCARE& pc, const PoincareData& 
     p.restore();
 }
 
+struct ViewNames {
+    const char* className;
+    const char* title;
+};
+
+// In the order of PoincareView.
+constexpr std::array<ViewNames, 4> kViewNames = {{{"PM_3D", "3D View"},
+                                                  {"PM_XZ", "xz View"},
+                                                  {"PM_YZ", "yz View"},
+                                                  {"PM_VIEW", "Poincare Map"}}};
+
 }  // namespace
 
 const char* PoincareClass(PoincareView v) {
-    switch (v) {
-        case PoincareView::View3D:
-            return "PM_3D";
-        case PoincareView::XZ:
-            return "PM_XZ";
-        case PoincareView::YZ:
-            return "PM_YZ";
-        case PoincareView::Map:
-            return "PM_VIEW";
-    }
-    return "";
+    return kViewNames[static_cast<std::size_t>(v)].className;
 }
 
-const char* PoincareTitle(PoincareView v) {
-    switch (v) {
-        case PoincareView::View3D:
-            return "3D View";
-        case PoincareView::XZ:
-            return "xz View";
-        case PoincareView::YZ:
-            return "yz View";
-        case PoincareView::Map:
-            return "Poincare Map";
-    }
-    return "";
-}
+const char* PoincareTitle(PoincareView v) { return kViewNames[static_cast<std::size_t>(v)].title; }
 
 PoincareData PoincareDataOf(const POINCARE& pc) {
     PoincareData d;
