@@ -30,10 +30,7 @@ OutputConnections::OutputConnections(QtShell& shell, Workbench& wb, RexxHost& ho
       m_rexxWindows(wb.records().KovRexx, RexxMleSemaphore(),
                     [this] { m_help.showHelp(kHelpMacroReference); }, &shell.mainWindow()),
       m_exchange([&wb] { return ExchangeData(wb); },
-                 [this](std::function<void()> work) {
-                     QMetaObject::invokeMethod(&m_mainThread, std::move(work),
-                                               Qt::QueuedConnection);
-                 }) {
+                 [this](std::function<void()> work) { m_mainThread.post(std::move(work)); }) {
     m_wb.setOutput(&m_output);
     registerOutputDialogs(shell.dialogs());
     m_host.setOutputWindow({[this] { m_rexxWindows.open(); },

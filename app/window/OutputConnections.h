@@ -5,7 +5,6 @@
 // the dialog factory, the macro output window 3100, the help window behind every help request
 // and the exchange server with the sibling editor's double click.
 
-#include <QObject>
 #include <filesystem>
 
 #include "ExchangeServer.h"
@@ -14,6 +13,7 @@
 #include "QtShell.h"
 #include "RexxHost.h"
 #include "RexxWindows.h"
+#include "ThreadMailbox.h"
 #include "Workbench.h"
 
 namespace kov {
@@ -36,8 +36,8 @@ private:
     Workbench& m_wb;
     RexxHost& m_host;
     QtShell& m_shell;
-    // Queued calls of the exchange server run in this object's thread and die with it.
-    QObject m_mainThread;
+    // The exchange server's calls run on the window thread; what is left dies with it.
+    ThreadMailbox m_mainThread;
     QtOutput m_output;
     HelpConnection m_help;
     RexxOutputWindows m_rexxWindows;

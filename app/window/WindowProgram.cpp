@@ -74,8 +74,7 @@ WindowProgram::~WindowProgram() {
     m_shell.setPaintEndedHandler({});
     m_host.reset();
     m_plots.reset();
-    // Joins the workers while their wake-ups can still be queued here; Qt drops the queued
-    // calls of a deleted object.
+    // Joins the workers while their wake-ups can still be posted; the mailbox drops them.
     m_wb.reset();
 }
 
@@ -86,7 +85,7 @@ void WindowProgram::start(const std::vector<std::string>& arguments) {
 
 void WindowProgram::wake() {
     if (!m_wakePending.exchange(true)) {
-        QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+        m_mailbox.post([this] { drain(); });
     }
 }
 
@@ -156,9 +155,8 @@ void WindowProgram::runMacro(REXXSTRUCT* rexx) {
             m_macroShell.beep(1000, 1000);
         }
     }
-    QMetaObject::invokeMethod(
-        this, [this, result] { macroEnded(result.Started, result.StartRc, result.ReturnCode); },
-        Qt::QueuedConnection);
+    m_mailbox.post(
+        [this, result] { macroEnded(result.Started, result.StartRc, result.ReturnCode); });
 #else
     (void)rexx;
 #endif

@@ -11,6 +11,7 @@
 #include "PlotClient.h"
 #include "QtShell.h"
 #include "RexxHost.h"
+#include "ThreadMailbox.h"
 #include "Workbench.h"
 
 namespace kov {
@@ -22,7 +23,7 @@ class OutputConnections;
 int MacroExitStatus(bool started, long startRc, long returnCode);
 
 // The window program: the workbench behind the Qt shell. Posted messages wake the main thread
-// through the queue's hook and are drained in batches (also inside modal dialogs); menu
+// through the queue's hook and the mailbox, and are drained in batches (also inside modal dialogs); menu
 // choices, window bookkeeping, drops and closing reach the workbench here.
 class WindowProgram : public QObject {
     Q_OBJECT
@@ -61,6 +62,8 @@ private:
     std::optional<std::string> askMacroInput(const std::string& prompt, const std::string& def);
 
     QtShell& m_shell;
+    // Wake-ups and the macro's end come over from other threads; it outlives the workbench.
+    ThreadMailbox m_mailbox;
     std::unique_ptr<Workbench> m_wb;
     std::unique_ptr<PlotClient> m_plots;
     std::unique_ptr<RexxHost> m_host;
