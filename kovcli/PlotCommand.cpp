@@ -10,6 +10,7 @@
 #include <QSvgGenerator>
 #endif
 #include <cmath>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -202,6 +203,9 @@ int runPlot(std::span<char* const> args) {
     // Qt's own notes (fonts, runtime directory) are no part of this verb's output.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QGuiApplication app(argc, argv);
+    // Qt hands the user's locale to the C library; numbers written to files and shown in texts
+    // keep the decimal point whatever the locale.
+    std::setlocale(LC_NUMERIC, "C");
     return RunCommandIds(o->rest, "plot", kUsage,
                          [&o](kov::Workbench& wb) { return paintTo(wb, *o); });
 }

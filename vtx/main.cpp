@@ -1,6 +1,7 @@
 // vtx: the heartbeat monitor. It listens to a heart signal (ALSA capture, or a recording with
 // --source), marks the QRS complexes and shows the signal, the RR history and its delay plot.
 #include <QApplication>
+#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -81,6 +82,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     QApplication app(argc, argv);
+    // Qt hands the user's locale to the C library; numbers written to files and shown in texts
+    // keep the decimal point whatever the locale.
+    std::setlocale(LC_NUMERIC, "C");
     TonePlayer beeper;
     std::unique_ptr<vtx::BlockSource> source;
     try {

@@ -1,5 +1,6 @@
 // kov: the window program of the workbench.
 #include <QApplication>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    // Qt hands the user's locale to the C library; numbers written to files and shown in texts
+    // keep the decimal point whatever the locale.
+    std::setlocale(LC_NUMERIC, "C");
     // The series named after Qt's options were removed.
     const kov::CommandLine remaining = [&app] {
         const QStringList args = app.arguments();

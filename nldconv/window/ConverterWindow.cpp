@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -372,6 +373,9 @@ int RunConverterWindow(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
+    // Qt hands the user's locale to the C library; numbers written to files and shown in texts
+    // keep the decimal point whatever the locale.
+    std::setlocale(LC_NUMERIC, "C");
     ConverterWindow window;
     window.exec();
     return 0;

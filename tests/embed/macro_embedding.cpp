@@ -50,7 +50,7 @@ protected:
 };
 
 TEST_F(EmbeddingMacro, ExampleMacroPrintsTheRecommendedEmbedding) {
-    const fs::path source = std::getenv("KOV_SOURCE_DIR");
+    const fs::path source = KOV_SOURCE_PATH;
     fs::copy_file(source / "examples" / "embedding.rex", dir / "examples" / "embedding.rex");
     const CliRun r = run("examples/embedding.rex");
     ASSERT_EQ(r.status, 0) << r.out << r.err;

@@ -47,7 +47,7 @@ TEST(KovcliCorDimMacro, ExampleMacroPrintsTheDimensionOfTheLorenzSeries) {
     const std::string generate =
         std::string(MAKEEXAMPLES_PATH " '") + (dir / "examples").string() + "' >/dev/null";
     ASSERT_EQ(std::system(generate.c_str()), 0);
-    const fs::path source = std::getenv("KOV_SOURCE_DIR");
+    const fs::path source = KOV_SOURCE_PATH;
     fs::copy_file(source / "examples" / "cordim.rex", dir / "examples" / "cordim.rex");
     const int rc = kov::test::SystemKovcliIn(dir, "macro examples/cordim.rex");
     const std::string out = slurp(dir / "out.txt");

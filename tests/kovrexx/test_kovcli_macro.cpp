@@ -224,7 +224,7 @@ TEST_F(KovcliMacro, DeepRecursionRunsToItsEnd) {
 }
 
 TEST_F(KovcliMacro, ExampleMacroWritesItsResults) {
-    const fs::path source = std::getenv("KOV_SOURCE_DIR");
+    const fs::path source = KOV_SOURCE_PATH;
     fs::create_directories(dir / "examples");
     const std::string generate =
         std::string(MAKEEXAMPLES_PATH " '") + (dir / "examples").string() + "' >/dev/null";

@@ -1,5 +1,11 @@
 // `kovcli plot`: the commands' lines and status, then the file of the current plot.
+#include <gmock/gmock.h>
+
 #include <QImage>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "GuiEnvironment.h"
 #include "Kovcli.h"
@@ -44,6 +50,43 @@ TEST(KovcliPlot, NothingPlottedWritesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(dir / "a.png"));
     EXPECT_EQ(RunKovcliIn(dir.path(), "plot --load s.nld 402 -o a.gif").status, 2);
     EXPECT_EQ(RunKovcliIn(dir.path(), "plot --load s.nld 402 -o a.png --size 0x5").status, 2);
+}
+
+// The texts of an SVG file, in order.
+std::vector<std::string> SvgTexts(const std::string& svg) {
+    std::vector<std::string> texts;
+    const std::regex text(R"(<text[^>]*>([^<]*)</text>)");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text);
+         it != std::sregex_iterator(); ++it) {
+        texts.push_back((*it)[1]);
+    }
+    return texts;
+}
+
+// A locale whose decimal separator is a comma, made in `folder` for LOCPATH; false when this
+// machine has no locale sources to make it from.
+bool MakeDecimalCommaLocale(const std::filesystem::path& folder) {
+    const std::string make =
+        "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    return std::system(make.c_str()) == 0;
+}
+
+TEST(KovcliPlot, NumbersKeepTheDecimalPointInADecimalCommaLocale) {
+    TempDir dir("kov-plot");
+    if (!MakeDecimalCommaLocale(dir.path())) {
+        GTEST_SKIP() << "no locale sources to make de_DE.UTF-8 from";
+    }
+    WriteSineSeries(dir / "s.nld", 1024, 1);
+    ASSERT_EQ(RunKovcliIn(dir.path(), "plot --load s.nld 307 431 -o c.svg").status, 0);
+    setenv("LOCPATH", dir.path().c_str(), 1);
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    const int status = RunKovcliIn(dir.path(), "plot --load s.nld 307 431 -o de.svg").status;
+    unsetenv("LC_ALL");
+    unsetenv("LOCPATH");
+    ASSERT_EQ(status, 0);
+    const std::vector<std::string> texts = SvgTexts(slurp(dir / "c.svg"));
+    EXPECT_THAT(texts, ::testing::Contains(::testing::HasSubstr(".")));
+    EXPECT_EQ(SvgTexts(slurp(dir / "de.svg")), texts);
 }
 
 }  // namespace
