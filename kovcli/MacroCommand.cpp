@@ -76,7 +76,7 @@ void deliverHalt(std::atomic<bool>& delivered) {
 // A halt ends the jobs too: a macro waiting for one is released with failure, and no worker
 // outlives the process.
 void endJobs(kov::Workbench& wb) {
-    if (wb.jobsRunning()) {
+    if (wb.jobs().anyActive()) {
         wb.jobs().stopAll();
         wb.macroFailed();
     }

@@ -4,6 +4,9 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace kov {
@@ -14,7 +17,26 @@ void SetIdlePriority() {
     pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
 }
 
+void LiftIdleThreads() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        const std::string name = entry.path().filename().string();
+        pid_t tid = 0;
+        const auto [end, failed] = std::from_chars(name.data(), name.data() + name.size(), tid);
+        if (failed != std::errc() || end != name.data() + name.size()) {
+            continue;
+        }
+        if (sched_getscheduler(tid) == SCHED_IDLE) {
+            const sched_param param{};
+            sched_setscheduler(tid, SCHED_OTHER, &param);
+        }
+    }
+}
+
 JobRunner::~JobRunner() {
+    if (threads() != 0) {
+        LiftIdleThreads();
+    }
     for (auto& [window, worker] : m_active) {
         worker.thread.request_stop();
     }
@@ -69,6 +91,9 @@ void JobRunner::stop(int window) {
 }
 
 void JobRunner::stopAll() {
+    if (threads() != 0) {
+        LiftIdleThreads();
+    }
     while (!m_active.empty()) {
         stop(m_active.begin()->first);
     }

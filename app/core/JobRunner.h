@@ -22,7 +22,7 @@ public:
     JobRunner() = default;
     JobRunner(const JobRunner&) = delete;
     JobRunner& operator=(const JobRunner&) = delete;
-    // Asks every worker to stop and joins them all.
+    // Asks every worker to stop and joins them all (lifted out of idle scheduling first).
     ~JobRunner();
 
     // Starts `body` on a new worker for `window`. Returns the worker's thread number (never 0),
@@ -32,8 +32,10 @@ public:
     bool running(int window) const;
     // Ends the window's worker cooperatively; it is joined later.
     void stop(int window);
-    // Ends every worker cooperatively, as stop() does for one.
+    // Ends every worker cooperatively, as stop() does for one, lifted out of idle scheduling.
     void stopAll();
+    // True while a worker has been started and neither stopped nor finished.
+    bool anyActive() const { return !m_active.empty(); }
     // Joins the window's worker, which has announced its end (its last post is done).
     void finished(int window);
     // Joins every stopped or finished worker that has returned, without waiting.
@@ -54,5 +56,10 @@ private:
 
 // Lowers the calling thread to idle scheduling; failure is ignored.
 void SetIdlePriority();
+// Lifts every thread of the process that runs at idle scheduling (the workers and the helper
+// threads they started, which inherit it) back to normal scheduling; failure is ignored. Ending
+// every job does this first: on a machine that other programs keep busy, idle threads get
+// almost no time, and would take seconds to see the stop and return.
+void LiftIdleThreads();
 
 }  // namespace kov
