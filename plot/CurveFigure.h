@@ -18,6 +18,8 @@ struct Curve {
     QString legend;
 };
 
+// The legend entries of the curves that have a legend text, in order.
+std::vector<LegendEntry> LegendEntries(const std::vector<Curve>& curves);
 // The legend corner that covers the fewest data points (sampled), top right on a tie.
 int EmptiestCorner(const PlotFrame& f, const std::vector<Curve>& curves,
                    const std::vector<LegendEntry>& entries);

@@ -51,10 +51,6 @@ ColumnView column(std::span<const double> m, const Shape& s, int col, int first,
     return c;
 }
 
-}  // namespace
-
-namespace {
-
 // True when the segment a-b meets the rectangle (Liang-Barsky clipping).
 bool segmentMeets(const QPointF& a, const QPointF& b, const QRectF& r) {
     double t0 = 0, t1 = 1;
@@ -106,16 +102,6 @@ long long piecesInside(const PlotFrame& f, const std::vector<Curve>& curves, con
     return inside;
 }
 
-std::vector<LegendEntry> legendEntries(const std::vector<Curve>& curves) {
-    std::vector<LegendEntry> entries;
-    for (const Curve& c : curves) {
-        if (!c.legend.isEmpty()) {
-            entries.push_back({c.legend, c.style.pen, c.style.marker});
-        }
-    }
-    return entries;
-}
-
 // When every corner of the legend would cover data, the y range grows upwards until the data
 // stay below a top-corner legend (as long as the legend takes less than half the plot).
 void makeRoomForLegend(PlotFrame& f, const std::vector<Curve>& curves,
@@ -138,6 +124,16 @@ void makeRoomForLegend(PlotFrame& f, const std::vector<Curve>& curves,
 }
 
 }  // namespace
+
+std::vector<LegendEntry> LegendEntries(const std::vector<Curve>& curves) {
+    std::vector<LegendEntry> entries;
+    for (const Curve& c : curves) {
+        if (!c.legend.isEmpty()) {
+            entries.push_back({c.legend, c.style.pen, c.style.marker});
+        }
+    }
+    return entries;
+}
 
 // The legend corner that covers the fewest pieces of the curves (sampled), top right on a tie.
 int EmptiestCorner(const PlotFrame& f, const std::vector<Curve>& curves,
@@ -162,7 +158,7 @@ void DrawCurves(QPainter& p, PlotFrame& f, const std::vector<Curve>& curves, boo
     }
     p.restore();
     if (legend) {
-        const std::vector<LegendEntry> entries = legendEntries(curves);
+        const std::vector<LegendEntry> entries = LegendEntries(curves);
         f.drawLegend(entries, EmptiestCorner(f, curves, entries));
     }
 }
@@ -190,7 +186,7 @@ bool DrawFigure(QPainter& p, PLOTDATA& pd, PlotFrame& f, const std::vector<Curve
     }
     const bool withLegend = legend && curves.size() > 1;
     if (withLegend) {
-        makeRoomForLegend(f, curves, legendEntries(curves), xlo, xhi);
+        makeRoomForLegend(f, curves, LegendEntries(curves), xlo, xhi);
     }
     f.drawDecoration();
     DrawCurves(p, f, curves, withLegend);

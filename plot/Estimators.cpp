@@ -144,12 +144,7 @@ bool estimatorFigure(QPainter& p, PLOTDATA& pd, PlotFrame& f, const std::vector<
     under();
     DrawCurves(p, f, curves, false);
     over();
-    std::vector<LegendEntry> entries;
-    for (const Curve& c : curves) {
-        if (!c.legend.isEmpty()) {
-            entries.push_back({c.legend, c.style.pen, c.style.marker});
-        }
-    }
+    std::vector<LegendEntry> entries = LegendEntries(curves);
     entries.insert(entries.end(), extra.begin(), extra.end());
     f.drawLegend(entries, legendCorner(f, curves, entries, band));
     f.fillMouse(pd);
