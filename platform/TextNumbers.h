@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,14 @@ int ReadDecimalInt(std::string_view text);
 // A number as printf's "%f" writes it in the "C" locale ("0.000125", "-1.500000"), whatever
 // locale the program runs in, so a written or shown number always reads back.
 std::string Fixed6(double v);
+
+// The text printf writes for `format` and `values`, cut at 127 characters; the programs keep
+// the C library's numbers in the "C" locale.
+template <class... Values>
+std::string Formatted(const char* format, Values... values) {
+    char text[128];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
 
 }  // namespace kov

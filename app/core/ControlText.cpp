@@ -1,8 +1,9 @@
 #include "ControlText.h"
 
 #include <array>
-#include <cstdio>
 #include <map>
+
+#include "TextNumbers.h"
 
 namespace kov {
 
@@ -92,12 +93,6 @@ const std::map<int, const char*>& fixedRows() {
     return rows;
 }
 
-std::string format(const char* fmt, auto value) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, fmt, value);
-    return buf;
-}
-
 }  // namespace
 
 std::string TitleString(int id) {
@@ -132,15 +127,15 @@ CTRLTEXT ControlTextFor(int menuId, const Registry& registry, const KOVRECORDS& 
         const MAIN_EMB_PARAMETERS& e = records.Store.Emb;
         CTRLTEXT t;
         t.ControlText = "3-dimensional RGB-Plot of Attractor";
-        t.AddText_1 = format("Dimension = %d", e.Used_dim_E);
-        t.AddText_2 = format("Used Delay = %d", e.Used_delay);
+        t.AddText_1 = Formatted("Dimension = %d", e.Used_dim_E);
+        t.AddText_2 = Formatted("Used Delay = %d", e.Used_delay);
         return t;
     }
     if (menuId == 429) {
         CTRLTEXT t;
         t.ControlText = "Prediction Error";
-        t.AddText_1 = format("Dimension = %d", records.Fnb.final_dim_E);
-        t.AddText_2 = format("Used Delay = %d", records.Fnb.final_delay);
+        t.AddText_1 = Formatted("Dimension = %d", records.Fnb.final_dim_E);
+        t.AddText_2 = Formatted("Used Delay = %d", records.Fnb.final_delay);
         return t;
     }
     const auto it = fixedRows().find(menuId);

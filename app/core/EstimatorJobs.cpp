@@ -1,12 +1,12 @@
 #include "EstimatorJobs.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "JobHelpers.h"
 #include "ParameterDialog.h"
+#include "TextNumbers.h"
 #include "fft.h"
 #include "load.h"
 #include "neighbours.h"
@@ -451,12 +451,6 @@ bool delivered(const Slot& slot) {
     return slot.Crtl == 2 && slot.result.has_value();
 }
 
-std::string formatted(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 CTRLTEXT statusOf(const char* control, std::string first, std::string second) {
     CTRLTEXT t;
     t.ControlText = control;
@@ -470,9 +464,9 @@ CTRLTEXT divergenceStatus(const ESTIMATORS& e) {
     if (r.fitFirst < 0) {
         return statusOf("Largest Lyapunov Exponent", "no straight range", "");
     }
-    return statusOf("Largest Lyapunov Exponent", formatted("\u03bb1 = %.4f nats/unit", r.lambdaNats),
-                    "fit k = " + std::to_string(r.fitFirst) + " ... " +
-                        std::to_string(r.fitLast));
+    return statusOf("Largest Lyapunov Exponent",
+                    Formatted("\u03bb1 = %.4f nats/unit", r.lambdaNats),
+                    "fit k = " + std::to_string(r.fitFirst) + " ... " + std::to_string(r.fitLast));
 }
 
 CTRLTEXT plateauStatus(const CorrSumResult& r, const char* control, const std::string& value) {
@@ -480,8 +474,8 @@ CTRLTEXT plateauStatus(const CorrSumResult& r, const char* control, const std::s
         return statusOf(control, "no plateau", "");
     }
     return statusOf(control, value,
-                    formatted("eps %.4g", r.eps[static_cast<std::size_t>(r.plateauFirst)]) +
-                        formatted(" ... %.4g", r.eps[static_cast<std::size_t>(r.plateauLast)]));
+                    Formatted("eps %.4g", r.eps[static_cast<std::size_t>(r.plateauFirst)]) +
+                        Formatted(" ... %.4g", r.eps[static_cast<std::size_t>(r.plateauLast)]));
 }
 
 const EstimatorPlot kEstimatorPlots[] = {
@@ -493,14 +487,14 @@ const EstimatorPlot kEstimatorPlots[] = {
      "d ln C(\u03b5) / d ln \u03b5", [](const ESTIMATORS& e) { return delivered(e.CorrSum); },
      [](const ESTIMATORS& e) {
          const CorrSumResult& r = *e.CorrSum.result;
-         return plateauStatus(r, "Correlation Dimension", formatted("D2 = %.4f", r.d2));
+         return plateauStatus(r, "Correlation Dimension", Formatted("D2 = %.4f", r.d2));
      }},
     {kCmdPlotK2, kPlotFktK2, kCmdCorrSum, "Correlation Entropy K2(\u03b5)",
      "log\u2081\u2080 \u03b5 (data units)", "K2 (nats per time unit)",
      [](const ESTIMATORS& e) { return delivered(e.CorrSum); },
      [](const ESTIMATORS& e) {
          const CorrSumResult& r = *e.CorrSum.result;
-         return plateauStatus(r, "Correlation Entropy", formatted("K2 = %.4f nats/unit", r.k2));
+         return plateauStatus(r, "Correlation Entropy", Formatted("K2 = %.4f nats/unit", r.k2));
      }},
     {kCmdPlotMutualHist, kPlotFktMutualHist, kCmdMutualHist, "Mutual Information (Histogram)",
      "delay \u03c4 (samples)", "I(\u03c4) (nats)",

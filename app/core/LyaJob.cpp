@@ -1,10 +1,10 @@
 #include "LyaJob.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "JobHelpers.h"
+#include "TextNumbers.h"
 #include "lyapunov.h"
 #include "lyapunov_bifurcation.h"
 
@@ -14,12 +14,6 @@ namespace {
 
 constexpr int DLG_LYAPUNOV = 2900;
 constexpr int DLG_LYABIF = 3600;
-
-std::string format(const char* fmt, auto... values) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, fmt, values...);
-    return buf;
-}
 
 // Both jobs need a series and an embedding.
 bool embeddingSet(const Workbench& wb) {
@@ -213,14 +207,14 @@ private:
 // 427: the number of exponents, then the final exponents split by sign.
 CTRLTEXT exponentsText(const KOVRECORDS& r) {
     const LYASTRUCT& rec = r.Lyapunov;
-    CTRLTEXT t{format("Lyapunov Exponents : %d", rec.dim_E), " ", " "};
+    CTRLTEXT t{Formatted("Lyapunov Exponents : %d", rec.dim_E), " ", " "};
     const BlockPtr& lya = r.Store.Pts.LYAMatrix;
     if (!lya || static_cast<std::size_t>(rec.Size + 1) * rec.dim_E > lya->size()) {
         return t;
     }
     for (int i = 0; i < rec.dim_E; ++i) {
         const double value = (*lya)[static_cast<std::size_t>(rec.Size) * rec.dim_E + i];
-        (value < 0.0 ? t.AddText_1 : t.AddText_2) += format("%.3f ", value);
+        (value < 0.0 ? t.AddText_1 : t.AddText_2) += Formatted("%.3f ", value);
     }
     return t;
 }
@@ -228,8 +222,8 @@ CTRLTEXT exponentsText(const KOVRECORDS& r) {
 CTRLTEXT convergenceText(const KOVRECORDS& r) {
     CTRLTEXT t;
     t.ControlText = "Lyapunov Bifurcation";
-    t.AddText_1 = format("Dimension = %d", r.Store.Emb.Used_dim_E);
-    t.AddText_2 = format("Range = %.2f -> %.2f", static_cast<double>(r.Lya_Bif.LMin),
+    t.AddText_1 = Formatted("Dimension = %d", r.Store.Emb.Used_dim_E);
+    t.AddText_2 = Formatted("Range = %.2f -> %.2f", static_cast<double>(r.Lya_Bif.LMin),
                          static_cast<double>(r.Lya_Bif.LMax));
     return t;
 }

@@ -5,17 +5,12 @@
 #include <cstdio>
 
 #include "CorDimJob.h"
+#include "TextNumbers.h"
 #include "Workbench.h"
 
 namespace kov {
 
 namespace {
-
-std::string format(const char* fmt, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, v);
-    return buf;
-}
 
 bool inCurveOrPhase(int paintFlag) { return paintFlag == 1 || paintFlag == 2; }
 
@@ -43,12 +38,12 @@ ReadOutTexts ReadOut(const KOVMOUSE& m, bool curve) {
         const double row = std::clamp(std::round(x), static_cast<double>(m.Min_x),
                                       static_cast<double>(std::floor(m.Max_x)));
         x = row;
-        t.row = format("Row = %.0f", row);
+        t.row = Formatted("Row = %.0f", row);
     } else {
         t.row = "None";
     }
-    t.x = format("x = %.5g", x);
-    t.y = format("y = %.5g", y);
+    t.x = Formatted("x = %.5g", x);
+    t.y = Formatted("y = %.5g", y);
     return t;
 }
 
