@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <any>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +19,21 @@ namespace kov {
 // dialog's own rules.
 using DialogBuilder =
     std::function<std::unique_ptr<KovDialog>(QWidget* parent, std::any& record, Shell& shell)>;
+
+// A builder from build(parent, record, shell) over the record's own type; a record of another
+// type builds nothing, with a line on standard error.
+template <class R, class Build>
+DialogBuilder TypedDialog(int dialogId, Build build) {
+    return [dialogId, build](QWidget* parent, std::any& record,
+                             Shell& shell) -> std::unique_ptr<KovDialog> {
+        R* r = std::any_cast<R>(&record);
+        if (r == nullptr) {
+            std::fprintf(stderr, "kov: dialog %d got a record of another type\n", dialogId);
+            return nullptr;
+        }
+        return build(parent, *r, shell);
+    };
+}
 
 // A dialog built by another window library on a copy of the record: `create` builds it (or
 // nothing for a record of the wrong type), `take` returns the edited record after OK. Such a

@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <memory>
 #include <variant>
@@ -98,24 +97,10 @@ std::unique_ptr<KovDialog> fieldDialog(QWidget* parent, int dialogId, const char
 
 auto noExtra = [](KovDialog&, auto&) { return std::function<void()>{}; };
 
-template <class P>
-DialogBuilder typedBuilder(int dialogId,
-                           std::function<std::unique_ptr<KovDialog>(QWidget*, P&)> build) {
-    return
-        [dialogId, build](QWidget* parent, std::any& record, Shell&) -> std::unique_ptr<KovDialog> {
-            P* params = std::any_cast<P>(&record);
-            if (params == nullptr) {
-                std::fprintf(stderr, "kov: dialog %d got a record of another type\n", dialogId);
-                return nullptr;
-            }
-            return build(parent, *params);
-        };
-}
-
 constexpr const char* kEmbedding = "Embedding";
 constexpr const char* kMethod = "Method";
 
-std::unique_ptr<KovDialog> maxLyapDialog(QWidget* parent, MaxLyapParams& p) {
+std::unique_ptr<KovDialog> maxLyapDialog(QWidget* parent, MaxLyapParams& p, Shell&) {
     using F = Field<MaxLyapParams>;
     const std::vector<F> fields = {
         {5101, kEmbedding, "Column (from 0):", &MaxLyapParams::column},
@@ -129,7 +114,7 @@ std::unique_ptr<KovDialog> maxLyapDialog(QWidget* parent, MaxLyapParams& p) {
     return fieldDialog(parent, DLG_MAXLYAP, "Largest Lyapunov Exponent", p, fields, noExtra);
 }
 
-std::unique_ptr<KovDialog> corrSumDialog(QWidget* parent, CorrSumParams& p) {
+std::unique_ptr<KovDialog> corrSumDialog(QWidget* parent, CorrSumParams& p, Shell&) {
     using F = Field<CorrSumParams>;
     const std::vector<F> fields = {
         {5121, kEmbedding, "Column (from 0):", &CorrSumParams::column},
@@ -142,7 +127,7 @@ std::unique_ptr<KovDialog> corrSumDialog(QWidget* parent, CorrSumParams& p) {
     return fieldDialog(parent, DLG_CORRSUM, "Correlation Sums", p, fields, noExtra);
 }
 
-std::unique_ptr<KovDialog> mutualHistDialog(QWidget* parent, MutualHistParams& p) {
+std::unique_ptr<KovDialog> mutualHistDialog(QWidget* parent, MutualHistParams& p, Shell&) {
     using F = Field<MutualHistParams>;
     const std::vector<F> fields = {
         {5141, "Series", "Column (from 0):", &MutualHistParams::column},
@@ -153,7 +138,7 @@ std::unique_ptr<KovDialog> mutualHistDialog(QWidget* parent, MutualHistParams& p
                        noExtra);
 }
 
-std::unique_ptr<KovDialog> fnnDialog(QWidget* parent, FnnParams& p) {
+std::unique_ptr<KovDialog> fnnDialog(QWidget* parent, FnnParams& p, Shell&) {
     using F = Field<FnnParams>;
     const std::vector<F> fields = {
         {5161, kEmbedding, "Column (from 0):", &FnnParams::column},
@@ -166,7 +151,7 @@ std::unique_ptr<KovDialog> fnnDialog(QWidget* parent, FnnParams& p) {
     return fieldDialog(parent, DLG_FNN, "False Nearest Neighbours", p, fields, noExtra);
 }
 
-std::unique_ptr<KovDialog> surrogateDialog(QWidget* parent, SurrogateParams& p) {
+std::unique_ptr<KovDialog> surrogateDialog(QWidget* parent, SurrogateParams& p, Shell&) {
     using F = Field<SurrogateParams>;
     const std::vector<F> fields = {
         {5181, "Series", "Column (from 0):", &SurrogateParams::column},
@@ -206,11 +191,11 @@ std::unique_ptr<KovDialog> surrogateDialog(QWidget* parent, SurrogateParams& p) 
 }  // namespace
 
 void RegisterEstimatorDialogs(DialogFactory& f) {
-    f.add(DLG_MAXLYAP, typedBuilder<MaxLyapParams>(DLG_MAXLYAP, maxLyapDialog));
-    f.add(DLG_CORRSUM, typedBuilder<CorrSumParams>(DLG_CORRSUM, corrSumDialog));
-    f.add(DLG_MUTUALHIST, typedBuilder<MutualHistParams>(DLG_MUTUALHIST, mutualHistDialog));
-    f.add(DLG_FNN, typedBuilder<FnnParams>(DLG_FNN, fnnDialog));
-    f.add(DLG_SURROGATE, typedBuilder<SurrogateParams>(DLG_SURROGATE, surrogateDialog));
+    f.add(DLG_MAXLYAP, TypedDialog<MaxLyapParams>(DLG_MAXLYAP, maxLyapDialog));
+    f.add(DLG_CORRSUM, TypedDialog<CorrSumParams>(DLG_CORRSUM, corrSumDialog));
+    f.add(DLG_MUTUALHIST, TypedDialog<MutualHistParams>(DLG_MUTUALHIST, mutualHistDialog));
+    f.add(DLG_FNN, TypedDialog<FnnParams>(DLG_FNN, fnnDialog));
+    f.add(DLG_SURROGATE, TypedDialog<SurrogateParams>(DLG_SURROGATE, surrogateDialog));
 }
 
 }  // namespace kov

@@ -13,7 +13,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <cstdio>
 #include <memory>
 
 #include "DialogFactory.h"
@@ -35,30 +34,8 @@ namespace {
 
 using Dialog = std::unique_ptr<KovDialog>;
 
-// The record of a dialog, or none (with a line on standard error) when the caller sent another
-// type.
-template <class R>
-R* recordOf(std::any& record, int dialogId) {
-    R* r = std::any_cast<R>(&record);
-    if (r == nullptr) {
-        std::fprintf(stderr, "kov: dialog %d got a record of another type\n", dialogId);
-    }
-    return r;
-}
-
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-// A builder from a function over the typed record.
-template <class R, class Build>
-DialogBuilder typed(int dialogId, Build build) {
-    return [dialogId, build](QWidget* parent, std::any& record, Shell& shell) -> Dialog {
-        R* r = recordOf<R>(record, dialogId);
-        if (r == nullptr) {
-            return nullptr;
-        }
-        return build(parent, *r, shell);
-    };
-}
 
 QGridLayout* addGrid(QBoxLayout* layout) {
     auto* grid = new QGridLayout;
@@ -528,23 +505,24 @@ Dialog statisticsDialog(QWidget* parent, STATDIALOG& stat, Shell&) {
 }
 
 DialogBuilder informationDialog(int dialogId, bool withCancel) {
-    return typed<ABOUTDIALOG>(dialogId, [dialogId, withCancel](QWidget* parent, ABOUTDIALOG& about,
-                                                               Shell&) {
-        auto dialog = std::make_unique<KovDialog>(dialogId, qs(about.title), parent);
-        // The product dialog shows the program's icon when one is installed.
-        if (const QIcon icon = QApplication::windowIcon(); dialogId == DLG_PRODUCT && !icon.isNull()) {
-            AddLabel(dialog->body(), {})->setPixmap(icon.pixmap(48, 48));
-        }
-        for (const std::string& line : about.lines) {
-            AddLabel(dialog->body(), qs(line))->setAlignment(Qt::AlignCenter);
-        }
-        if (withCancel) {
-            dialog->addButtons({{1, "OK"}, {2, "Cancel"}});
-        } else {
-            dialog->addButtons({{1, "OK"}});
-        }
-        return dialog;
-    });
+    return TypedDialog<ABOUTDIALOG>(
+        dialogId, [dialogId, withCancel](QWidget* parent, ABOUTDIALOG& about, Shell&) {
+            auto dialog = std::make_unique<KovDialog>(dialogId, qs(about.title), parent);
+            // The product dialog shows the program's icon when one is installed.
+            if (const QIcon icon = QApplication::windowIcon();
+                dialogId == DLG_PRODUCT && !icon.isNull()) {
+                AddLabel(dialog->body(), {})->setPixmap(icon.pixmap(48, 48));
+            }
+            for (const std::string& line : about.lines) {
+                AddLabel(dialog->body(), qs(line))->setAlignment(Qt::AlignCenter);
+            }
+            if (withCancel) {
+                dialog->addButtons({{1, "OK"}, {2, "Cancel"}});
+            } else {
+                dialog->addButtons({{1, "OK"}});
+            }
+            return dialog;
+        });
 }
 
 Dialog characteristicDialog(QWidget* parent, CHARACTERISTICDIALOG& c, Shell&) {
@@ -562,22 +540,23 @@ Dialog characteristicDialog(QWidget* parent, CHARACTERISTICDIALOG& c, Shell&) {
 }  // namespace
 
 void RegisterWorkbenchDialogs(DialogFactory& f) {
-    f.add(DLG_SAVE, typed<SAVESTRUCT>(DLG_SAVE, saveDialog));
-    f.add(DLG_PREFERENCES, typed<PREFERENCES>(DLG_PREFERENCES, preferencesDialog));
-    f.add(1250, typed<MutinfFields>(1250, mutinfDialog));
-    f.add(1255, typed<SvdFields>(1255, svdDialog));
-    f.add(1214, typed<InitEmbDialog>(1214, fillInitDialog));
-    f.add(DLG_EMBEDDING, typed<MAIN_EMB_PARAMETERS>(DLG_EMBEDDING, embeddingDialog));
-    f.add(3900, typed<RankDialog>(3900, rankDialog));
-    f.add(2300, typed<RecurSettings>(2300, recurSettingsDialog));
-    f.add(DLG_DEQ, typed<DEQDIALOG>(DLG_DEQ, equationDialog));
-    f.add(DLG_START, typed<STARTDIALOG>(DLG_START, startValuesDialog));
-    f.add(DLG_DGL, typed<DGLDIALOG>(DLG_DGL, flowProgressDialog));
-    f.add(DLG_STATISTICS, typed<STATDIALOG>(DLG_STATISTICS, statisticsDialog));
+    f.add(DLG_SAVE, TypedDialog<SAVESTRUCT>(DLG_SAVE, saveDialog));
+    f.add(DLG_PREFERENCES, TypedDialog<PREFERENCES>(DLG_PREFERENCES, preferencesDialog));
+    f.add(1250, TypedDialog<MutinfFields>(1250, mutinfDialog));
+    f.add(1255, TypedDialog<SvdFields>(1255, svdDialog));
+    f.add(1214, TypedDialog<InitEmbDialog>(1214, fillInitDialog));
+    f.add(DLG_EMBEDDING, TypedDialog<MAIN_EMB_PARAMETERS>(DLG_EMBEDDING, embeddingDialog));
+    f.add(3900, TypedDialog<RankDialog>(3900, rankDialog));
+    f.add(2300, TypedDialog<RecurSettings>(2300, recurSettingsDialog));
+    f.add(DLG_DEQ, TypedDialog<DEQDIALOG>(DLG_DEQ, equationDialog));
+    f.add(DLG_START, TypedDialog<STARTDIALOG>(DLG_START, startValuesDialog));
+    f.add(DLG_DGL, TypedDialog<DGLDIALOG>(DLG_DGL, flowProgressDialog));
+    f.add(DLG_STATISTICS, TypedDialog<STATDIALOG>(DLG_STATISTICS, statisticsDialog));
     f.add(DLG_ABOUT, informationDialog(DLG_ABOUT, false));
     f.add(DLG_NEW_CONFIRM, informationDialog(DLG_NEW_CONFIRM, true));
     f.add(DLG_PRODUCT, informationDialog(DLG_PRODUCT, false));
-    f.add(DLG_CHARACTERISTIC, typed<CHARACTERISTICDIALOG>(DLG_CHARACTERISTIC, characteristicDialog));
+    f.add(DLG_CHARACTERISTIC,
+          TypedDialog<CHARACTERISTICDIALOG>(DLG_CHARACTERISTIC, characteristicDialog));
     RegisterEstimatorDialogs(f);
 }
 
