@@ -21,16 +21,18 @@ void registerOutputDialogs(DialogFactory& factory) {
 }  // namespace
 
 OutputConnections::OutputConnections(QtShell& shell, Workbench& wb, RexxHost& host,
+                                     ThreadMailbox& windowThread,
                                      const std::filesystem::path& programFolder)
     : m_wb(wb),
       m_host(host),
       m_shell(shell),
+      m_windowThread(windowThread),
       m_output(CurrentPlotPainter(wb.records())),
       m_help(programFolder, &shell.mainWindow()),
       m_rexxWindows(wb.records().KovRexx, RexxMleSemaphore(),
                     [this] { m_help.showHelp(kHelpMacroReference); }, &shell.mainWindow()),
       m_exchange([&wb] { return ExchangeData(wb); },
-                 [this](std::function<void()> work) { m_mainThread.post(std::move(work)); }) {
+                 [this](std::function<void()> work) { m_windowThread.post(std::move(work)); }) {
     m_wb.setOutput(&m_output);
     registerOutputDialogs(shell.dialogs());
     m_host.setOutputWindow({[this] { m_rexxWindows.open(); },

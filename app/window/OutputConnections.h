@@ -20,8 +20,9 @@ namespace kov {
 
 class OutputConnections {
 public:
-    // `programFolder`: where the help pages are looked for (FindHelpFolder).
-    OutputConnections(QtShell& shell, Workbench& wb, RexxHost& host,
+    // `programFolder`: where the help pages are looked for (FindHelpFolder); the exchange
+    // server's calls run on the window thread through `windowThread`, which outlives this.
+    OutputConnections(QtShell& shell, Workbench& wb, RexxHost& host, ThreadMailbox& windowThread,
                       const std::filesystem::path& programFolder);
     ~OutputConnections();
     OutputConnections(const OutputConnections&) = delete;
@@ -36,8 +37,7 @@ private:
     Workbench& m_wb;
     RexxHost& m_host;
     QtShell& m_shell;
-    // The exchange server's calls run on the window thread; what is left dies with it.
-    ThreadMailbox m_mainThread;
+    ThreadMailbox& m_windowThread;
     QtOutput m_output;
     HelpConnection m_help;
     RexxOutputWindows m_rexxWindows;

@@ -136,7 +136,7 @@ void WindowProgram::registerMacroCommands() {
 void WindowProgram::connectOutput() {
 #ifdef KOV_HAVE_OUTPUTWIN
     m_outputs = std::make_unique<OutputConnections>(
-        m_shell, *m_wb, *m_host,
+        m_shell, *m_wb, *m_host, m_mailbox,
         QCoreApplication::applicationDirPath().toLocal8Bit().toStdString());
 #endif
 }

@@ -23,8 +23,8 @@ class OutputConnections;
 int MacroExitStatus(bool started, long startRc, long returnCode);
 
 // The window program: the workbench behind the Qt shell. Posted messages wake the main thread
-// through the queue's hook and the mailbox, and are drained in batches (also inside modal dialogs); menu
-// choices, window bookkeeping, drops and closing reach the workbench here.
+// through the queue's hook and the mailbox, and are drained in batches (also inside modal
+// dialogs); menu choices, window bookkeeping, drops and closing reach the workbench here.
 class WindowProgram : public QObject {
     Q_OBJECT
 public:
@@ -62,7 +62,8 @@ private:
     std::optional<std::string> askMacroInput(const std::string& prompt, const std::string& def);
 
     QtShell& m_shell;
-    // Wake-ups and the macro's end come over from other threads; it outlives the workbench.
+    // The one way from other threads to this one (wake-ups, the macro's end, the data
+    // exchange); it outlives the workbench and the output connections.
     ThreadMailbox m_mailbox;
     std::unique_ptr<Workbench> m_wb;
     std::unique_ptr<PlotClient> m_plots;
