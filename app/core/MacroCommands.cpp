@@ -92,16 +92,11 @@ CommandResult MacroRunner::start() {
     if (!file) {
         return R::Refused;
     }
-    switch (launch(*file)) {
-        case Launch::Started:
-            return R::Started;
-        case Launch::NoThread:
-            m_wb.shell().beep(1000, 1000);
-            return R::Refused;
-        case Launch::Refused:
-            break;
+    const Launch launched = launch(*file);
+    if (launched == Launch::NoThread) {
+        m_wb.shell().beep(1000, 1000);
     }
-    return R::Refused;
+    return launched == Launch::Started ? R::Started : R::Refused;
 }
 
 MacroRunner::Launch MacroRunner::launch(const std::string& file) {
