@@ -47,6 +47,12 @@ ReadOutTexts ReadOut(const KOVMOUSE& m, bool curve) {
     return t;
 }
 
+MousePlotRect PlotRectOf(const KOVMOUSE& m) {
+    return {static_cast<double>(m.x_offset), static_cast<double>(m.y_offset),
+            (m.Max_x - m.Min_x) * static_cast<double>(m.xScale),
+            (m.Max_y - m.Min_y) * static_cast<double>(m.yScale)};
+}
+
 TrackBallCircle TrackBallOf(int cxClient, int cyClient) {
     constexpr int kStatusStrip = 25;
     const int height = std::max(0, cyClient - kStatusStrip);

@@ -33,6 +33,19 @@ struct ReadOutTexts {
 };
 ReadOutTexts ReadOut(const KOVMOUSE& mouse, bool curve);
 
+// The last curve or phase plot's rectangle from KOVMOUSE's offsets, ranges and scales: its
+// lower left corner and size in client units, y up.
+struct MousePlotRect {
+    double left = 0;
+    double bottom = 0;
+    double width = 0;
+    double height = 0;
+    bool contains(double x, double y) const {
+        return x >= left && x <= left + width && y >= bottom && y <= bottom + height;
+    }
+};
+MousePlotRect PlotRectOf(const KOVMOUSE& mouse);
+
 // The trackball circle of a client: centred on the plot area cxClient x (cyClient - 25) above
 // the status strip, radius min(width, height)/2 - 1 of that area (<= 0: no rotation). The
 // centre is in client units with y up (0 at the bottom of the client, as the pointer).

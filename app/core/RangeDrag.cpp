@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "EstimatorJobs.h"
+#include "PlotMouse.h"
 
 namespace kov {
 
@@ -52,13 +53,6 @@ std::optional<Grid> gridOf(const KOVRECORDS& r) {
 // Window x of a plot x, and back, through the scales of the last plot.
 double windowX(const KOVMOUSE& m, double x) { return m.x_offset + (x - m.Min_x) * m.xScale; }
 double plotX(const KOVMOUSE& m, int x) { return m.Min_x + (x - m.x_offset) / m.xScale; }
-
-bool insidePlot(const KOVMOUSE& m, int x, int y) {
-    const double width = (m.Max_x - m.Min_x) * static_cast<double>(m.xScale);
-    const double height = (m.Max_y - m.Min_y) * static_cast<double>(m.yScale);
-    return x >= m.x_offset && x <= m.x_offset + width && y >= m.y_offset &&
-           y <= m.y_offset + height;
-}
 
 int nearestIndex(const Grid& g, double x) {
     int best = 0;
@@ -126,14 +120,14 @@ int RangeDrag::plotCommand(const KOVRECORDS& r) {
 bool RangeDrag::overEdge(const KOVRECORDS& r, int x, int y) {
     const std::optional<Grid> g = gridOf(r);
     const KOVMOUSE& m = r.KovMouse;
-    return g && scalesUsable(m) && insidePlot(m, x, y) && edgeAt(m, *g, x) >= 0;
+    return g && scalesUsable(m) && PlotRectOf(m).contains(x, y) && edgeAt(m, *g, x) >= 0;
 }
 
 bool RangeDrag::press(KOVRECORDS& r, int x, int y) {
     m_edge = Edge::None;
     const std::optional<Grid> g = gridOf(r);
     const KOVMOUSE& m = r.KovMouse;
-    if (!g || g->x.size() < 2 || !scalesUsable(m) || !insidePlot(m, x, y)) {
+    if (!g || g->x.size() < 2 || !scalesUsable(m) || !PlotRectOf(m).contains(x, y)) {
         return false;
     }
     const int edge = edgeAt(m, *g, x);

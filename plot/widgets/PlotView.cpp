@@ -13,10 +13,8 @@ namespace {
 // The last curve or phase plot's rectangle in widget units (KOVMOUSE measures y up from the
 // client's bottom).
 QRectF plotRectOf(const KOVMOUSE& m, int height) {
-    const double bottom = height - m.y_offset;
-    const double w = (m.Max_x - m.Min_x) * static_cast<double>(m.xScale);
-    const double h = (m.Max_y - m.Min_y) * static_cast<double>(m.yScale);
-    return QRectF(m.x_offset, bottom - h, w, h);
+    const MousePlotRect r = PlotRectOf(m);
+    return QRectF(r.left, height - r.bottom - r.height, r.width, r.height);
 }
 
 }  // namespace
