@@ -165,7 +165,7 @@ QString tickText(double value) {
 
 int PlotRecurrence(QPainter& p, PLOTDATA& pd, const RECUR& r) {
     const int W = pd.cxClient;
-    const int H = pd.cyClient - 25;
+    const int H = pd.cyClient - kStatusStrip;
     const int mx = static_cast<int>(W * 1.5 * 0.08);
     const int my = static_cast<int>(H * 1.5 * 0.1);
     if (W <= 2 * mx || H <= 2 * my || r.x_size <= 0 || r.y_size <= 0 ||

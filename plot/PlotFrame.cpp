@@ -8,10 +8,13 @@
 namespace kov {
 
 QRectF DrawingArea(const PLOTDATA& pd) {
-    return QRectF(pd.Pagexoffset, pd.Pageyoffset - 25, pd.cxClient, std::max(0, pd.cyClient - 25));
+    return QRectF(pd.Pagexoffset, pd.Pageyoffset - kStatusStrip, pd.cxClient,
+                  std::max(0, pd.cyClient - kStatusStrip));
 }
 
-double DeviceY(const PLOTDATA& pd, double yUp) { return pd.cyClient - yUp - (pd.Pageyoffset - 25); }
+double DeviceY(const PLOTDATA& pd, double yUp) {
+    return pd.cyClient - yUp - (pd.Pageyoffset - kStatusStrip);
+}
 
 double PixelsPerUnit(const QPainter& p) {
     // The device transform already holds the device pixel ratio.
@@ -248,8 +251,8 @@ void PlotFrame::fillMouse(PLOTDATA& pd) const {
     }
     KOVMOUSE& m = *pd.pKovMouse;
     m.x_offset = static_cast<int>(std::lround(m_plot.left()));
-    m.y_offset =
-        static_cast<int>(std::lround(pd.cyClient - m_plot.bottom() - (pd.Pageyoffset - 25)));
+    m.y_offset = static_cast<int>(
+        std::lround(pd.cyClient - m_plot.bottom() - (pd.Pageyoffset - kStatusStrip)));
     m.xScale = static_cast<float>(m_sx);
     m.yScale = static_cast<float>(m_sy);
     m.xPixelStep = static_cast<float>(1.0 / m_sx);

@@ -87,7 +87,7 @@ void PoincareFrames::Poincare_init() {
     const PoincareData d = PoincareDataOf(m_pc);
     PoincareStartLevel(m_pc, d);
     const int w = m_client->width() / 2;
-    const int h = std::max(0, m_client->height() - 25) / 2;
+    const int h = std::max(0, m_client->height() - kStatusStrip) / 2;
     const QRect tiles[4] = {{0, 0, w, h}, {0, h, w, h}, {w, h, w, h}, {w, 0, w, h}};
     for (std::size_t i = 0; i < 4; ++i) {
         m_frames[i]->setGeometry(tiles[i]);

@@ -20,9 +20,9 @@ PLOTDATA subPlot(const POINCARE& pc, const QRectF& rect, const char* title, cons
                  const char* yl) {
     PLOTDATA pd = pc.pPlotData ? *pc.pPlotData : PLOTDATA{};
     pd.Pagexoffset = static_cast<int>(rect.left());
-    pd.Pageyoffset = static_cast<int>(rect.top()) + 25;
+    pd.Pageyoffset = static_cast<int>(rect.top()) + kStatusStrip;
     pd.cxClient = static_cast<short>(rect.width());
-    pd.cyClient = static_cast<short>(rect.height() + 25);
+    pd.cyClient = static_cast<short>(rect.height() + kStatusStrip);
     pd.PlotTitle = title;
     pd.PlotxLabel = xl;
     pd.PlotyLabel = yl;

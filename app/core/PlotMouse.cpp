@@ -54,7 +54,6 @@ MousePlotRect PlotRectOf(const KOVMOUSE& m) {
 }
 
 TrackBallCircle TrackBallOf(int cxClient, int cyClient) {
-    constexpr int kStatusStrip = 25;
     const int height = std::max(0, cyClient - kStatusStrip);
     return {cxClient / 2.0, kStatusStrip + height / 2.0, std::min(cxClient, height) / 2 - 1};
 }

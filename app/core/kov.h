@@ -122,6 +122,10 @@ struct POINTL {
     std::int32_t y = 0;
 };
 
+// Height of the status strip along the bottom of the main window's client, in client units:
+// every drawing leaves it free (its area is cxClient x (cyClient - kStatusStrip)).
+inline constexpr int kStatusStrip = 25;
+
 // Plot settings handed to every drawing call. Titles and labels hold at most 63 characters.
 struct PLOTDATA {
     short style = 0;

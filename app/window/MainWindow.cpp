@@ -26,7 +26,6 @@ namespace kov {
 
 namespace {
 
-constexpr int kStatusHeight = 25;
 constexpr QRect kFallbackPlace(10, 10, 600, 450);
 
 // The dropped object's local file, or nothing: only a first URL naming a local file counts.
@@ -43,7 +42,7 @@ QString droppedFile(const QMimeData* data) {
 StatusField::StatusField(int id, QWidget* parent) : QLabel(parent) {
     setObjectName(QString::number(id));
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    setFixedHeight(kStatusHeight);
+    setFixedHeight(kStatusStrip);
     setMinimumWidth(1);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
@@ -61,7 +60,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     m_client = new QWidget(central);
     m_client->setObjectName("client");
     m_client->setAutoFillBackground(true);
-    m_client->setMinimumSize(1, kStatusHeight + 1);
+    m_client->setMinimumSize(1, kStatusStrip + 1);
     m_layout->addWidget(m_client, 0, 0, 2, 1);
     // Fields 4, 5 and 6 take half, a quarter and a quarter of the width.
     auto* fields = new QHBoxLayout;
