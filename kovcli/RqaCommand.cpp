@@ -191,7 +191,8 @@ namespace kovcli {
 int runRqa(std::span<char* const> args) {
     const Flags flags = splitFlags(args);
     if (flags.help) {
-        return VerbUsage("rqa"), std::fputs(kRqaHelp, stdout), 0;
+        std::fputs(kRqaHelp, stdout);
+        return 0;
     }
     VerbOptions o;
     kov::RqaParams p;

@@ -391,6 +391,21 @@ TEST(RqaRadius, RefusesWhatCannotBeQuantified) {
     }
 }
 
+TEST(RqaRadius, AStoppedRunGivesNothingAndProgressEndsAtOneHundred) {
+    const std::vector<double> x = Logistic(600);
+    kov::RqaParams p;
+    p.radiusMode = kov::RqaRadius::Rate;
+    p.radius = 0.05;
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_FALSE(kov::CalcRqa(x, {}, RqaMatrix::Self, p, {}, stopped.get_token()));
+    std::vector<int> seen;
+    ASSERT_TRUE(kov::CalcRqa(x, {}, RqaMatrix::Self, p, [&](int v) { seen.push_back(v); }, {}));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), 100);
+}
+
 // ---- Known behaviour at RR 5 %. ----
 
 kov::RqaMeasures AtRate(const std::vector<double>& x, int delay, int dim, double rate = 0.05) {
