@@ -109,6 +109,14 @@ bool runParallel(std::int64_t items, std::int64_t chunk, std::vector<State>& sta
     std::atomic<std::int64_t> next{0};
     std::atomic<std::int64_t> done{0};
     int shown = -1;
+    const auto report = [&](std::int64_t total) {
+        const int percent = static_cast<int>(
+            stage.from + (stage.to - stage.from) * static_cast<double>(total) / items);
+        if (stage.progress && *stage.progress && percent > shown) {
+            shown = percent;
+            (*stage.progress)(percent);
+        }
+    };
     const auto work = [&](State& s, bool reports) {
         while (!stop.stop_requested()) {
             const std::int64_t first = next.fetch_add(chunk);
@@ -120,11 +128,8 @@ bool runParallel(std::int64_t items, std::int64_t chunk, std::vector<State>& sta
                 visit(s, t);
             }
             const std::int64_t total = done += last - first;
-            const int percent = static_cast<int>(
-                stage.from + (stage.to - stage.from) * static_cast<double>(total) / items);
-            if (reports && stage.progress && *stage.progress && percent > shown) {
-                shown = percent;
-                (*stage.progress)(percent);
+            if (reports) {
+                report(total);
             }
         }
     };
@@ -135,6 +140,8 @@ bool runParallel(std::int64_t items, std::int64_t chunk, std::vector<State>& sta
         }
         work(states[0], true);
     }
+    // The helpers may have taken the last chunks.
+    report(done);
     return !stop.stop_requested();
 }
 
