@@ -386,7 +386,7 @@ struct LineCounts {
     std::vector<std::uint8_t> flags;
     RqaHistograms h;
 
-    explicit LineCounts(std::int64_t N) {
+    explicit LineCounts(std::int64_t N) : dist(kBlock), flags(kBlock) {
         const auto size = static_cast<std::size_t>(N + 1);
         h.diagonal.assign(size, 0);
         h.vertical.assign(size, 0);
@@ -447,10 +447,8 @@ std::optional<RqaHistograms> countLines(std::span<const Layer> layers, bool symm
     const unsigned workers = workerCount(threads, N);
     for (unsigned t = 0; t < workers; ++t) {
         states.emplace_back(N);
-        states.back().dist.resize(kBlock);
-        states.back().flags.resize(kBlock);
     }
-    // Diagonals d = W ... N-1, and for a cross matrix also -(N-1) ... -W (d = 0 once).
+    // Diagonals d = W ... N-1, and for a cross matrix also -(N-1) ... -max(W, 1).
     const std::int64_t upper = std::max<std::int64_t>(0, N - W);
     const std::int64_t lower = symmetric ? 0 : std::max<std::int64_t>(0, N - std::max(W, 1));
     const auto diagonalOf = [&](std::int64_t t) {
