@@ -110,8 +110,8 @@ bool runParallel(std::int64_t items, std::int64_t chunk, std::vector<State>& sta
     std::atomic<std::int64_t> done{0};
     int shown = -1;
     const auto report = [&](std::int64_t total) {
-        const int percent = static_cast<int>(
-            stage.from + (stage.to - stage.from) * static_cast<double>(total) / items);
+        const int percent = static_cast<int>(stage.from + (stage.to - stage.from) *
+                                                              static_cast<double>(total) / items);
         if (stage.progress && *stage.progress && percent > shown) {
             shown = percent;
             (*stage.progress)(percent);
@@ -301,6 +301,7 @@ std::optional<double> selectDistance(const Layer& layer, bool upper, int W, std:
     struct Kept {
         std::vector<double> dist;
         std::vector<double> values;
+        double smallest = std::numeric_limits<double>::infinity();
         double largest = -std::numeric_limits<double>::infinity();
     };
     std::vector<Kept> kept(workers);
@@ -308,6 +309,7 @@ std::optional<double> selectDistance(const Layer& layer, bool upper, int W, std:
                             [&](Kept& s, const double* d, std::int64_t n) {
                                 for (std::int64_t i = 0; i < n; ++i) {
                                     if (inChain(d[i], chain)) {
+                                        s.smallest = std::min(s.smallest, d[i]);
                                         s.largest = std::max(s.largest, d[i]);
                                         if (collect) {
                                             s.values.push_back(d[i]);
@@ -318,23 +320,30 @@ std::optional<double> selectDistance(const Layer& layer, bool upper, int W, std:
         return std::nullopt;
     }
     std::vector<double> values;
+    double smallest = std::numeric_limits<double>::infinity();
     double largest = -std::numeric_limits<double>::infinity();
     for (Kept& k : kept) {
+        smallest = std::min(smallest, k.smallest);
         largest = std::max(largest, k.largest);
         values.insert(values.end(), k.values.begin(), k.values.end());
     }
-    if (!collect) {
-        return largest;
+    // v and how many of the bin's distances lie below it and up to it.
+    double v = largest;
+    std::int64_t below = smallest == largest ? 0 : rank;
+    std::int64_t upTo = smallest == largest ? lastCount : rank;
+    if (collect) {
+        const auto nth = values.begin() + (rank - 1);
+        std::nth_element(values.begin(), nth, values.end());
+        v = *nth;
+        below = std::count_if(values.begin(), values.end(), [v](double d) { return d < v; });
+        upTo = std::count_if(values.begin(), values.end(), [v](double d) { return d <= v; });
     }
-    const auto nth = values.begin() + (rank - 1);
-    std::nth_element(values.begin(), nth, values.end());
     // Tied distances (shared components make them common in the maximum norm) move RR in
-    // steps: take whichever of d <= v and d < v comes closer to the rank.
-    const double v = *nth;
-    const auto below = std::count_if(values.begin(), values.end(), [v](double d) { return d < v; });
-    const auto upTo = std::count_if(values.begin(), values.end(), [v](double d) { return d <= v; });
-    return rank - below < upTo - rank ? std::nextafter(v, -std::numeric_limits<double>::infinity())
-                                      : v;
+    // steps: take whichever of d <= v and d < v comes closer to the rank; pairs at distance 0
+    // always recur.
+    return v > 0.0 && rank - below < upTo - rank
+               ? std::nextafter(v, -std::numeric_limits<double>::infinity())
+               : v;
 }
 
 // The layer's threshold in the compare scale and epsilon in data units.

@@ -321,6 +321,42 @@ TEST(RqaRadius, RateIsMetAsCloselyAsAnyRadiusAllows) {
     }
 }
 
+// Ranges the first histogram cannot split: a far outlier crowds every other distance into its
+// first bin, and a two-valued series ties half its 4.5 million pairs at 1, more than are ever
+// sorted, so RR falls back to 0.5 (d < 1). RR is still the closest to the rate that a radius
+// gives.
+TEST(RqaRadius, RateSelectionNarrowsCrowdedAndTiedDistances) {
+    std::vector<double> outlier = Noise(2200);
+    outlier[1000] = 1e6;
+    std::vector<double> twoValued = Noise(3000, 11);
+    for (double& v : twoValued) {
+        v = v < 0.5 ? 0.0 : 1.0;
+    }
+    for (auto [series, rate] : {std::pair{&outlier, 0.05}, std::pair{&twoValued, 0.7}}) {
+        kov::RqaParams p;
+        p.radiusMode = kov::RqaRadius::Rate;
+        p.radius = rate;
+        const std::optional<kov::RqaResult> r =
+            kov::CalcRqa(*series, {}, RqaMatrix::Self, p, {}, {});
+        ASSERT_TRUE(r && r->refusal.empty());
+        std::vector<double> d;
+        for (std::size_t i = 0; i < series->size(); ++i) {
+            for (std::size_t j = i + 1; j < series->size(); ++j) {
+                d.push_back(std::fabs((*series)[i] - (*series)[j]));
+            }
+        }
+        std::sort(d.begin(), d.end());
+        const double n2 = static_cast<double>(r->N) * static_cast<double>(r->N);
+        double best = 1.0;
+        for (std::size_t k = 0; k < d.size(); ++k) {
+            if (k + 1 == d.size() || d[k + 1] > d[k]) {
+                best = std::min(best, std::fabs(2.0 * static_cast<double>(k + 1) / n2 - rate));
+            }
+        }
+        EXPECT_LE(std::fabs(r->measures.RR - rate), best + 1e-15) << rate;
+    }
+}
+
 // Both series of a joint matrix get their own radius at the rate, so the joint RR is lower.
 TEST(RqaRadius, JointRateChoosesOneRadiusPerSeries) {
     const std::vector<double> x = Sine(300);
