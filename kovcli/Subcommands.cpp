@@ -18,6 +18,7 @@ int runD2(std::span<char* const> args);
 int runMi(std::span<char* const> args);
 int runFnn(std::span<char* const> args);
 int runSurrogate(std::span<char* const> args);
+int runRqa(std::span<char* const> args);
 
 // Each verb lives in its own <Name>Command.cpp; add its entry here.
 std::span<const Subcommand> subcommands() {
@@ -59,6 +60,11 @@ std::span<const Subcommand> subcommands() {
          "surrogate SERIES --method phase|iaaft [--seed S] [--column C] [--test COUNT] "
          "[--statistic asymmetry|prediction] [--stat-delay M] [--stat-dim D] -o FILE.nld",
          runSurrogate},
+        {"rqa",
+         "rqa SERIES --delay M --dim D (--radius E | --rate R | --radius-fraction F) "
+         "[--theiler W] [--lmin L] [--vmin V] [--norm max|euclid] [--column C] "
+         "[--cross COLUMN|FILE] [--joint] [--window W --step S] [-o FILE] [--json]",
+         runRqa},
     };
     return kTable;
 }
