@@ -16,5 +16,7 @@ void BindFnn(py::module_& m);
 void BindSurrogates(py::module_& m);
 void BindRecurrence(py::module_& m);
 void BindDynamics(py::module_& m);
+void BindLyapunov(py::module_& m);
+void BindEmbedding(py::module_& m);
 
 }  // namespace kovpy

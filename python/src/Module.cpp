@@ -24,4 +24,6 @@ PYBIND11_MODULE(kovalin, m) {
     kovpy::BindSurrogates(m);
     kovpy::BindRecurrence(m);
     kovpy::BindDynamics(m);
+    kovpy::BindLyapunov(m);
+    kovpy::BindEmbedding(m);
 }

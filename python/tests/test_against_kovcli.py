@@ -149,3 +149,21 @@ def test_refusals_carry_the_command_line_message(lorenz, lorenz_file, args, call
     with pytest.raises(kovalin.RefusedError) as e:
         call(x)
     assert stderr == f"kovcli {args[0]}: {e.value}\n"
+
+
+def test_designed_methods_against_the_workbench_jobs(lorenz, lorenz_file, tmp_path):
+    """Prediction error (307), then the Lyapunov spectrum (316) on the embedding it recommends,
+    and the fill factor (310), exported by the workbench; the export holds the first rows."""
+    x, t_sec = lorenz
+    base = str(tmp_path / "w")
+    _, stdout, _ = kovcli("commands", "--load", lorenz_file, 307, 316, 310, "--save", 8 + 16 + 512,
+                          base)
+    assert stdout == "307: done\n316: done\n310: done\n"
+    pe_file = kovalin.load(base + ".pe.nld")[0][:, 0]
+    pe = kovalin.prediction_error(x)
+    assert_same(pe.errors[:pe_file.size], pe_file)
+    lya_file = kovalin.load(base + ".lya.nld")[0]
+    lya = kovalin.lyapunov(x, delay=pe.final_delay, dim=pe.final_dim_E, t_sec=t_sec)
+    assert_same(np.vstack([lya.running, lya.exponents])[:len(lya_file)], lya_file)
+    ff_file = kovalin.load(base + ".ff.nld")[0]
+    assert_same(kovalin.fill_factor(x).table[:len(ff_file)], ff_file)

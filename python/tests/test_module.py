@@ -84,6 +84,8 @@ def test_two_threads_at_once_and_any_thread_count_give_the_same_results(lorenz):
     np.testing.assert_array_equal(d2.sums, alone.sums)
     assert (d2.d2, d2.k2_nats) == (alone.d2, alone.k2_nats)
     np.testing.assert_array_equal(ly.divergence, lyap.divergence)
+    np.testing.assert_array_equal(kovalin.fill_factor(x, threads=1).table,
+                                  kovalin.fill_factor(x, threads=4).table)
 
 
 def test_recurrence_matrix_against_the_distances(lorenz):
