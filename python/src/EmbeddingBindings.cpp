@@ -6,6 +6,7 @@
 #include "Embedding.h"
 #include "Options.h"
 #include "Prediction.h"
+#include "Rand15.h"
 #include "Results.h"
 #include "Run.h"
 #include "fft.h"
@@ -27,12 +28,26 @@ const PyFunction kFillFactor{
     {{"column", "int", Literal(kEmbedding.TsColomn - 1), "column of the series, from 0"},
      {"max_emb_dim", "int", Literal(kEmbedding.MaxEmbDim), "dimensions 2 ... max_emb_dim + 1"},
      {"procent", "int", Literal(kEmbedding.Procent), "percentage of the series used"},
+     {"seed", "int", Literal(1),
+      "seed of the start rows' generator; 1: those of a workbench's first run"},
      {"threads", "int", Literal(0), "cores used; 0: every core"}}};
 
 const ResultTable kFillFactorResult{"FillFactorResult",
                                     "The fill-factor table, delays the workbench shows by "
                                     "dimensions.",
                                     {{"table", "numpy.ndarray"}, {"warnings", "list[str]"}}};
+
+// FillFactorRandomList drawn from a generator of the call's own: the program's generator runs
+// on from one run to the next, a call gives the same table for the same seed.
+std::vector<int> randomList(int usedRows, int maxEmbDim, std::uint32_t seed) {
+    kov::Rand15 generator(seed);
+    std::vector<int> list;
+    const int span = usedRows / (maxEmbDim + 3);
+    for (int i = 0; i < usedRows / 2.0; ++i) {
+        list.push_back(kov::getnext(span, generator.next()));
+    }
+    return list;
+}
 
 // The preferences' default of the highest embedding dimension.
 constexpr int kPredictionDimMax = 10;
@@ -63,6 +78,8 @@ py::object fillFactor(const DoubleArray& x, const py::kwargs& kwargs) {
     int maxEmbDim = kEmbedding.MaxEmbDim;
     int procent = kEmbedding.Procent;
     unsigned threads = 0;
+    unsigned seed = 1;
+    k.read("seed", seed);
     k.read("column", column);
     k.read("max_emb_dim", maxEmbDim);
     k.read("procent", procent);
@@ -73,10 +90,10 @@ py::object fillFactor(const DoubleArray& x, const py::kwargs& kwargs) {
         const bool drawable = maxEmbDim >= 1 && maxEmbDim <= kov::kFillMaxEmbDimLimit &&
                               procent >= 1 && procent <= 100;
         const int usedRows = static_cast<int>(static_cast<double>(s.N) * procent / 100.0);
-        const std::vector<int> randomList =
-            drawable ? kov::FillFactorRandomList(usedRows, maxEmbDim) : std::vector<int>();
-        return kov::EmbeddingTS(s.values, s.N, s.D, column + 1, maxEmbDim, procent, randomList,
-                                threads, {}, stop);
+        const std::vector<int> list =
+            drawable ? randomList(usedRows, maxEmbDim, seed) : std::vector<int>();
+        return kov::EmbeddingTS(s.values, s.N, s.D, column + 1, maxEmbDim, procent, list, threads,
+                                {}, stop);
     });
     if (!r.refusal.empty()) {
         Refuse(r.refusal);
