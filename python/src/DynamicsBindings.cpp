@@ -29,14 +29,14 @@ const PyFunction kFlow{
      {"size", "int | str", kDeq.ndata, "samples"},
      {"accuracy", "float | str", kDeq.accuracy, "absolute tolerance of a step"},
      {"dt", "float | str", kDeq.time_step, "first trial step"},
-     {"start", "tuple[float, float, float] | None", kNone, "start point (x, y, z); None: (0.1, 0.1, 0.0)"}}};
+     {"start", "tuple[float, float, float] | None", kNone,
+      "start point (x, y, z); None: (0.1, 0.1, 0.0)"}}};
 
-const ResultTable kFlowResult{"FlowResult",
-                              "The series (size x 3: x, y, z), its sampling interval as the "
-                              "generator's header gives it, and the failed evaluations' texts.",
-                              {{"series", "numpy.ndarray"},
-                               {"t_sec", "float"},
-                               {"warnings", "list[str]"}}};
+const ResultTable kFlowResult{
+    "FlowResult",
+    "The series (size x 3: x, y, z), its sampling interval as the "
+    "generator's header gives it, and the failed evaluations' texts.",
+    {{"series", "numpy.ndarray"}, {"t_sec", "float"}, {"warnings", "list[str]"}}};
 
 const PyFunction kPoincare{
     "poincare",
@@ -152,8 +152,8 @@ py::object poincare(const DoubleArray& x, const py::kwargs& kwargs) {
         Refuse("the section needs three columns, the series has " + std::to_string(cols));
     }
     const double plane = level.value_or(kov::ColumnMean(data, rows, cols, 2));
-    const std::vector<kov::PoincareCrossing> crossings = RunReleased(
-        [&](std::stop_token) { return kov::PoincareSection(data, rows, cols, plane); });
+    const std::vector<kov::PoincareCrossing> crossings =
+        RunReleased([&](std::stop_token) { return kov::PoincareSection(data, rows, cols, plane); });
     py::array_t<double> points({static_cast<py::ssize_t>(crossings.size()), py::ssize_t{2}});
     double* p = points.mutable_data();
     for (const kov::PoincareCrossing& c : crossings) {

@@ -127,7 +127,8 @@ py::object predictionError(const DoubleArray& x, const py::kwargs& kwargs) {
     return MakeResult(
         "PredictionErrorResult", py::arg("final_delay") = r.final_delay,
         py::arg("final_dim_E") = r.final_dim_E, py::arg("greater_delay") = r.greater_delay,
-        py::arg("mean") = static_cast<double>(r.Mean), py::arg("sigma") = static_cast<double>(r.Sigma),
+        py::arg("mean") = static_cast<double>(r.Mean),
+        py::arg("sigma") = static_cast<double>(r.Sigma),
         py::arg("errors") = ToArray(std::vector<double>(errors.begin(), errors.begin() + mMax + 1)),
         py::arg("warnings") = std::vector<std::string>());
 }

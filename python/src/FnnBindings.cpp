@@ -54,12 +54,11 @@ py::object fnn(const DoubleArray& x, const py::kwargs& kwargs) {
     if (!r.refusal.empty()) {
         Refuse(r.refusal);
     }
-    return MakeResult("FnnResult", py::arg("fnn_dim") = r.fnnDim, py::arg("cao_dim") = r.caoDim,
-                      py::arg("fnn") = ToArray(r.falseShare),
-                      py::arg("fnn_distance") = ToArray(r.firstShare),
-                      py::arg("fnn_size") = ToArray(r.secondShare), py::arg("E1") = ToArray(r.E1),
-                      py::arg("E2") = ToArray(r.E2),
-                      py::arg("warnings") = std::vector<std::string>());
+    return MakeResult(
+        "FnnResult", py::arg("fnn_dim") = r.fnnDim, py::arg("cao_dim") = r.caoDim,
+        py::arg("fnn") = ToArray(r.falseShare), py::arg("fnn_distance") = ToArray(r.firstShare),
+        py::arg("fnn_size") = ToArray(r.secondShare), py::arg("E1") = ToArray(r.E1),
+        py::arg("E2") = ToArray(r.E2), py::arg("warnings") = std::vector<std::string>());
 }
 
 }  // namespace

@@ -58,9 +58,9 @@ py::object lyapunov(const DoubleArray& x, const py::kwargs& kwargs) {
     const std::size_t d = static_cast<std::size_t>(in.dim_E);
     return MakeResult(
         "LyapunovResult",
-        py::arg("exponents") = ToMatrix(rows.subspan(static_cast<std::size_t>(r.Size) * d, d), 1,
-                                        in.dim_E)
-                                   .attr("ravel")(),
+        py::arg("exponents") =
+            ToMatrix(rows.subspan(static_cast<std::size_t>(r.Size) * d, d), 1, in.dim_E)
+                .attr("ravel")(),
         py::arg("running") = ToMatrix(rows, r.Size, in.dim_E), py::arg("counted") = r.counted,
         py::arg("warnings") = warnings);
 }

@@ -14,20 +14,20 @@ namespace {
 
 const kov::MutualHistParams kDefaults;
 
-const PyFunction kMi{"mi",
-                     "x: numpy.ndarray",
-                     "MiResult",
-                     "Mutual information I(tau) in nats, tau = 0 ... max_delay, from a "
-                     "two-dimensional histogram, and its first minimum.",
-                     {{"max_delay", "int", Literal(kDefaults.maxDelay), "largest delay"},
-                      {"bins", "int", Literal(kDefaults.bins), "equal bins per axis"},
-                      {"column", "int", Literal(kDefaults.column), "column of the series, from 0"}}};
+const PyFunction kMi{
+    "mi",
+    "x: numpy.ndarray",
+    "MiResult",
+    "Mutual information I(tau) in nats, tau = 0 ... max_delay, from a "
+    "two-dimensional histogram, and its first minimum.",
+    {{"max_delay", "int", Literal(kDefaults.maxDelay), "largest delay"},
+     {"bins", "int", Literal(kDefaults.bins), "equal bins per axis"},
+     {"column", "int", Literal(kDefaults.column), "column of the series, from 0"}}};
 
-const ResultTable kMiResult{"MiResult",
-                            "The first minimum of I(tau) (-1: none) and the curve in nats.",
-                            {{"first_minimum", "int"},
-                             {"information", "numpy.ndarray"},
-                             {"warnings", "list[str]"}}};
+const ResultTable kMiResult{
+    "MiResult",
+    "The first minimum of I(tau) (-1: none) and the curve in nats.",
+    {{"first_minimum", "int"}, {"information", "numpy.ndarray"}, {"warnings", "list[str]"}}};
 
 py::object mi(const DoubleArray& x, const py::kwargs& kwargs) {
     const Keywords k(kMi, kwargs);

@@ -13,9 +13,10 @@ PYBIND11_MODULE(kovalin, m) {
         "those of the kovcli options ('-' written '_'); refusals raise RefusedError with the "
         "command line's message; Ctrl-C stops a running computation.";
     kovpy::RegisterRefusedError(m);
-    m.def("_as_series", [](const kovpy::DoubleArray& a) { return kovpy::Series(a).array; },
-          "_as_series(a) -> numpy.ndarray\n\nThe array a computation reads for `a` (the same memory "
-          "when no copy was needed).");
+    m.def(
+        "_as_series", [](const kovpy::DoubleArray& a) { return kovpy::Series(a).array; },
+        "_as_series(a) -> numpy.ndarray\n\nThe array a computation reads for `a` (the same memory "
+        "when no copy was needed).");
     kovpy::BindSeries(m);
     kovpy::BindLyapmax(m);
     kovpy::BindD2(m);

@@ -59,7 +59,8 @@ void Publish(py::module_& m, const PyFunction& table) {
     m.attr("_tables").cast<py::list>().append(d);
 }
 
-Keywords::Keywords(const PyFunction& f, const py::kwargs& kwargs) : m_function(f), m_kwargs(kwargs) {
+Keywords::Keywords(const PyFunction& f, const py::kwargs& kwargs)
+    : m_function(f), m_kwargs(kwargs) {
     for (const auto& item : kwargs) {
         const std::string key = py::str(item.first);
         bool known = false;
@@ -72,8 +73,7 @@ Keywords::Keywords(const PyFunction& f, const py::kwargs& kwargs) : m_function(f
     }
     for (const PyOption& o : f.options) {
         if (o.defaultLiteral.empty() && !has(o.name.c_str())) {
-            throw py::type_error(f.name + "() missing required keyword argument '" + o.name +
-                                 "'");
+            throw py::type_error(f.name + "() missing required keyword argument '" + o.name + "'");
         }
     }
 }
@@ -99,7 +99,8 @@ long long readInteger(py::handle v, const std::string& function, const char* nam
     if (PyBool_Check(v.ptr()) || !PyIndex_Check(v.ptr())) {
         wrongType(function, name, "an int");
     }
-    const long long x = PyLong_AsLongLong(py::reinterpret_steal<py::object>(PyNumber_Index(v.ptr())).ptr());
+    const long long x =
+        PyLong_AsLongLong(py::reinterpret_steal<py::object>(PyNumber_Index(v.ptr())).ptr());
     if (PyErr_Occurred() || x < -2147483647LL || x > 2147483647LL) {
         PyErr_Clear();
         throw py::value_error(function + "() argument '" + name + "' is out of range");
@@ -108,8 +109,9 @@ long long readInteger(py::handle v, const std::string& function, const char* nam
 }
 
 double readReal(py::handle v, const std::string& function, const char* name) {
-    if (PyBool_Check(v.ptr()) || !(PyFloat_Check(v.ptr()) || PyIndex_Check(v.ptr()) ||
-                                   py::isinstance(v, py::module_::import("numbers").attr("Real")))) {
+    if (PyBool_Check(v.ptr()) ||
+        !(PyFloat_Check(v.ptr()) || PyIndex_Check(v.ptr()) ||
+          py::isinstance(v, py::module_::import("numbers").attr("Real")))) {
         wrongType(function, name, "a number");
     }
     const double x = v.cast<double>();

@@ -36,11 +36,10 @@ const PyFunction kRecur{
      {"y_size", "int | None", kNone, "lags; None: the dialog's start value, lowered to fit"},
      {"threads", "int", Literal(0), "cores used; 0: every core"}}};
 
-const ResultTable kRecurResult{"RecurResult",
-                               "The picture's palette indexes and the largest squared distance.",
-                               {{"image", "numpy.ndarray"},
-                                {"dmax", "float"},
-                                {"warnings", "list[str]"}}};
+const ResultTable kRecurResult{
+    "RecurResult",
+    "The picture's palette indexes and the largest squared distance.",
+    {{"image", "numpy.ndarray"}, {"dmax", "float"}, {"warnings", "list[str]"}}};
 
 const PyFunction kRecurrenceMatrix{
     "recurrence_matrix",
@@ -81,9 +80,8 @@ py::object recur(const DoubleArray& x, const py::kwargs& kwargs) {
     if (const std::string why = kov::CheckRecurrenceInput(in); !why.empty()) {
         Refuse(why);
     }
-    const kov::RecurrenceResult r = RunReleased([&](std::stop_token stop) {
-        return kov::CalcRecurrence(in, {}, threads, {}, stop);
-    });
+    const kov::RecurrenceResult r = RunReleased(
+        [&](std::stop_token stop) { return kov::CalcRecurrence(in, {}, threads, {}, stop); });
     std::vector<std::string> warnings;
     if (r.flat) {
         warnings.emplace_back("all compared vectors are equal; the picture is uniform");
@@ -91,7 +89,8 @@ py::object recur(const DoubleArray& x, const py::kwargs& kwargs) {
     py::array_t<std::uint8_t> image({in.y_size, in.x_size});
     std::copy(r.image.begin(), r.image.end(), image.mutable_data());
     return MakeResult("RecurResult", py::arg("image") = image,
-                      py::arg("dmax") = static_cast<double>(r.Dmax), py::arg("warnings") = warnings);
+                      py::arg("dmax") = static_cast<double>(r.Dmax),
+                      py::arg("warnings") = warnings);
 }
 
 py::array_t<bool> recurrenceMatrix(const DoubleArray& x, const py::kwargs& kwargs) {
@@ -105,9 +104,10 @@ py::array_t<bool> recurrenceMatrix(const DoubleArray& x, const py::kwargs& kwarg
     k.read("column", column);
     k.read("radius", radius);
     const SeriesView s = Series(x);
-    const long long vectors = static_cast<long long>(s.N) - static_cast<long long>(delay) * (dim - 1);
-    const kov::RecurrenceInput in{s.values, s.N, s.D, column, delay, dim,
-                                  static_cast<int>(std::max(vectors, 0LL)), 1};
+    const long long vectors =
+        static_cast<long long>(s.N) - static_cast<long long>(delay) * (dim - 1);
+    const kov::RecurrenceInput in{
+        s.values, s.N, s.D, column, delay, dim, static_cast<int>(std::max(vectors, 0LL)), 1};
     if (const std::string why = kov::CheckRecurrenceInput(in); !why.empty()) {
         Refuse(why);
     }

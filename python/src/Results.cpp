@@ -40,10 +40,11 @@ void DefineResult(py::module_& m, const ResultTable& table) {
     ns["__repr__"] = py::cpp_function(resultRepr, py::is_method(py::none()));
     ns["__doc__"] = table.doc;
     ns["__module__"] = "kovalin";
-    const py::object type = py::module_::import("dataclasses")
-                                .attr("make_dataclass")(table.name, names, py::arg("namespace") = ns,
-                                                        py::arg("frozen") = true, py::arg("repr") = false,
-                                                        py::arg("eq") = false);
+    const py::object type =
+        py::module_::import("dataclasses")
+            .attr("make_dataclass")(table.name, names, py::arg("namespace") = ns,
+                                    py::arg("frozen") = true, py::arg("repr") = false,
+                                    py::arg("eq") = false);
     m.attr(table.name.c_str()) = type;
     if (!py::hasattr(m, "_results")) {
         m.attr("_results") = py::list();

@@ -15,7 +15,9 @@ SeriesView Series(const DoubleArray& a) {
     if (rows > INT_MAX || cols > INT_MAX || rows * cols > INT_MAX) {
         throw py::value_error("the series has more values than the computations count");
     }
-    SeriesView s{a, {a.data(), static_cast<std::size_t>(rows * cols)}, static_cast<int>(rows),
+    SeriesView s{a,
+                 {a.data(), static_cast<std::size_t>(rows * cols)},
+                 static_cast<int>(rows),
                  static_cast<int>(cols)};
     if (!kov::AllFinite(s.values)) {
         Refuse(kov::kNotFiniteSeries);
