@@ -18,5 +18,6 @@ void BindRecurrence(py::module_& m);
 void BindDynamics(py::module_& m);
 void BindLyapunov(py::module_& m);
 void BindEmbedding(py::module_& m);
+void BindCorrInt(py::module_& m);
 
 }  // namespace kovpy

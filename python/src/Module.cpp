@@ -27,4 +27,5 @@ PYBIND11_MODULE(kovalin, m) {
     kovpy::BindDynamics(m);
     kovpy::BindLyapunov(m);
     kovpy::BindEmbedding(m);
+    kovpy::BindCorrInt(m);
 }

@@ -151,19 +151,31 @@ def test_refusals_carry_the_command_line_message(lorenz, lorenz_file, args, call
     assert stderr == f"kovcli {args[0]}: {e.value}\n"
 
 
-def test_designed_methods_against_the_workbench_jobs(lorenz, lorenz_file, tmp_path):
-    """Prediction error (307), then the Lyapunov spectrum (316) on the embedding it recommends,
-    and the fill factor (310), exported by the workbench; the export holds the first rows."""
+def test_designed_methods_against_the_workbench_jobs(lorenz, lorenz_file, tmp_path,
+                                                     monkeypatch):
+    """Prediction error (307), then the Lyapunov spectrum (316) and the correlation integral
+    (305) on the embedding it recommends, and the fill factor (310), as the workbench exports
+    them; load cuts the exported tables to a power of two of rows, as the workbench does."""
     x, t_sec = lorenz
-    base = str(tmp_path / "w")
-    _, stdout, _ = kovcli("commands", "--load", lorenz_file, 307, 316, 310, "--save", 8 + 16 + 512,
-                          base)
-    assert stdout == "307: done\n316: done\n310: done\n"
-    pe_file = kovalin.load(base + ".pe.nld")[0][:, 0]
+    monkeypatch.chdir(tmp_path)  # the workbench's job writes its trace files here
+    _, stdout, _ = kovcli("commands", "--load", lorenz_file, 307, 316, 305, 310, "--save",
+                          8 + 16 + 512 + 2048, "w")
+    assert stdout == "307: done\n316: done\n305: done\n310: done\n"
+    exported = {tag: kovalin.load(f"w.{tag}.nld")[0] for tag in
+                ["pe", "lya", "ff", "corint", "cordim", "cordimT"]}
+
+    def assert_prefix(ours, tag):
+        theirs = exported[tag] if np.ndim(ours) == 2 else exported[tag][:, 0]
+        assert_same(ours[:len(theirs)], theirs)
+
     pe = kovalin.prediction_error(x)
-    assert_same(pe.errors[:pe_file.size], pe_file)
-    lya_file = kovalin.load(base + ".lya.nld")[0]
+    assert_prefix(pe.errors, "pe")
     lya = kovalin.lyapunov(x, delay=pe.final_delay, dim=pe.final_dim_E, t_sec=t_sec)
-    assert_same(np.vstack([lya.running, lya.exponents])[:len(lya_file)], lya_file)
-    ff_file = kovalin.load(base + ".ff.nld")[0]
-    assert_same(kovalin.fill_factor(x).table[:len(ff_file)], ff_file)
+    assert_prefix(np.vstack([lya.running, lya.exponents]), "lya")
+    assert_prefix(kovalin.fill_factor(x).table, "ff")
+    (tmp_path / "own").mkdir()
+    c = kovalin.correlation_integral(x, delay=pe.final_delay, used_dim=pe.final_dim_E,
+                                     trace_dir=str(tmp_path / "own"))
+    for tag, curves in [("corint", c.sums), ("cordim", c.slopes), ("cordimT", c.slopes_theiler)]:
+        assert_prefix(np.column_stack([c.log_eps, curves.T]), tag)
+    assert (tmp_path / "own" / "cordim.txt").read_text() == (tmp_path / "cordim.txt").read_text()

@@ -111,3 +111,9 @@ def test_stubs_and_docstrings_come_from_the_tables():
         assert all(f"    {o[0]} (" in doc for o in table["options"])
     assert {name for name, _, _ in kovalin._results} <= classes
     assert "d2(x: numpy.ndarray, *, delay, dim_max, theiler=-1," in kovalin.d2.__doc__
+
+
+def test_correlation_integral_keeps_no_trace_files_unless_asked(lorenz, tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    kovalin.correlation_integral(lorenz[0], delay=10, used_dim=3, dim_max=4)
+    assert list(tmp_path.iterdir()) == []
