@@ -123,6 +123,15 @@ double readReal(py::handle v, const std::string& function, const char* name) {
 
 }  // namespace
 
+void Keywords::read(const char* name, bool& out) const {
+    if (const py::handle v = value(name)) {
+        if (!PyBool_Check(v.ptr())) {
+            wrongType(m_function.name, name, "a bool");
+        }
+        out = v.ptr() == Py_True;
+    }
+}
+
 void Keywords::read(const char* name, int& out) const {
     if (const py::handle v = value(name)) {
         out = static_cast<int>(readInteger(v, m_function.name, name));

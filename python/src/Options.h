@@ -56,6 +56,7 @@ public:
     Keywords(const PyFunction& f, const py::kwargs& kwargs);
 
     bool has(const char* name) const;
+    void read(const char* name, bool& out) const;
     void read(const char* name, int& out) const;
     void read(const char* name, unsigned& out) const;
     void read(const char* name, double& out) const;

@@ -70,9 +70,7 @@ void save(const std::string& path, const DoubleArray& array, double t_sec,
           const py::kwargs& kwargs) {
     const Keywords k(kSave, kwargs);
     bool ascii = false;
-    if (k.has("ascii")) {
-        ascii = py::bool_(kwargs["ascii"]);
-    }
+    k.read("ascii", ascii);
     const SeriesView s = Series(array);
     kov::HEADER header;
     header.FileName = path;
