@@ -1,0 +1,96 @@
+// d2: correlation dimension and K2 entropy from the correlation sums.
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include "Bindings.h"
+#include "Options.h"
+#include "Results.h"
+#include "Run.h"
+#include "corrsum.h"
+
+namespace kovpy {
+
+namespace {
+
+const kov::CorrSumParams kDefaults;
+
+const PyFunction kD2{
+    "d2",
+    "x: numpy.ndarray",
+    "D2Result",
+    "Correlation dimension D2 and entropy K2 from the correlation sums C_m(eps), m = 1 ... "
+    "dim_max + 1, over the automatic plateau of the local slopes or the given one.",
+    {{"delay", "int", kRequired, "delay tau in samples"},
+     {"dim_max", "int", kRequired, "highest embedding dimension m_max"},
+     {"theiler", "int", Literal(kDefaults.theiler), "Theiler window W; -1: (m_max - 1) tau + 1"},
+     {"plateau", "tuple[float, float] | None", kNone, "plateau radii (lo, hi), data units"},
+     {"column", "int", Literal(kDefaults.column), "column of the series, from 0"},
+     {"agreement", "float", Literal(kDefaults.agreement),
+      "automatic plateau: the three highest slopes agree within this share of the mean"},
+     {"flatness", "float", Literal(kDefaults.flatness),
+      "automatic plateau: each slope within this share of the range's mean"},
+     {"t_sec", "float", Literal(1.0), "sampling interval (the series file's t_sec)"},
+     {"threads", "int", Literal(kDefaults.threads), "cores used; 0: every core"}}};
+
+const ResultTable kD2Result{
+    "D2Result",
+    "D2 and K2 (nats per time unit) over the plateau (eps lo, hi); sums, slopes and k2 are "
+    "indexed [m - 1, radius].",
+    {{"d2", "float"},
+     {"k2_nats", "float"},
+     {"plateau", "tuple[float, float]"},
+     {"eps", "numpy.ndarray"},
+     {"sums", "numpy.ndarray"},
+     {"slopes", "numpy.ndarray"},
+     {"k2", "numpy.ndarray"},
+     {"warnings", "list[str]"}}};
+
+py::object d2(const DoubleArray& x, const py::kwargs& kwargs) {
+    const Keywords k(kD2, kwargs);
+    kov::CorrSumParams p;
+    std::optional<std::pair<double, double>> plateau;
+    double t_sec = 1.0;
+    k.read("delay", p.delay);
+    k.read("dim_max", p.dimMax);
+    k.read("theiler", p.theiler);
+    k.read("column", p.column);
+    k.read("agreement", p.agreement);
+    k.read("flatness", p.flatness);
+    k.read("plateau", plateau);
+    k.read("t_sec", t_sec);
+    k.read("threads", p.threads);
+    if (k.has("theiler") && p.theiler < 0) {
+        Refuse("the Theiler window must not be negative");
+    }
+    const SeriesView s = Series(x);
+    kov::CorrSumResult r = *RunReleased([&](std::stop_token stop) {
+        return kov::CalcCorrSum(s.values, s.N, s.D, t_sec, p, {}, stop);
+    });
+    if (!r.refusal.empty()) {
+        Refuse(r.refusal);
+    }
+    if (plateau && !kov::SetCorrSumPlateau(r, plateau->first, plateau->second)) {
+        Refuse("no radius of the plateau has a local slope");
+    }
+    if (r.plateauFirst < 0) {
+        Refuse("the local slopes have no plateau; give one with --plateau");
+    }
+    const auto bins = static_cast<py::ssize_t>(r.eps.size());
+    return MakeResult(
+        "D2Result", py::arg("d2") = r.d2, py::arg("k2_nats") = r.k2,
+        py::arg("plateau") = py::make_tuple(r.eps[static_cast<std::size_t>(r.plateauFirst)],
+                                            r.eps[static_cast<std::size_t>(r.plateauLast)]),
+        py::arg("eps") = ToArray(r.eps), py::arg("sums") = ToMatrix(r.sums, r.dims, bins),
+        py::arg("slopes") = ToMatrix(r.slopes, r.dimMax(), bins),
+        py::arg("k2") = ToMatrix(r.entropy, r.dimMax(), bins),
+        py::arg("warnings") = std::vector<std::string>());
+}
+
+}  // namespace
+
+void BindD2(py::module_& m) {
+    DefineResult(m, kD2Result);
+    Define(m, kD2, d2);
+}
+
+}  // namespace kovpy

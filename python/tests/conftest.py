@@ -1,0 +1,46 @@
+"""Fixtures of the kovalin tests: a Lorenz series made by the module itself, saved as an NLD file
+that the kovcli verbs read too."""
+import os
+import subprocess
+
+import numpy as np
+import pytest
+
+import kovalin
+
+LORENZ = dict(x="10*(y-x)", y="x*(28-z)-y", z="x*y-8/3*z", dt=0.01, accuracy=0.001)
+
+
+@pytest.fixture(scope="session")
+def lorenz_file(tmp_path_factory):
+    """A 4096-row Lorenz series as an NLD file; the module's load gives the array the verbs see."""
+    path = str(tmp_path_factory.mktemp("series") / "lorenz.nld")
+    f = kovalin.flow(size=4096, **LORENZ)
+    kovalin.save(path, f.series, f.t_sec)
+    return path
+
+
+@pytest.fixture(scope="session")
+def lorenz(lorenz_file):
+    array, t_sec, _labels = kovalin.load(lorenz_file)
+    return array, t_sec
+
+
+def kovcli(*args, check=True):
+    """Runs a kovcli verb; returns (exit status, standard output, standard error)."""
+    p = subprocess.run([os.environ["KOVCLI"], *map(str, args)], capture_output=True, text=True)
+    if check and p.returncode != 0:
+        raise AssertionError(f"kovcli {args} failed: {p.stderr}")
+    return p.returncode, p.stdout, p.stderr
+
+
+def read_columns(path):
+    """The tab-separated columns a verb's -o writes, as floats (NaN as written)."""
+    with open(path, encoding="utf-8") as f:
+        rows = [line.split() for line in f if not line.startswith("#")]
+    return np.array(rows, dtype=float)
+
+
+def g10(values):
+    """Values as the command line writes them ("%.10g"), read back."""
+    return np.array([float("%.10g" % v) for v in np.ravel(values)]).reshape(np.shape(values))

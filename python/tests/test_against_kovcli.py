@@ -1,0 +1,181 @@
+"""Every function gives the numbers of its kovcli verb on the same file."""
+import numpy as np
+import pytest
+
+import kovalin
+from conftest import LORENZ, g10, kovcli, read_columns
+
+
+def assert_same(a, b):
+    np.testing.assert_array_equal(np.asarray(a, dtype=float), np.asarray(b, dtype=float))
+
+
+def test_mi(lorenz, lorenz_file, tmp_path):
+    x, _ = lorenz
+    out = tmp_path / "mi.txt"
+    _, stdout, _ = kovcli("mi", lorenz_file, "--max-delay", 60, "--bins", 20, "-o", out)
+    r = kovalin.mi(x, max_delay=60, bins=20)
+    assert stdout == f"first_minimum: {r.first_minimum}\n"
+    assert_same(read_columns(out)[:, 2], g10(r.information))
+
+
+def test_fnn(lorenz, lorenz_file, tmp_path):
+    x, _ = lorenz
+    out = tmp_path / "fnn.txt"
+    _, stdout, _ = kovcli("fnn", lorenz_file, "--delay", 10, "--dim-max", 6, "-o", out)
+    r = kovalin.fnn(x, delay=10, dim_max=6)
+    assert stdout == f"fnn_dim: {r.fnn_dim}\ncao_dim: {r.cao_dim}\n"
+    curves = np.column_stack([r.fnn, r.fnn_distance, r.fnn_size, r.E1, r.E2])
+    assert_same(read_columns(out)[:, 1:], g10(curves))
+
+
+def test_d2(lorenz, lorenz_file, tmp_path):
+    x, t_sec = lorenz
+    out = tmp_path / "d2.txt"
+    _, stdout, _ = kovcli("d2", lorenz_file, "--delay", 10, "--dim-max", 5, "-o", out)
+    r = kovalin.d2(x, delay=10, dim_max=5, t_sec=t_sec)
+    lo, hi = r.plateau
+    assert stdout == f"d2: {r.d2:.4f}\nk2_nats: {r.k2_nats:.4f}\nplateau: {lo:.10g} {hi:.10g}\n"
+    curves = np.column_stack([r.eps, r.sums.T, r.slopes.T, r.k2.T])
+    assert_same(read_columns(out), g10(curves))
+
+
+def test_d2_with_plateau(lorenz, lorenz_file):
+    x, t_sec = lorenz
+    _, stdout, _ = kovcli("d2", lorenz_file, "--delay", 10, "--dim-max", 4, "--plateau", "0.5:2")
+    r = kovalin.d2(x, delay=10, dim_max=4, t_sec=t_sec, plateau=(0.5, 2))
+    assert stdout.startswith(f"d2: {r.d2:.4f}\nk2_nats: {r.k2_nats:.4f}\n")
+
+
+@pytest.mark.parametrize("fit", [None, (20, 120)])
+def test_lyapmax(lorenz, lorenz_file, tmp_path, fit):
+    x, t_sec = lorenz
+    out = tmp_path / "lyap.txt"
+    extra = ["--fit", f"{fit[0]}:{fit[1]}"] if fit else []
+    _, stdout, stderr = kovcli("lyapmax", lorenz_file, "--delay", 10, "--dim", 3, "--steps", 300,
+                               *extra, "-o", out)
+    r = kovalin.lyapmax(x, delay=10, dim=3, steps=300, fit=fit, t_sec=t_sec)
+    assert stdout == (f"lambda_max_nats: {r.lambda_max_nats:.6f}\n"
+                      f"lambda_max_bits: {r.lambda_max_bits:.6f}\nfit: {r.fit[0]} {r.fit[1]}\n")
+    assert stderr == "".join(f"kovcli lyapmax: {w}\n" for w in r.warnings)
+    curve = read_columns(out)
+    assert_same(curve[:, 2], g10(r.divergence))
+    assert_same(curve[:, 3], r.pairs)
+
+
+def test_surrogate_and_test(lorenz, lorenz_file, tmp_path):
+    x, _ = lorenz
+    out = str(tmp_path / "s.nld")
+    _, stdout, _ = kovcli("surrogate", lorenz_file, "--method", "iaaft", "--seed", 7,
+                          "--column", 1, "--test", 9, "--statistic", "prediction", "-o", out)
+    s = kovalin.surrogate(x, method="iaaft", seed=7, column=1)
+    assert_same(kovalin.load(out)[0][:, 0], s)
+    t = kovalin.surrogate_test(x, method="iaaft", seed=7, column=1, test=9,
+                               statistic="prediction")
+    assert stdout == (f"statistic: prediction {t.original:.10g}\nrank: {t.rank} of {t.total}\n"
+                      f"significance: {t.significance:.4f}\n")
+
+
+@pytest.mark.parametrize("embed", [[], ["--delay", 10, "--dim", 3]])
+def test_poincare(lorenz, lorenz_file, tmp_path, embed):
+    x, _ = lorenz
+    out = tmp_path / "p.txt"
+    _, stdout, _ = kovcli("poincare", lorenz_file, *embed, "-o", out)
+    r = kovalin.poincare(x, **dict(zip(["delay", "dim"], embed[1::2])))
+    assert stdout == f"level: {r.level:.17g}\ncrossings: {r.crossings}\n"
+    assert_same(np.loadtxt(out).reshape(-1, 2), r.points)
+
+
+def test_flow(tmp_path):
+    out = str(tmp_path / "flow.nld")
+    kovcli("flow", "--x", LORENZ["x"], "--y", LORENZ["y"], "--z", LORENZ["z"], "--dt", "0.01",
+           "--accuracy", "0.001", "--size", 1024, "--start", "1,2,3", "-o", out)
+    r = kovalin.flow(size=1024, start=(1, 2, 3), **LORENZ)
+    array, t_sec, labels = kovalin.load(out)
+    assert_same(array, r.series)
+    assert (t_sec, labels) == (r.t_sec, ["x", "y", "z"])
+
+
+def test_recur(lorenz, lorenz_file, tmp_path):
+    x, _ = lorenz
+    out = tmp_path / "r.pgm"
+    kovcli("recur", lorenz_file, "--delay", 10, "--dim", 3, "--column", 2, "--x-size", 300,
+           "--y-size", 200, "-o", out)
+    r = kovalin.recur(x, delay=10, dim=3, column=2, x_size=300, y_size=200, threads=3)
+    pgm = out.read_text().split()
+    assert pgm[:4] == ["P2", "300", "200", "63"]
+    assert_same(np.array(pgm[4:], dtype=int).reshape(200, 300), r.image)
+
+
+def test_save_load_round_trip(tmp_path):
+    a = np.arange(24.0).reshape(8, 3) / 7
+    nld = str(tmp_path / "a.nld")
+    kovalin.save(nld, a, 0.25)
+    array, t_sec, labels = kovalin.load(nld)
+    assert_same(array, a)
+    assert (t_sec, labels) == (0.25, ["x", "y", "z"])
+    text = str(tmp_path / "a.txt")
+    kovalin.save(text, a[:, 0], 0.25, ascii=True)
+    np.testing.assert_allclose(kovalin.load(text)[0][:, 0], a[:, 0], atol=1e-6)  # "%f" text
+
+
+# Refusals: the message is the text after "kovcli VERB: " on the command line.
+REFUSALS = [
+    (["lyapmax", "--delay", 1, "--dim", 2, "--theiler", -1],
+     lambda x: kovalin.lyapmax(x, delay=1, dim=2, theiler=-1)),
+    (["lyapmax", "--delay", 10, "--dim", 3, "--fit", "0.5:9"],
+     lambda x: kovalin.lyapmax(x, delay=10, dim=3, fit=(0.5, 9))),
+    (["d2", "--delay", 1, "--dim-max", 3, "--theiler", -4],
+     lambda x: kovalin.d2(x, delay=1, dim_max=3, theiler=-4)),
+    (["d2", "--delay", 10, "--dim-max", 3, "--plateau", "1e6:1e7"],
+     lambda x: kovalin.d2(x, delay=10, dim_max=3, plateau=(1e6, 1e7))),
+    (["surrogate", "--method", "phase", "--column", 3, "-o", "/dev/null"],
+     lambda x: kovalin.surrogate(x, method="phase", column=3)),
+    (["surrogate", "--method", "phase", "--test", 0, "-o", "/dev/null"],
+     lambda x: kovalin.surrogate_test(x, method="phase", test=0)),
+    (["poincare", "--delay", 1, "--dim", 2, "-o", "/dev/null"],
+     lambda x: kovalin.poincare(x, delay=1, dim=2)),
+    (["recur", "--delay", 0, "--dim", 3, "-o", "/dev/null"],
+     lambda x: kovalin.recur(x, delay=0, dim=3)),
+    (["mi", "--bins", 1], lambda x: kovalin.mi(x, bins=1)),
+]
+
+
+@pytest.mark.parametrize("args,call", REFUSALS, ids=[" ".join(map(str, a)) for a, _ in REFUSALS])
+def test_refusals_carry_the_command_line_message(lorenz, lorenz_file, args, call):
+    x, _ = lorenz
+    status, _, stderr = kovcli(args[0], lorenz_file, *args[1:], check=False)
+    assert status == 1
+    with pytest.raises(kovalin.RefusedError) as e:
+        call(x)
+    assert stderr == f"kovcli {args[0]}: {e.value}\n"
+
+
+def test_designed_methods_against_the_workbench_jobs(lorenz, lorenz_file, tmp_path,
+                                                     monkeypatch):
+    """Prediction error (307), then the Lyapunov spectrum (316) and the correlation integral
+    (305) on the embedding it recommends, and the fill factor (310), as the workbench exports
+    them; load cuts the exported tables to a power of two of rows, as the workbench does."""
+    x, t_sec = lorenz
+    monkeypatch.chdir(tmp_path)  # the workbench's job writes its trace files here
+    _, stdout, _ = kovcli("commands", "--load", lorenz_file, 307, 316, 305, 310, "--save",
+                          8 + 16 + 512 + 2048, "w")
+    assert stdout == "307: done\n316: done\n305: done\n310: done\n"
+    exported = {tag: kovalin.load(f"w.{tag}.nld")[0] for tag in
+                ["pe", "lya", "ff", "corint", "cordim", "cordimT"]}
+
+    def assert_prefix(ours, tag):
+        theirs = exported[tag] if np.ndim(ours) == 2 else exported[tag][:, 0]
+        assert_same(ours[:len(theirs)], theirs)
+
+    pe = kovalin.prediction_error(x)
+    assert_prefix(pe.errors, "pe")
+    lya = kovalin.lyapunov(x, delay=pe.final_delay, dim=pe.final_dim_E, t_sec=t_sec)
+    assert_prefix(np.vstack([lya.running, lya.exponents]), "lya")
+    assert_prefix(kovalin.fill_factor(x).table, "ff")
+    (tmp_path / "own").mkdir()
+    c = kovalin.correlation_integral(x, delay=pe.final_delay, used_dim=pe.final_dim_E,
+                                     trace_dir=str(tmp_path / "own"))
+    for tag, curves in [("corint", c.sums), ("cordim", c.slopes), ("cordimT", c.slopes_theiler)]:
+        assert_prefix(np.column_stack([c.log_eps, curves.T]), tag)
+    assert (tmp_path / "own" / "cordim.txt").read_text() == (tmp_path / "cordim.txt").read_text()
