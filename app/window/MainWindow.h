@@ -77,6 +77,8 @@ private:
     void buildMenus();
     void triggered(int id);
     int acceleratorCommand(const QKeyEvent* key) const;
+    // The desktop's standard keys (Open, Save, Print, Quit, Help) for the File and Help items.
+    void addStandardKeys();
     // F1: the panel of the highlighted menu item, or of the focused control of a dialog.
     void showContextHelp();
     bool ownsFocus() const;
