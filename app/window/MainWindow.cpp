@@ -129,6 +129,7 @@ void MainWindow::buildMenus() {
         m_actions[row.id] = action;
     }
     addStandardKeys();
+    addRecentFilesMenu();
     for (int id : ItemsDisabledAtStart()) {
         enableItem(id, false);
     }
@@ -157,6 +158,34 @@ void MainWindow::addStandardKeys() {
         a->setShortcuts(keys);
         a->setShortcutContext(Qt::WidgetShortcut);
     }
+}
+
+void MainWindow::addRecentFilesMenu() {
+    QMenu* file = submenu(100);
+    if (file == nullptr) {
+        return;
+    }
+    m_recent = new QMenu(tr("&Recent Files"), file);
+    m_recent->setObjectName("recentFiles");
+    file->insertMenu(action(109), m_recent);
+    connect(file, &QMenu::aboutToShow, this, &MainWindow::fillRecentFiles);
+    fillRecentFiles();
+}
+
+void MainWindow::fillRecentFiles() {
+    m_recent->clear();
+    const std::vector<std::string> files =
+        m_hooks.recentFiles ? m_hooks.recentFiles() : std::vector<std::string>{};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const QString name = QFile::decodeName(QByteArray::fromStdString(files[i]));
+        QAction* a = m_recent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name));
+        connect(a, &QAction::triggered, this, [this, file = files[i]] {
+            if (m_hooks.dropped) {
+                m_hooks.dropped(file);
+            }
+        });
+    }
+    m_recent->menuAction()->setEnabled(!files.empty());
 }
 
 void MainWindow::triggered(int id) {

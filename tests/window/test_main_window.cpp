@@ -223,6 +223,27 @@ TEST_F(MainWindowTest, ADropOfSeveralFilesOpensTheFirstAndSaysSo) {
     note->accept();
 }
 
+TEST_F(MainWindowTest, RecentFilesReopenWhatTheUserOpened) {
+    program->start({});
+    const std::string first = seriesFile(512, 1, "first.nld");
+    const std::string second = seriesFile(256, 1, "second.nld");
+    drop(main(), {QUrl::fromLocalFile(QString::fromStdString(first))});
+    EXPECT_TRUE(waitFor([this] { return rec().Store.Header.Size == 512; }));
+    drop(main(), {QUrl::fromLocalFile(QString::fromStdString(second))});
+    EXPECT_TRUE(waitFor([this] { return rec().Store.Header.Size == 256; }));
+    emit main().submenu(100)->aboutToShow();
+    auto* recent = main().findChild<QMenu*>("recentFiles");
+    ASSERT_NE(recent, nullptr);
+    EXPECT_TRUE(recent->menuAction()->isEnabled());
+    const QList<QAction*> items = recent->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), "&1 " + QString::fromStdString(second));
+    items[1]->trigger();
+    EXPECT_TRUE(waitFor([this] { return rec().Store.Header.Size == 512; }));
+    EXPECT_EQ(rec().Store.Header.FileName, first);
+    EXPECT_EQ(RecentFiles(ini()), (std::vector<std::string>{first, second}));
+}
+
 TEST_F(MainWindowTest, DropWhileAJobRunsAsksToStopAndKeepsTheFileName) {
     load(65536, 1);
     const std::string loaded = rec().Store.Header.FileName;
