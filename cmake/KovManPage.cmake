@@ -3,7 +3,7 @@
 #   cmake -DPROGRAM=exe -DTEMPLATE=page.1.in -DSHARED=folder -DOUTPUT=page.1 -P KovManPage.cmake
 # The help text is "usage: SYNOPSIS" followed by two-space-indented lines "TERM  DESCRIPTION"
 # (a deeper indented line continues the description; a TERM alone is one more form of the
-# command). The template's @KOV_SYNOPSIS@ and @KOV_HELP_ITEMS@ receive the synopsis and the
+# command; a line that names neither an option nor the program is a paragraph). The template's @KOV_SYNOPSIS@ and @KOV_HELP_ITEMS@ receive the synopsis and the
 # items, @KOV_ENVIRONMENT@ and @KOV_FILES@ the sections every page shares (SHARED/environment.man,
 # SHARED/files.man); @KOV_DATADIR@ and @PROJECT_VERSION@ are left for the install step
 # (KovManInstall.cmake), which knows the real prefix.
@@ -33,6 +33,7 @@ endif()
 string(REPLACE ";" "\\;" help "${help}")
 string(REPLACE "\n" ";" lines "${help}")
 
+get_filename_component(name ${PROGRAM} NAME)
 set(KOV_SYNOPSIS "")
 set(KOV_HELP_ITEMS "")
 foreach(line IN LISTS lines)
@@ -45,9 +46,12 @@ foreach(line IN LISTS lines)
     kov_roff_term("${CMAKE_MATCH_1}" term)
     kov_roff_text("${CMAKE_MATCH_2}" description)
     string(APPEND KOV_HELP_ITEMS "\n.TP\n${term}\n${description}")
-  elseif(line MATCHES "^  ([^ ].*)$")
+  elseif(line MATCHES "^  (-.*|${name}( .*)?)$")
     kov_roff_term("${CMAKE_MATCH_1}" term)
     string(APPEND KOV_HELP_ITEMS "\n.TP\n${term}\n\\&")
+  elseif(line MATCHES "^  (.*)$")
+    kov_roff_text("${CMAKE_MATCH_1}" text)
+    string(APPEND KOV_HELP_ITEMS "\n.PP\n${text}")
   elseif(NOT line STREQUAL "")
     kov_roff_text("${line}" text)
     string(APPEND KOV_HELP_ITEMS "\n.PP\n${text}")
