@@ -4,6 +4,7 @@
 #include "CommandTable.h"
 #include "ControlText.h"
 #include "JobHelpers.h"
+#include "Preferences.h"
 #include "Workbench.h"
 #include "kovKernel.h"
 
@@ -81,6 +82,7 @@ R openSeries(Workbench& wb) {
         reportLoadFailure(wb);
         return R::Refused;
     }
+    RememberRecentFile(wb.iniFile(), r.Store.Header.FileName);
     wb.afterNewSeries();
     return R::Done;
 }
@@ -144,6 +146,10 @@ R macroLoad(Workbench& wb) {
             wb.shell().messageBox("Kovalin", wb.loadRefusal(), MsgButtons::Ok, MsgIcon::Error);
         }
         return R::Refused;
+    }
+    // A file the user chose (a drop, the recent files); a macro's loads are its own.
+    if (!wb.records().KovRexx.IsRunning) {
+        RememberRecentFile(wb.iniFile(), wb.records().Store.Header.FileName);
     }
     wb.afterNewSeries();
     return R::Done;
