@@ -3,6 +3,7 @@
 # (KovInstall.cmake):
 #   kovalin-cli  component cli      kovcli, nldconv, the private libraries, help pages, examples
 #   kovalin      component desktop  kov, vtx, desktop entries, icons, MIME type, metainfo
+#   python3-kovalin  component python  the Python module and its type stubs
 # A further package is one more kov_deb_package() call and its component in install().
 # Dependencies come from dpkg-shlibdeps; no maintainer scripts, since Debian's own triggers
 # refresh the desktop, icon and MIME caches when files land in their folders
@@ -47,6 +48,14 @@ kov_deb_package(desktop kovalin "workbench for nonlinear time-series analysis" D
                 DESCRIPTION "This package holds the window programs: the workbench kov and the\n"
                 "heartbeat monitor vtx, with their desktop entries, icons and the MIME type\n"
                 "of NLD series files.")
+
+if(TARGET kovalin_python)
+  kov_deb_package(python python3-kovalin "workbench for nonlinear time-series analysis (Python)"
+                  DEPENDS cli DESCRIPTION "This package holds the Python 3 module kovalin: the\n"
+                  "analyses on NumPy arrays, with the command line's options and refusals.")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3, python3-numpy")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kovalin)

@@ -28,7 +28,10 @@ def lorenz(lorenz_file):
 
 def kovcli(*args, check=True):
     """Runs a kovcli verb; returns (exit status, standard output, standard error)."""
-    p = subprocess.run([os.environ["KOVCLI"], *map(str, args)], capture_output=True, text=True)
+    # Trace files of the designed jobs land in the working folder, where the tests compare them.
+    env = dict(os.environ, KOV_TRACE_DIR=os.getcwd())
+    p = subprocess.run([os.environ["KOVCLI"], *map(str, args)], capture_output=True, text=True,
+                       env=env)
     if check and p.returncode != 0:
         raise AssertionError(f"kovcli {args} failed: {p.stderr}")
     return p.returncode, p.stdout, p.stderr
