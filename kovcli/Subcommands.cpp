@@ -23,7 +23,7 @@ int runSurrogate(std::span<char* const> args);
 std::span<const Subcommand> subcommands() {
     static constexpr Subcommand kTable[] = {
         {"help", "help", nullptr},
-        {"info", "info FILE", runInfo},
+        {"info", "info FILE [--sample-time S]", runInfo},
         {"recur",
          "recur SERIES --delay M --dim D [--column C] [--x-size X] [--y-size Y] -o FILE.pgm",
          runRecur},
@@ -44,20 +44,20 @@ std::span<const Subcommand> subcommands() {
         {"poincare", "poincare SERIES [--delay M --dim D] [--level Z] -o FILE", runPoincare},
         {"lyapmax",
          "lyapmax SERIES --delay M --dim D [--theiler W] [--steps K] [--fit A:B] [--column C] "
-         "[--radius E] [--tolerance T] [-o FILE]",
+         "[--radius E] [--tolerance T] [--sample-time S] [-o FILE [--csv]]",
          runLyapmax},
         {"d2",
          "d2 SERIES --delay M --dim-max D [--theiler W] [--plateau LO:HI] [--column C] "
-         "[--agreement A] [--flatness F] [-o FILE]",
+         "[--agreement A] [--flatness F] [--sample-time S] [-o FILE [--csv]]",
          runD2},
-        {"mi", "mi SERIES [--max-delay N] [--bins B] [--column C] [-o FILE]", runMi},
+        {"mi", "mi SERIES [--max-delay N] [--bins B] [--column C] [--sample-time S] [-o FILE [--csv]]", runMi},
         {"fnn",
          "fnn SERIES --delay M [--dim-max D] [--theiler W] [--rtol R] [--atol A] [--column C] "
-         "[-o FILE]",
+         "[--sample-time S] [-o FILE [--csv]]",
          runFnn},
         {"surrogate",
          "surrogate SERIES --method phase|iaaft [--seed S] [--column C] [--test COUNT] "
-         "[--statistic asymmetry|prediction] [--stat-delay M] [--stat-dim D] -o FILE.nld",
+         "[--statistic asymmetry|prediction] [--stat-delay M] [--stat-dim D] [--sample-time S] -o FILE.nld|- [--csv]",
          runSurrogate},
     };
     return kTable;

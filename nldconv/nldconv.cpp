@@ -107,6 +107,9 @@ int main(int argc, char** argv) {
     if (result != kov::ConvertResult::Written) {
         return Fail(kov::ConvertMessage(result, conv));
     }
+    if (const std::string warning = kov::ByteFormatWarning(conv); !warning.empty()) {
+        std::fprintf(stderr, "nldconv: %s\n", warning.c_str());
+    }
     std::printf("%s\n", kov::ConvertMessage(result, conv).c_str());
     return 0;
 }

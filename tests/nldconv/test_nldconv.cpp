@@ -109,11 +109,12 @@ TEST_F(Nldconv, DefaultsToDerivedNameAllRowsAndBytes) {
     ASSERT_GE(head.size(), 9u);
     EXPECT_EQ(head[3], "4096");
     EXPECT_EQ(head[7], "UCHAR/1BYTE");
-    EXPECT_EQ(head[8], "1.000000E+00");
+    EXPECT_EQ(head[8], "1");  // the shortest text that reads back to the interval
 
     const ProgramRun shown = info(dest);
     EXPECT_EQ(shown.status, 0);
-    EXPECT_EQ(shown.out, "rows: 4096\ncolumns: 1\nt_sec: 1.000000\nformat: nld\n");
+    EXPECT_EQ(shown.out,
+              "rows: 4096\ncolumns: 1\nt_sec: 1.000000\nformat: nld\nrows_workbench: 4096\n");
 }
 
 TEST_F(Nldconv, OptionsChooseRowsIntervalAndDoubles) {
@@ -333,19 +334,29 @@ TEST_F(Nldconv, InfoNamesTheReader) {
     WriteFile(text, "# c\n1 2\n3 4\n");
     ProgramRun r = info(text);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "rows: 2\ncolumns: 2\nt_sec: 1.000000\nformat: ascii\n");
+    EXPECT_EQ(r.out, "rows: 2\ncolumns: 2\nt_sec: 1.000000\nformat: ascii\nrows_workbench: 2\n");
 
     const std::string wav = dir.file("s.wav");
     WriteFile(wav, testing::MakeWav(2, 11025, std::string(1000, '\x01')));
     r = info(wav);
-    EXPECT_EQ(r.out, "rows: 500\ncolumns: 2\nt_sec: 1.000000\nformat: wav\n");
+    EXPECT_EQ(r.out,
+              "rows: 500\ncolumns: 2\nt_sec: 1.000000\nformat: wav\nrows_workbench: 256\n");
 
+    // Every other rate loads with its interval; a WAV file libsndfile cannot decode is refused
+    // with its reason.
     WriteFile(wav, testing::MakeWav(1, 8000, std::string(1000, '\x01')));
+    r = info(wav);
+    EXPECT_EQ(r.out,
+              "rows: 1000\ncolumns: 1\nt_sec: 0.000125\nformat: wav\nrows_workbench: 512\n");
+    WriteFile(wav, testing::MakeWav(0, 8000, std::string(1000, '\x01')));
     r = info(wav);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Wrong file format or file seems to be damaged !!\n" +
-                         std::string(kWavRateText) + "\n");
+    EXPECT_EQ(r.err.rfind("Wrong file format or file seems to be damaged !!\n" +
+                              std::string(kWavFaultText),
+                          0),
+              0u)
+        << r.err;
 }
 
 // --version and --help answer on standard output with status 0; an unknown option gives the
