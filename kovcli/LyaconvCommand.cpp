@@ -18,6 +18,7 @@ namespace {
 
 struct LyaconvOptions {
     std::string series;
+    kovcli::SeriesInput input;
     std::string values;
     std::string raster;
     std::optional<int> delay;
@@ -36,7 +37,7 @@ std::optional<LyaconvOptions> parseOptions(std::span<char* const> args) {
         }
         return file != nullptr;
     };
-    if (!kovcli::ParseRepeatableOptions(args, o.series, read) || o.series.empty() || o.values.empty() || o.raster.empty() || !o.delay || !o.dim) {
+    if (!kovcli::ParseRepeatableOptions(args, o.series, o.input, read) || o.series.empty() || o.values.empty() || o.raster.empty() || !o.delay || !o.dim) {
         return std::nullopt;
     }
     return o;
@@ -63,7 +64,7 @@ int runLyaconv(std::span<char* const> args) {
         return VerbUsage("lyaconv");
     }
     kov::HEADER header;
-    const kov::BlockPtr series = LoadSeriesArgument(o->series, header);
+    const kov::BlockPtr series = LoadSeriesArgument(o->series, header, o->input);
     if (!series) {
         return 1;
     }

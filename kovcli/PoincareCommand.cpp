@@ -21,6 +21,7 @@ namespace {
 
 struct PoincareOptions {
     std::string series;
+    kovcli::SeriesInput input;
     std::string output;
     std::optional<int> delay;
     std::optional<int> dim;
@@ -30,7 +31,7 @@ struct PoincareOptions {
 std::optional<PoincareOptions> parse(std::span<char* const> args) {
     PoincareOptions o;
     const bool read =
-        ParseRepeatableOptions(args, o.series, [&o](std::string_view a, const char* v) {
+        ParseRepeatableOptions(args, o.series, o.input, [&o](std::string_view a, const char* v) {
             if (a == "--delay" || a == "--dim") {
                 return ReadIntValue(v, a == "--delay" ? o.delay : o.dim);
             }
@@ -60,7 +61,7 @@ int runPoincare(std::span<char* const> args) {
     }
     kov::HEADER header;
     kov::PTSSTR pts;
-    pts.TSMatrix = LoadSeriesArgument(o->series, header);
+    pts.TSMatrix = LoadSeriesArgument(o->series, header, o->input);
     if (!pts.TSMatrix) {
         return 1;
     }

@@ -18,6 +18,7 @@ namespace {
 
 struct RecurOptions {
     std::string series;
+    kovcli::SeriesInput input;
     std::string output;
     std::optional<int> delay;
     std::optional<int> dim;
@@ -48,7 +49,7 @@ std::optional<RecurOptions> parseOptions(std::span<char* const> args) {
         }
         return false;
     };
-    if (!kovcli::ParseRepeatableOptions(args, o.series, read) || o.series.empty() || o.output.empty() || !o.delay || !o.dim) {
+    if (!kovcli::ParseRepeatableOptions(args, o.series, o.input, read) || o.series.empty() || o.output.empty() || !o.delay || !o.dim) {
         return std::nullopt;
     }
     return o;
@@ -77,7 +78,7 @@ int runRecur(std::span<char* const> args) {
         return VerbUsage("recur");
     }
     kov::HEADER header;
-    const kov::BlockPtr series = LoadSeriesArgument(o->series, header);
+    const kov::BlockPtr series = LoadSeriesArgument(o->series, header, o->input);
     if (!series) {
         return 1;
     }

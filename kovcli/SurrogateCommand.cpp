@@ -63,7 +63,7 @@ int runSurrogate(std::span<char* const> args) {
     if (header.Labels.size() == static_cast<std::size_t>(header.ndim)) {
         out.Labels = {header.Labels[static_cast<std::size_t>(column)]};
     }
-    if (!WriteSeriesOutput(out.FileName, o.csv(), out, *s)) {
+    if (!WriteSeriesOutput(out.FileName, o.csv() ? 2 : 0, out, *s)) {
         return RefuseWrite("surrogate", out.FileName);
     }
     if (count > 0) {

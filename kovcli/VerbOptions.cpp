@@ -148,6 +148,17 @@ bool ParseRepeatableOptions(std::span<char* const> args, std::string& series,
     return true;
 }
 
+bool ParseRepeatableOptions(std::span<char* const> args, std::string& series,
+                            SeriesInput& input, const PairReader& read) {
+    return ParseRepeatableOptions(args, series, [&](std::string_view name, const char* value) {
+        if (name == "--sample-time") {
+            input.sampleTime = ParseSampleTime(value);
+            return input.sampleTime.has_value();
+        }
+        return read(name, value);
+    });
+}
+
 bool ReadIntValue(const char* value, std::optional<int>& out) {
     out = ParseIntArgument(value);
     return out.has_value();
@@ -194,10 +205,17 @@ bool WriteColumns(const VerbOptions& o, const std::string& header,
     });
 }
 
-bool WriteSeriesOutput(const std::string& path, bool csv, const kov::HEADER& header,
+bool WriteSeriesOutput(const std::string& path, int format, const kov::HEADER& header,
                        std::span<const double> values) {
     return WriteTo(path, [&](std::FILE* f) {
-        return csv ? kov::WriteCSV(f, header, values, false) : kov::WriteNLD(f, header, values);
+        switch (format) {
+            case 1:
+                return kov::WriteASCII(f, header, values, "Main time series", false);
+            case 2:
+                return kov::WriteCSV(f, header, values, false);
+            default:
+                return kov::WriteNLD(f, header, values);
+        }
     });
 }
 

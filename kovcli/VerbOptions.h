@@ -14,6 +14,8 @@
 
 namespace kovcli {
 
+struct SeriesInput;
+
 // The command line of an estimator verb: one SERIES ("-" for standard input) and "--name value"
 // pairs from a fixed set, besides the options every such verb takes: "--sample-time S" (the
 // sampling interval in seconds, overriding the file's) and "--csv" (curves as comma-separated
@@ -61,6 +63,10 @@ using PairReader = std::function<bool(std::string_view name, const char* value)>
 bool ParseRepeatableOptions(std::span<char* const> args, std::string& series,
                             const PairReader& read);
 
+// The same for a verb that reads a series: "--sample-time S" goes into input.sampleTime.
+bool ParseRepeatableOptions(std::span<char* const> args, std::string& series,
+                            SeriesInput& input, const PairReader& read);
+
 // Reads a whole decimal int into `out`; false (and `out` empty) when malformed.
 bool ReadIntValue(const char* value, std::optional<int>& out);
 
@@ -74,9 +80,10 @@ bool IsStandardOutput(const std::string& path);
 bool WriteColumns(const VerbOptions& o, const std::string& header,
                   const std::function<bool(std::size_t row, std::string& line)>& rows);
 
-// Writes a series to `path` (standard output for IsStandardOutput): comma-separated values with
-// a header row when csv, else NLD. False when it cannot be written.
-bool WriteSeriesOutput(const std::string& path, bool csv, const kov::HEADER& header,
+// Writes a series to `path` (standard output for IsStandardOutput) in a SAVESTRUCT format: 0 NLD,
+// 1 the commented text table ("Main time series"), 2 comma-separated values with a header row.
+// False when it cannot be written.
+bool WriteSeriesOutput(const std::string& path, int format, const kov::HEADER& header,
                        std::span<const double> values);
 
 // A sampling interval given on the command line: a finite number of seconds above 0.

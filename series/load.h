@@ -119,6 +119,10 @@ std::vector<unsigned char> ScaleToBytes(std::span<const double> values);
 int Save(const HEADER& header, std::span<const double> values, const std::string& title);
 // The same with the 1-based row number before every row.
 int SaveWithIndex(const HEADER& header, std::span<const double> values, const std::string& title);
+// Save's or SaveWithIndex's table into an open stream; false when the shape does not fit or a
+// write failed.
+bool WriteASCII(std::FILE* f, const HEADER& header, std::span<const double> values,
+                const std::string& title, bool withIndex);
 
 // Writes header.Size rows x header.ndim columns as comma-separated values under a header row of
 // the column names (ColumnNames), with the 1-based row number in a first column "row" when

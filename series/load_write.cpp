@@ -63,8 +63,13 @@ unsigned char LowByte(float product) {
     return static_cast<unsigned char>(v & 0xFF);
 }
 
-bool WriteTableRows(std::FILE* f, const HEADER& header, std::span<const double> values,
-                    const std::string& title, bool withIndex) {
+}  // namespace
+
+bool WriteASCII(std::FILE* f, const HEADER& header, std::span<const double> values,
+                const std::string& title, bool withIndex) {
+    if (!ShapeFits(header, values)) {
+        return false;
+    }
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     std::array<char, 64> date{};
@@ -90,6 +95,8 @@ bool WriteTableRows(std::FILE* f, const HEADER& header, std::span<const double> 
     }
     return ok;
 }
+
+namespace {
 
 // A name as one CSV field: quoted when it holds a comma, a quote or a line break.
 std::string CsvField(const std::string& name) {
@@ -140,7 +147,7 @@ int WriteTable(const HEADER& header, std::span<const double> values, const std::
         return 1;
     }
     return Status(WriteFileAtomically(header.FileName, [&](std::FILE* f) {
-        return WriteTableRows(f, header, values, title, withIndex);
+        return WriteASCII(f, header, values, title, withIndex);
     }));
 }
 
