@@ -49,9 +49,7 @@ bool writeFile(const std::string& path, Write write) {
     std::ostringstream out;
     write(out);
     const std::string text = out.str();
-    return kov::WriteFileAtomically(path, [&text](std::FILE* f) {
-               return kov::WriteAll(f, text);
-           }) == kov::WriteOutcome::Written;
+    return kovcli::WriteOutput(path, [&text](std::FILE* f) { return kov::WriteAll(f, text); });
 }
 
 }  // namespace

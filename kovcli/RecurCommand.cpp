@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "Arguments.h"
-#include "AtomicFile.h"
 #include "RecurSettings.h"
 #include "VerbOptions.h"
 #include "recur.h"
@@ -56,16 +55,16 @@ std::optional<RecurOptions> parseOptions(std::span<char* const> args) {
 }
 
 bool writePgm(const std::string& path, const kov::RecurrenceResult& r, int x, int y) {
-    return kov::WriteFileAtomically(path, [&](std::FILE* f) {
-               bool ok = std::fprintf(f, "P2\n%d %d\n%d\n", x, y, kov::kRecurMaxIndex) > 0;
-               for (int j = 0; ok && j < y; ++j) {
-                   for (int i = 0; ok && i < x; ++i) {
-                       ok = std::fprintf(f, i + 1 < x ? "%d " : "%d\n",
-                                         r.image[static_cast<std::size_t>(j) * x + i]) > 0;
-                   }
-               }
-               return ok;
-           }) == kov::WriteOutcome::Written;
+    return kovcli::WriteOutput(path, [&](std::FILE* f) {
+        bool ok = std::fprintf(f, "P2\n%d %d\n%d\n", x, y, kov::kRecurMaxIndex) > 0;
+        for (int j = 0; ok && j < y; ++j) {
+            for (int i = 0; ok && i < x; ++i) {
+                ok = std::fprintf(f, i + 1 < x ? "%d " : "%d\n",
+                                  r.image[static_cast<std::size_t>(j) * x + i]) > 0;
+            }
+        }
+        return ok;
+    });
 }
 
 }  // namespace

@@ -174,22 +174,17 @@ bool IsStandardOutput(const std::string& path) {
            named.st_dev == out.st_dev && named.st_ino == out.st_ino;
 }
 
-namespace {
-
-// Runs `write` on standard output or on the named file, opened once.
-bool WriteTo(const std::string& path, const std::function<bool(std::FILE*)>& write) {
+bool WriteOutput(const std::string& path, const std::function<bool(std::FILE*)>& write) {
     if (IsStandardOutput(path)) {
         return write(stdout) && std::fflush(stdout) == 0;
     }
     return kov::WriteFileAtomically(path, write) == kov::WriteOutcome::Written;
 }
 
-}  // namespace
-
 bool WriteColumns(const VerbOptions& o, const std::string& header,
                   const std::function<bool(std::size_t row, std::string& line)>& rows) {
     const char separator = o.csv() ? ',' : '\t';
-    return WriteTo(o.text("-o"), [&](std::FILE* f) {
+    return WriteOutput(o.text("-o"), [&](std::FILE* f) {
         std::string line = header;
         std::replace(line.begin(), line.end(), ' ', separator);
         bool ok = std::fputs(line.c_str(), f) >= 0 && std::fputc('\n', f) != EOF;
@@ -207,7 +202,7 @@ bool WriteColumns(const VerbOptions& o, const std::string& header,
 
 bool WriteSeriesOutput(const std::string& path, int format, const kov::HEADER& header,
                        std::span<const double> values) {
-    return WriteTo(path, [&](std::FILE* f) {
+    return WriteOutput(path, [&](std::FILE* f) {
         switch (format) {
             case 1:
                 return kov::WriteASCII(f, header, values, "Main time series", false);

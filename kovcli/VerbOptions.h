@@ -74,6 +74,10 @@ bool ReadIntValue(const char* value, std::optional<int>& out);
 // already writes (so "-o /dev/stdout > f" never opens f a second time).
 bool IsStandardOutput(const std::string& path);
 
+// Runs `write` on standard output (IsStandardOutput) or on the named file, which it replaces
+// whole or not at all (AtomicFile); the output is opened once. False when a write failed.
+bool WriteOutput(const std::string& path, const std::function<bool(std::FILE*)>& write);
+
 // Writes the curve file named by "-o": one header line of the column names, then the rows. The
 // names in `header` are separated by blanks, the values in a row by tabs; both come out
 // tab-separated, or comma-separated with --csv. False when the file cannot be written.
