@@ -42,7 +42,8 @@ std::span<const Subcommand> subcommands() {
         {"scene", "scene SERIES -o FILE [--phi DEG] [--theta DEG] [--sample-time S]", runScene},
         {"exchange", "exchange [--application NAME] [--topic NAME] [-o FILE]", runExchange},
         {"plot",
-         "plot [--load FILE] [--ini FILE] ID ... -o FILE.png|.svg|.pdf [--size WxH] [--ratio R]",
+         "plot [--load FILE [--sample-time S]] [--ini FILE] ID ... -o FILE.png|.svg|.pdf [--size WxH] "
+         "[--ratio R]",
          runPlot},
         {"poincare", "poincare SERIES [--delay M --dim D] [--level Z] [--sample-time S] -o FILE", runPoincare},
         {"lyapmax",
