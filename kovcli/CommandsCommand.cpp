@@ -11,10 +11,10 @@
 
 #include "Arguments.h"
 #include "CommandsRun.h"
-#include "VerbOptions.h"
 #include "HeadlessShell.h"
 #include "Preferences.h"
 #include "SaveSelection.h"
+#include "VerbOptions.h"
 #include "Workbench.h"
 
 namespace kovcli {
@@ -136,8 +136,8 @@ int RunCommandIds(std::span<char* const> args, const char* verb, const char* usa
     if (options->saveMask) {
         kov::STORE& store = wb.store();
         store.Header.FileName = options->saveFile;
-        kov::SelectForSaving(store.Saving, *options->saveMask,
-                             options->csv ? 2 : options->ascii ? 1 : 0);
+        const int format = options->csv ? 2 : (options->ascii ? 1 : 0);
+        kov::SelectForSaving(store.Saving, *options->saveMask, format);
         all = wb.command(1005) == kov::CommandResult::Done && all;
     }
     std::fflush(stdout);
@@ -148,11 +148,10 @@ int RunCommandIds(std::span<char* const> args, const char* verb, const char* usa
 }
 
 int runCommands(std::span<char* const> args) {
-    return RunCommandIds(
-        args, "commands",
-        "kovcli commands [--load FILE [--sample-time S]] [--ini FILE] ID ... "
-        "[--save MASK FILE [--ascii|--csv]]",
-        {});
+    return RunCommandIds(args, "commands",
+                         "kovcli commands [--load FILE [--sample-time S]] [--ini FILE] ID ... "
+                         "[--save MASK FILE [--ascii|--csv]]",
+                         {});
 }
 
 }  // namespace kovcli

@@ -86,8 +86,8 @@ int runD2(std::span<char* const> args) {
         return RefuseVerb("d2", "the local slopes have no plateau; give one with --plateau");
     }
     std::fprintf(o.summary(), "d2: %.4f\nk2_nats: %.4f\nplateau: %s %s\n", r->d2, r->k2,
-                FormatNumber(r->eps[static_cast<std::size_t>(r->plateauFirst)]).c_str(),
-                FormatNumber(r->eps[static_cast<std::size_t>(r->plateauLast)]).c_str());
+                 FormatNumber(r->eps[static_cast<std::size_t>(r->plateauFirst)]).c_str(),
+                 FormatNumber(r->eps[static_cast<std::size_t>(r->plateauLast)]).c_str());
     return 0;
 }
 

@@ -37,7 +37,8 @@ std::optional<LyaconvOptions> parseOptions(std::span<char* const> args) {
         }
         return file != nullptr;
     };
-    if (!kovcli::ParseRepeatableOptions(args, o.series, o.input, read) || o.series.empty() || o.values.empty() || o.raster.empty() || !o.delay || !o.dim) {
+    if (!kovcli::ParseRepeatableOptions(args, o.series, o.input, read) || o.series.empty() ||
+        o.values.empty() || o.raster.empty() || !o.delay || !o.dim) {
         return std::nullopt;
     }
     return o;

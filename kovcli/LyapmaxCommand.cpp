@@ -76,8 +76,8 @@ int runLyapmax(std::span<char* const> args) {
         return RefuseVerb(
             "lyapmax", "the divergence curve has no straight range (noise?); give one with --fit");
     }
-    std::fprintf(o.summary(), "lambda_max_nats: %.6f\nlambda_max_bits: %.6f\nfit: %d %d\n", r->lambdaNats,
-                r->lambdaBits, r->fitFirst, r->fitLast);
+    std::fprintf(o.summary(), "lambda_max_nats: %.6f\nlambda_max_bits: %.6f\nfit: %d %d\n",
+                 r->lambdaNats, r->lambdaBits, r->fitFirst, r->fitLast);
     if (o.has("-o") && !writeCurve(o, *r)) {
         return RefuseWrite("lyapmax", o.text("-o"));
     }

@@ -48,7 +48,8 @@ std::optional<RecurOptions> parseOptions(std::span<char* const> args) {
         }
         return false;
     };
-    if (!kovcli::ParseRepeatableOptions(args, o.series, o.input, read) || o.series.empty() || o.output.empty() || !o.delay || !o.dim) {
+    if (!kovcli::ParseRepeatableOptions(args, o.series, o.input, read) || o.series.empty() ||
+        o.output.empty() || !o.delay || !o.dim) {
         return std::nullopt;
     }
     return o;

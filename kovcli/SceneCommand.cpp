@@ -47,7 +47,8 @@ std::optional<SceneOptions> parseOptions(std::span<char* const> args) {
         }
         return false;
     };
-    if (!kovcli::ParseRepeatableOptions(args, o.series, o.input, read) || o.series.empty() || o.output.empty()) {
+    if (!kovcli::ParseRepeatableOptions(args, o.series, o.input, read) || o.series.empty() ||
+        o.output.empty()) {
         return std::nullopt;
     }
     return o;

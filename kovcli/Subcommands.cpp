@@ -38,14 +38,18 @@ std::span<const Subcommand> subcommands() {
          "[--save MASK FILE [--ascii|--csv]]",
          runCommands},
         {"macro", "macro FILE [SERIES]", runMacro},
-        {"lyaconv", "lyaconv SERIES --delay M --dim D [--sample-time S] --values FILE --raster FILE.pgm", runLyaconv},
+        {"lyaconv",
+         "lyaconv SERIES --delay M --dim D [--sample-time S] --values FILE --raster FILE.pgm",
+         runLyaconv},
         {"scene", "scene SERIES -o FILE [--phi DEG] [--theta DEG] [--sample-time S]", runScene},
         {"exchange", "exchange [--application NAME] [--topic NAME] [-o FILE]", runExchange},
         {"plot",
-         "plot [--load FILE [--sample-time S]] [--ini FILE] ID ... -o FILE.png|.svg|.pdf [--size WxH] "
+         "plot [--load FILE [--sample-time S]] [--ini FILE] ID ... -o FILE.png|.svg|.pdf [--size "
+         "WxH] "
          "[--ratio R]",
          runPlot},
-        {"poincare", "poincare SERIES [--delay M --dim D] [--level Z] [--sample-time S] -o FILE", runPoincare},
+        {"poincare", "poincare SERIES [--delay M --dim D] [--level Z] [--sample-time S] -o FILE",
+         runPoincare},
         {"lyapmax",
          "lyapmax SERIES --delay M --dim D [--theiler W] [--steps K] [--fit A:B] [--column C] "
          "[--radius E] [--tolerance T] [--sample-time S] [-o FILE [--csv]]",
@@ -54,14 +58,17 @@ std::span<const Subcommand> subcommands() {
          "d2 SERIES --delay M --dim-max D [--theiler W] [--plateau LO:HI] [--column C] "
          "[--agreement A] [--flatness F] [--sample-time S] [-o FILE [--csv]]",
          runD2},
-        {"mi", "mi SERIES [--max-delay N] [--bins B] [--column C] [--sample-time S] [-o FILE [--csv]]", runMi},
+        {"mi",
+         "mi SERIES [--max-delay N] [--bins B] [--column C] [--sample-time S] [-o FILE [--csv]]",
+         runMi},
         {"fnn",
          "fnn SERIES --delay M [--dim-max D] [--theiler W] [--rtol R] [--atol A] [--column C] "
          "[--sample-time S] [-o FILE [--csv]]",
          runFnn},
         {"surrogate",
          "surrogate SERIES --method phase|iaaft [--seed S] [--column C] [--test COUNT] "
-         "[--statistic asymmetry|prediction] [--stat-delay M] [--stat-dim D] [--sample-time S] -o FILE.nld|- [--csv]",
+         "[--statistic asymmetry|prediction] [--stat-delay M] [--stat-dim D] [--sample-time S] -o "
+         "FILE.nld|- [--csv]",
          runSurrogate},
     };
     return kTable;

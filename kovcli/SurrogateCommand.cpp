@@ -72,8 +72,9 @@ int runSurrogate(std::span<char* const> args) {
         if (!t->refusal.empty()) {
             return RefuseVerb("surrogate", t->refusal);
         }
-        std::fprintf(o.summary(), "statistic: %s %s\nrank: %d of %d\nsignificance: %.4f\n", name.c_str(),
-                    FormatNumber(t->original).c_str(), t->rank, count + 1, t->significance);
+        std::fprintf(o.summary(), "statistic: %s %s\nrank: %d of %d\nsignificance: %.4f\n",
+                     name.c_str(), FormatNumber(t->original).c_str(), t->rank, count + 1,
+                     t->significance);
     }
     return 0;
 }

@@ -1,14 +1,13 @@
 #include "VerbOptions.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <functional>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <functional>
 #include <utility>
 
 #include "Arguments.h"
@@ -148,8 +147,8 @@ bool ParseRepeatableOptions(std::span<char* const> args, std::string& series,
     return true;
 }
 
-bool ParseRepeatableOptions(std::span<char* const> args, std::string& series,
-                            SeriesInput& input, const PairReader& read) {
+bool ParseRepeatableOptions(std::span<char* const> args, std::string& series, SeriesInput& input,
+                            const PairReader& read) {
     return ParseRepeatableOptions(args, series, [&](std::string_view name, const char* value) {
         if (name == "--sample-time") {
             input.sampleTime = ParseSampleTime(value);

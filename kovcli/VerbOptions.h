@@ -64,8 +64,8 @@ bool ParseRepeatableOptions(std::span<char* const> args, std::string& series,
                             const PairReader& read);
 
 // The same for a verb that reads a series: "--sample-time S" goes into input.sampleTime.
-bool ParseRepeatableOptions(std::span<char* const> args, std::string& series,
-                            SeriesInput& input, const PairReader& read);
+bool ParseRepeatableOptions(std::span<char* const> args, std::string& series, SeriesInput& input,
+                            const PairReader& read);
 
 // Reads a whole decimal int into `out`; false (and `out` empty) when malformed.
 bool ReadIntValue(const char* value, std::optional<int>& out);

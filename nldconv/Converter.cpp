@@ -2,12 +2,12 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
 #include <limits>
 #include <set>
 #include <utility>
@@ -96,7 +96,8 @@ std::string ByteFormatWarning(const CONVERTER& conv) {
     const auto distinct = std::unique(levels.begin(), levels.end()) - levels.begin();
     const std::set<unsigned char> byteLevels(bytes.begin(), bytes.end());
     return "'" + std::string(FormatText[0]) + "' changes the values: " + std::to_string(distinct) +
-           " distinct values become " + std::to_string(byteLevels.size()) + "; --format 64 keeps them";
+           " distinct values become " + std::to_string(byteLevels.size()) +
+           "; --format 64 keeps them";
 }
 
 std::string LoadFailureMessage(const CONVERTER& conv, const std::string& refusal) {

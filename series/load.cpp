@@ -1,7 +1,9 @@
 // The series readers: NLD with its fall-back to WAV and text tables.
 #include "load.h"
 
+#include <edflib.h>
 #include <locale.h>
+#include <sndfile.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,9 +22,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <edflib.h>
-#include <sndfile.h>
 
 #include "RegularFile.h"
 
@@ -435,8 +434,7 @@ bool ParseFirstRow(const std::string& line, Separator sep, double* row, std::siz
         }
         return true;
     }
-    std::vector<std::string_view> fields =
-        SplitFields(line, sep == Separator::Comma ? ',' : ';');
+    std::vector<std::string_view> fields = SplitFields(line, sep == Separator::Comma ? ',' : ';');
     // A separator at the end of the line (as some spreadsheets write) ends no further column.
     if (fields.size() > 1 && *SkipWhite(std::string(fields.back()).c_str()) == '\0') {
         fields.pop_back();
@@ -551,8 +549,8 @@ sf_count_t SoundSeek(sf_count_t offset, int whence, void* user) {
 }
 
 sf_count_t SoundRead(void* ptr, sf_count_t count, void* user) {
-    return static_cast<sf_count_t>(std::fread(ptr, 1, static_cast<std::size_t>(count),
-                                              static_cast<SoundStream*>(user)->file));
+    return static_cast<sf_count_t>(
+        std::fread(ptr, 1, static_cast<std::size_t>(count), static_cast<SoundStream*>(user)->file));
 }
 
 sf_count_t SoundWrite(const void*, sf_count_t, void*) { return 0; }
@@ -586,8 +584,10 @@ std::string EdfReason(int code) {
 bool LooksLikeEdf(std::FILE* f) {
     std::array<char, 8> magic{};
     const bool read = std::fread(magic.data(), 1, magic.size(), f) == magic.size();
-    return read && (std::string_view(magic.data(), 8) == "0       " ||
-                    std::string_view(magic.data(), 8) == "\xff" "BIOSEMI");
+    return read &&
+           (std::string_view(magic.data(), 8) == "0       " || std::string_view(magic.data(), 8) ==
+                                                                   "\xff"
+                                                                   "BIOSEMI");
 }
 
 // Copies standard input into an unnamed temporary file, so that every reader may seek in it.
@@ -712,7 +712,8 @@ BlockPtr ReadWAV(std::FILE* f, HEADER& header, const READEROPTIONS& options) {
     std::fseek(f, stream.base, SEEK_SET);
     SF_VIRTUAL_IO io{SoundLength, SoundSeek, SoundRead, SoundWrite, SoundTell};
     SF_INFO info{};
-    const std::unique_ptr<SNDFILE, SoundCloser> sound(sf_open_virtual(&io, SFM_READ, &info, &stream));
+    const std::unique_ptr<SNDFILE, SoundCloser> sound(
+        sf_open_virtual(&io, SFM_READ, &info, &stream));
     if (!sound) {
         Refuse(options, (kWavFaultText + std::string(sf_strerror(nullptr))).c_str());
         return nullptr;
@@ -736,9 +737,9 @@ BlockPtr ReadWAV(std::FILE* f, HEADER& header, const READEROPTIONS& options) {
         if (!GoOn(options, done, rows)) {
             return nullptr;
         }
-        const sf_count_t got = sf_readf_double(
-            sound.get(), block->data() + done * channels,
-            static_cast<sf_count_t>(std::min(perChunk, rows - done)));
+        const sf_count_t got =
+            sf_readf_double(sound.get(), block->data() + done * channels,
+                            static_cast<sf_count_t>(std::min(perChunk, rows - done)));
         if (got <= 0) {
             break;
         }
@@ -845,8 +846,9 @@ BlockPtr ReadNLD(std::FILE* f, HEADER& header, SeriesFormat& format, const READE
         return block;
     }
     using Reader = BlockPtr (*)(std::FILE*, HEADER&, const READEROPTIONS&);
-    constexpr std::pair<SeriesFormat, Reader> kFallbacks[] = {
-        {SeriesFormat::Wav, ReadWAV}, {SeriesFormat::Edf, ReadEDF}, {SeriesFormat::Ascii, ReadASCII}};
+    constexpr std::pair<SeriesFormat, Reader> kFallbacks[] = {{SeriesFormat::Wav, ReadWAV},
+                                                              {SeriesFormat::Edf, ReadEDF},
+                                                              {SeriesFormat::Ascii, ReadASCII}};
     for (const auto& [kind, reader] : kFallbacks) {
         std::rewind(f);
         format = kind;

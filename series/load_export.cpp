@@ -258,10 +258,9 @@ int SavetheFunctions(HEADER& header, const PTSSTR& pts, const RESULTSHAPES& shap
     }
     const SAVESTRUCT saving = header.Saving ? *header.Saving : SAVESTRUCT{};
     const HeaderRestore restore(header);
-    const bool seriesFailed =
-        saving.Ts == 1
-            ? WriteMatrix(header, pts.TSMatrix, saving.Format, "Main time series", false) != 0
-                       : fileSystem == 1;
+    const bool seriesFailed = saving.Ts == 1 ? WriteMatrix(header, pts.TSMatrix, saving.Format,
+                                                           "Main time series", false) != 0
+                                             : fileSystem == 1;
     if (seriesFailed) {
         SavingError(shell, "Saving Error", "Unable to save the actual time series");
         return 1;

@@ -112,8 +112,7 @@ std::string CsvField(const std::string& name) {
 
 }  // namespace
 
-bool WriteCSV(std::FILE* f, const HEADER& header, std::span<const double> values,
-              bool withIndex) {
+bool WriteCSV(std::FILE* f, const HEADER& header, std::span<const double> values, bool withIndex) {
     if (!ShapeFits(header, values)) {
         return false;
     }
@@ -215,9 +214,8 @@ int SaveCSV(const HEADER& header, std::span<const double> values, bool withIndex
     if (!ShapeFits(header, values)) {
         return 1;
     }
-    return Status(WriteFileAtomically(header.FileName, [&](std::FILE* f) {
-        return WriteCSV(f, header, values, withIndex);
-    }));
+    return Status(WriteFileAtomically(
+        header.FileName, [&](std::FILE* f) { return WriteCSV(f, header, values, withIndex); }));
 }
 
 std::vector<std::string> ColumnNames(const HEADER& header) {

@@ -2,10 +2,10 @@
 // core object that holds its rules.
 #include <QApplication>
 #include <QCheckBox>
-#include <QIcon>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -451,7 +451,8 @@ Dialog startValuesDialog(QWidget* parent, STARTDIALOG& start, Shell&) {
 Dialog sampleTimeDialog(QWidget* parent, SAMPLETIMEDIALOG& sample, Shell&) {
     auto dialog = std::make_unique<KovDialog>(DLG_SAMPLETIME, "Sample time", parent);
     AddLabel(dialog->body(), "The text table states no sampling interval.");
-    QLineEdit* field = AddEntry(dialog->body(), "Sample time [sec] :", 2451, sample.Sample_time, 64);
+    QLineEdit* field =
+        AddEntry(dialog->body(), "Sample time [sec] :", 2451, sample.Sample_time, 64);
     dialog->addButtons({{1, "OK"}, {2, "Cancel"}});
     dialog->setCollect([field, &sample] { sample.Sample_time = Text(field); });
     return dialog;

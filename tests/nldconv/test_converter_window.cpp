@@ -2,15 +2,15 @@
 // refusals, the worker thread and its progress.
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
-#include <QFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 #include <filesystem>

@@ -339,23 +339,21 @@ TEST_F(Nldconv, InfoNamesTheReader) {
     const std::string wav = dir.file("s.wav");
     WriteFile(wav, testing::MakeWav(2, 11025, std::string(1000, '\x01')));
     r = info(wav);
-    EXPECT_EQ(r.out,
-              "rows: 500\ncolumns: 2\nt_sec: 1.000000\nformat: wav\nrows_workbench: 256\n");
+    EXPECT_EQ(r.out, "rows: 500\ncolumns: 2\nt_sec: 1.000000\nformat: wav\nrows_workbench: 256\n");
 
     // Every other rate loads with its interval; a WAV file libsndfile cannot decode is refused
     // with its reason.
     WriteFile(wav, testing::MakeWav(1, 8000, std::string(1000, '\x01')));
     r = info(wav);
-    EXPECT_EQ(r.out,
-              "rows: 1000\ncolumns: 1\nt_sec: 0.000125\nformat: wav\nrows_workbench: 512\n");
+    EXPECT_EQ(r.out, "rows: 1000\ncolumns: 1\nt_sec: 0.000125\nformat: wav\nrows_workbench: 512\n");
     WriteFile(wav, testing::MakeWav(0, 8000, std::string(1000, '\x01')));
     r = info(wav);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("Wrong file format or file seems to be damaged !!\n" +
-                              std::string(kWavFaultText),
-                          0),
-              0u)
+    EXPECT_EQ(
+        r.err.rfind(
+            "Wrong file format or file seems to be damaged !!\n" + std::string(kWavFaultText), 0),
+        0u)
         << r.err;
 }
 

@@ -23,7 +23,8 @@ protected:
     // Runs a shell command line in the test's folder, "kovcli" and "nldconv" being the built
     // programs; returns the exit status of its last command.
     int run(const std::string& line) {
-        const std::string command = "cd '" + dir.path().string() + "' && kovcli() { '" KOVCLI_PATH
+        const std::string command = "cd '" + dir.path().string() +
+                                    "' && kovcli() { '" KOVCLI_PATH
                                     "' \"$@\"; } && nldconv() { '" NLDCONV_PATH "' \"$@\"; } && " +
                                     line;
         const int raw = std::system(command.c_str());
@@ -71,8 +72,7 @@ TEST_F(Pipes, StandardInputAndOutputBothWays) {
 
 TEST_F(Pipes, CsvSampleTimeAndEveryRow) {
     writeTable("t.txt");
-    ASSERT_EQ(run("kovcli mi t.txt --max-delay 3 --sample-time 0.5 --csv -o curve.csv > s.txt"),
-              0);
+    ASSERT_EQ(run("kovcli mi t.txt --max-delay 3 --sample-time 0.5 --csv -o curve.csv > s.txt"), 0);
     EXPECT_EQ(read("curve.csv").rfind("delay,time,I(nats)\n0,0,", 0), 0u) << read("curve.csv");
     EXPECT_NE(read("curve.csv").find("\n2,1,"), std::string::npos) << read("curve.csv");
     EXPECT_EQ(run("kovcli mi t.txt --sample-time 0 > s.txt 2>&1"), 2);
@@ -83,7 +83,8 @@ TEST_F(Pipes, CsvSampleTimeAndEveryRow) {
     EXPECT_EQ(read("curve.txt").rfind("k\ttime\tS(k)\tpairs\n0\t0\t", 0), 0u);
     EXPECT_NE(read("curve.txt").find("\t499\n"), std::string::npos) << read("curve.txt");
     ASSERT_EQ(run("kovcli info t.txt --sample-time 2.2675736961451248e-05 > info.txt"), 0);
-    EXPECT_NE(read("info.txt").find("t_sec: 2.2675736961451248e-05\n"), std::string::npos) << read("info.txt");
+    EXPECT_NE(read("info.txt").find("t_sec: 2.2675736961451248e-05\n"), std::string::npos)
+        << read("info.txt");
     EXPECT_NE(read("info.txt").find("rows_workbench: 256\n"), std::string::npos);
 
     // commands --save with --csv: a header row and full precision.
@@ -97,9 +98,9 @@ TEST_F(Pipes, EstimatorVerbsRefuseValuesThatAreNotFinite) {
     std::string table = read("t.txt");
     table.replace(table.find('\n', table.find('\n') + 1) + 1, 0, "inf\n");  // row 3
     WriteFile(dir.file("bad.txt"), table);
-    for (const char* verb : {"d2 bad.txt --delay 1 --dim-max 2", "lyapmax bad.txt --delay 1 --dim 2",
-                             "mi bad.txt", "fnn bad.txt --delay 1",
-                             "surrogate bad.txt --method phase --test 5 -o s.nld"}) {
+    for (const char* verb :
+         {"d2 bad.txt --delay 1 --dim-max 2", "lyapmax bad.txt --delay 1 --dim 2", "mi bad.txt",
+          "fnn bad.txt --delay 1", "surrogate bad.txt --method phase --test 5 -o s.nld"}) {
         EXPECT_EQ(run(std::string("kovcli ") + verb + " > out.txt 2> err.txt"), 1) << verb;
         EXPECT_NE(read("err.txt").find("not finite. The first is in row 3, column 1."),
                   std::string::npos)
