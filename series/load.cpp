@@ -650,6 +650,14 @@ BlockPtr ReadASCII(std::FILE* f, HEADER& header, const READEROPTIONS& options) {
         }
         headerRow = line.text;
     }
+    // A header row names every column; a line that does not is no header but a damaged row.
+    std::vector<std::string> names;
+    if (headerRow) {
+        names = HeaderNames(*headerRow, sep);
+        if (names.size() != columns) {
+            return nullptr;
+        }
+    }
     std::size_t rows = 1;
     std::size_t nextCheck = kChunkBytes;
     bool blankSeen = false;  // blank lines may only end the table
@@ -689,13 +697,7 @@ BlockPtr ReadASCII(std::FILE* f, HEADER& header, const READEROPTIONS& options) {
     Finish(block, options);
     header.Size = static_cast<int>(rows);
     header.ndim = static_cast<int>(columns);
-    header.Labels.clear();
-    if (headerRow) {
-        std::vector<std::string> names = HeaderNames(*headerRow, sep);
-        if (names.size() == columns) {
-            header.Labels = std::move(names);
-        }
-    }
+    header.Labels = std::move(names);
     return block;
 }
 

@@ -79,7 +79,7 @@ BlockPtr LoadWAV(HEADER& header, const READEROPTIONS& options);
 // rewinds the stream before each fall-back reader.
 BlockPtr ReadNLD(std::FILE* f, HEADER& header, SeriesFormat& format, const READEROPTIONS& options);
 // Text table: comma, semicolon, tab or blank separated (told from the first data line), an
-// optional header row of column names (kept in header.Labels), "#" comment lines anywhere, blank
+// optional header row naming every column (kept in header.Labels), "#" comment lines anywhere, blank
 // lines at the end, CRLF line ends; a decimal comma only in ";"-separated tables.
 BlockPtr ReadASCII(std::FILE* f, HEADER& header, const READEROPTIONS& options);
 BlockPtr ReadWAV(std::FILE* f, HEADER& header, const READEROPTIONS& options);

@@ -254,6 +254,7 @@ TEST(LoadASCII, TextTableRules) {
         {"no final line feed", "1\n2", 2, 1, {1, 2}},
         {"junk after the numbers of a row", "1 2\n3 4 x y\n", 2, 2, {1, 2, 3, 4}},
         {"junk on the first line", "1 2 x\n", 0, 0, {}},
+        {"junk on the first line before rows", "1 2 x\n3 4\n", 0, 0, {}},
         {"a line longer than an NLD header line is one row", longFirst.c_str(), 2, 2, {1, 2, 3, 4}},
         {"a 255-character line is one line", exact255.c_str(), 2, 2, {1, 2, 3, 4}},
     };
