@@ -150,6 +150,33 @@ TEST_F(Nldconv, ByteScalingOfTheConverter) {
     EXPECT_EQ(constant.substr(constant.size() - 3), std::string(3, '\0'));
 }
 
+// "8 Bit Integer" says on standard error when it changes values, never when the bytes are the
+// values; the double form never warns.
+TEST_F(Nldconv, ByteFormThatChangesValuesWarns) {
+    const std::string source = dir.file("levels.txt");
+    const struct {
+        std::string table;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {TextTable(1000, Ramp), {},
+         "nldconv: '8 Bit Integer' changes the values: 1000 distinct values become 256; "
+         "--format 64 keeps them\n"},
+        {"-2\n0\n2\n", {}, "nldconv: '8 Bit Integer' changes the values: 3 distinct values "
+                            "become 3; --format 64 keeps them\n"},
+        {"0\n17\n255\n", {}, ""},
+        {TextTable(1000, Ramp), {"--format", "64"}, ""},
+    };
+    for (const auto& c : cases) {
+        WriteFile(source, c.table);
+        std::vector<std::string> args = {source};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun r = nldconv(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 TEST_F(Nldconv, WavRateGivesTheInterval) {
     const std::string source = dir.file("beat.wav");
     WriteFile(source, testing::MakeWav(1, 8000, std::string(100, '\x40')));
