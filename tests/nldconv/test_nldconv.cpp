@@ -159,11 +159,14 @@ TEST_F(Nldconv, ByteFormThatChangesValuesWarns) {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {TextTable(1000, Ramp), {},
+        {TextTable(1000, Ramp),
+         {},
          "nldconv: '8 Bit Integer' changes the values: 1000 distinct values become 256; "
          "--format 64 keeps them\n"},
-        {"-2\n0\n2\n", {}, "nldconv: '8 Bit Integer' changes the values: 3 distinct values "
-                            "become 3; --format 64 keeps them\n"},
+        {"-2\n0\n2\n",
+         {},
+         "nldconv: '8 Bit Integer' changes the values: 3 distinct values "
+         "become 3; --format 64 keeps them\n"},
         {"0\n17\n255\n", {}, ""},
         {TextTable(1000, Ramp), {"--format", "64"}, ""},
     };
