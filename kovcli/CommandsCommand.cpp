@@ -14,6 +14,7 @@
 #include "HeadlessShell.h"
 #include "Preferences.h"
 #include "SaveSelection.h"
+#include "VerbOptions.h"
 #include "Workbench.h"
 
 namespace kovcli {
@@ -26,6 +27,8 @@ struct CommandsOptions {
     std::optional<int> saveMask;
     std::string saveFile;
     bool ascii = false;
+    bool csv = false;
+    std::optional<double> sampleTime;
     std::vector<int> ids;
 };
 
@@ -60,6 +63,13 @@ std::optional<CommandsOptions> parse(std::span<char* const> args, const char** e
             }
         } else if (a == "--ascii") {
             o.ascii = true;
+        } else if (a == "--csv") {
+            o.csv = true;
+        } else if (a == "--sample-time") {
+            if (!hasValue || !(o.sampleTime = ParseSampleTime(args[++i]))) {
+                *error = "--sample-time needs a number of seconds above 0";
+                return std::nullopt;
+            }
         } else if (const std::optional<int> id = ParseIntArgument(a)) {
             o.ids.push_back(*id);
         } else {
@@ -67,8 +77,12 @@ std::optional<CommandsOptions> parse(std::span<char* const> args, const char** e
             return std::nullopt;
         }
     }
-    if (o.ascii && !o.saveMask) {
-        *error = "--ascii belongs to --save";
+    if ((o.ascii || o.csv) && !o.saveMask) {
+        *error = "--ascii and --csv belong to --save";
+        return std::nullopt;
+    }
+    if (o.ascii && o.csv) {
+        *error = "--save writes either --ascii or --csv";
         return std::nullopt;
     }
     return o;
@@ -112,7 +126,7 @@ int RunCommandIds(std::span<char* const> args, const char* verb, const char* usa
     bool all = true;
     if (options->load) {
         // A series that could not be loaded (damaged, missing, a name too long) fails the run.
-        all = LoadStartupSeries(wb, *options->load);
+        all = LoadStartupSeries(wb, *options->load, options->sampleTime);
     }
     for (int id : options->ids) {
         const bool done = carryOut(wb, id);
@@ -122,7 +136,8 @@ int RunCommandIds(std::span<char* const> args, const char* verb, const char* usa
     if (options->saveMask) {
         kov::STORE& store = wb.store();
         store.Header.FileName = options->saveFile;
-        kov::SelectForSaving(store.Saving, *options->saveMask, options->ascii ? 1 : 0);
+        const int format = options->csv ? 2 : (options->ascii ? 1 : 0);
+        kov::SelectForSaving(store.Saving, *options->saveMask, format);
         all = wb.command(1005) == kov::CommandResult::Done && all;
     }
     std::fflush(stdout);
@@ -133,9 +148,10 @@ int RunCommandIds(std::span<char* const> args, const char* verb, const char* usa
 }
 
 int runCommands(std::span<char* const> args) {
-    return RunCommandIds(
-        args, "commands",
-        "kovcli commands [--load FILE] [--ini FILE] ID ... [--save MASK FILE [--ascii]]", {});
+    return RunCommandIds(args, "commands",
+                         "kovcli commands [--load FILE [--sample-time S]] [--ini FILE] ID ... "
+                         "[--save MASK FILE [--ascii|--csv]]",
+                         {});
 }
 
 }  // namespace kovcli

@@ -12,7 +12,7 @@
 namespace {
 
 // Columns: eps, C_1 ... C_(m_max+1), D_1 ... D_m_max, K2_1 ... K2_m_max.
-bool writeCurves(const std::string& path, const kov::CorrSumResult& r) {
+bool writeCurves(const kovcli::VerbOptions& o, const kov::CorrSumResult& r) {
     std::string header = "eps";
     for (int m = 1; m <= r.dims; ++m) {
         header += " C" + std::to_string(m);
@@ -23,23 +23,23 @@ bool writeCurves(const std::string& path, const kov::CorrSumResult& r) {
     for (int m = 1; m <= r.dimMax(); ++m) {
         header += " K2_" + std::to_string(m);
     }
-    return kovcli::WriteColumns(path, header, [&](std::size_t b, std::string& line) {
+    return kovcli::WriteColumns(o, header, [&](std::size_t b, std::string& line) {
         if (b >= r.eps.size()) {
             return false;
         }
         const int bin = static_cast<int>(b);
-        line = kovcli::FormatNumber(r.eps[b]);
+        line = kovcli::CurveNumber(r.eps[b]);
         for (int m = 1; m <= r.dims; ++m) {
             line += '\t';
-            line += kovcli::FormatNumber(r.sum(m, bin));
+            line += kovcli::CurveNumber(r.sum(m, bin));
         }
         for (int m = 1; m <= r.dimMax(); ++m) {
             line += '\t';
-            line += kovcli::FormatNumber(r.slope(m, bin));
+            line += kovcli::CurveNumber(r.slope(m, bin));
         }
         for (int m = 1; m <= r.dimMax(); ++m) {
             line += '\t';
-            line += kovcli::FormatNumber(r.k2At(m, bin));
+            line += kovcli::CurveNumber(r.k2At(m, bin));
         }
         return true;
     });
@@ -67,7 +67,7 @@ int runD2(std::span<char* const> args) {
         return RefuseVerb("d2", "the Theiler window must not be negative");
     }
     kov::HEADER header;
-    const kov::BlockPtr series = LoadSeriesArgument(o.series(), header);
+    const kov::BlockPtr series = o.loadSeries("d2", header);
     if (!series) {
         return 1;
     }
@@ -76,7 +76,7 @@ int runD2(std::span<char* const> args) {
     if (!r->refusal.empty()) {
         return RefuseVerb("d2", r->refusal);
     }
-    if (o.has("-o") && !writeCurves(o.text("-o"), *r)) {
+    if (o.has("-o") && !writeCurves(o, *r)) {
         return RefuseWrite("d2", o.text("-o"));
     }
     if (plateau && !kov::SetCorrSumPlateau(*r, plateau->first, plateau->second)) {
@@ -85,9 +85,9 @@ int runD2(std::span<char* const> args) {
     if (r->plateauFirst < 0) {
         return RefuseVerb("d2", "the local slopes have no plateau; give one with --plateau");
     }
-    std::printf("d2: %.4f\nk2_nats: %.4f\nplateau: %s %s\n", r->d2, r->k2,
-                FormatNumber(r->eps[static_cast<std::size_t>(r->plateauFirst)]).c_str(),
-                FormatNumber(r->eps[static_cast<std::size_t>(r->plateauLast)]).c_str());
+    std::fprintf(o.summary(), "d2: %.4f\nk2_nats: %.4f\nplateau: %s %s\n", r->d2, r->k2,
+                 FormatNumber(r->eps[static_cast<std::size_t>(r->plateauFirst)]).c_str(),
+                 FormatNumber(r->eps[static_cast<std::size_t>(r->plateauLast)]).c_str());
     return 0;
 }
 

@@ -16,7 +16,7 @@ namespace {
 int usageError(const std::string& what) {
     std::fprintf(stderr,
                  "kovcli flow: %s\nusage: kovcli flow [--x F] [--y F] [--z F] [--size N] "
-                 "[--accuracy E] [--dt H] [--start X,Y,Z] [--ascii] -o FILE\n",
+                 "[--accuracy E] [--dt H] [--start X,Y,Z] [--ascii|--csv] -o FILE|-\n",
                  what.c_str());
     return 2;
 }
@@ -51,10 +51,11 @@ int runFlow(std::span<char* const> args) {
     kov::DEQ deq;
     std::string output;
     bool ascii = false;
+    bool csv = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (arg == "--ascii") {
-            ascii = true;
+        if (arg == "--ascii" || arg == "--csv") {
+            (arg == "--csv" ? csv : ascii) = true;
             continue;
         }
         std::string* field = arg == "--x"          ? &deq.xtext
@@ -83,6 +84,9 @@ int runFlow(std::span<char* const> args) {
     }
     if (output.empty()) {
         return usageError("missing -o FILE");
+    }
+    if (ascii && csv) {
+        return usageError("--ascii and --csv exclude each other");
     }
 
     kov::FlowEngine engine;
@@ -116,9 +120,8 @@ int runFlow(std::span<char* const> args) {
     }
     kov::HEADER header = kov::FlowHeader(result.ndata);
     header.FileName = output;
-    const int rc = ascii ? kov::Save(header, result.series->values(), "Main time series")
-                         : kov::SaveNLD(header, result.series->values());
-    if (rc != 0) {
+    header.Labels = {"x", "y", "z"};
+    if (!WriteSeriesOutput(output, csv ? 2 : ascii ? 1 : 0, header, result.series->values())) {
         return RefuseWrite("flow", output);
     }
     return 0;

@@ -24,7 +24,7 @@ int runFnn(std::span<char* const> args) {
         return VerbUsage("fnn");
     }
     kov::HEADER header;
-    const kov::BlockPtr series = LoadSeriesArgument(o.series(), header);
+    const kov::BlockPtr series = o.loadSeries("fnn", header);
     if (!series) {
         return 1;
     }
@@ -33,9 +33,9 @@ int runFnn(std::span<char* const> args) {
     if (!r->refusal.empty()) {
         return RefuseVerb("fnn", r->refusal);
     }
-    std::printf("fnn_dim: %d\ncao_dim: %d\n", r->fnnDim, r->caoDim);
+    std::fprintf(o.summary(), "fnn_dim: %d\ncao_dim: %d\n", r->fnnDim, r->caoDim);
     const bool written =
-        !o.has("-o") || WriteColumns(o.text("-o"), "m fnn fnn_distance fnn_size E1 E2",
+        !o.has("-o") || WriteColumns(o, "m fnn fnn_distance fnn_size E1 E2",
                                      [&](std::size_t i, std::string& line) {
                                          if (i >= r->falseShare.size()) {
                                              return false;
@@ -44,7 +44,7 @@ int runFnn(std::span<char* const> args) {
                                          for (const auto* v : {&r->falseShare, &r->firstShare,
                                                                &r->secondShare, &r->E1, &r->E2}) {
                                              line += '\t';
-                                             line += FormatNumber((*v)[i]);
+                                             line += CurveNumber((*v)[i]);
                                          }
                                          return true;
                                      });

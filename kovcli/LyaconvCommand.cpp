@@ -18,6 +18,7 @@ namespace {
 
 struct LyaconvOptions {
     std::string series;
+    kovcli::SeriesInput input;
     std::string values;
     std::string raster;
     std::optional<int> delay;
@@ -36,7 +37,8 @@ std::optional<LyaconvOptions> parseOptions(std::span<char* const> args) {
         }
         return file != nullptr;
     };
-    if (!kovcli::ParseRepeatableOptions(args, o.series, read) || o.series.empty() || o.values.empty() || o.raster.empty() || !o.delay || !o.dim) {
+    if (!kovcli::ParseRepeatableOptions(args, o.series, o.input, read) || o.series.empty() ||
+        o.values.empty() || o.raster.empty() || !o.delay || !o.dim) {
         return std::nullopt;
     }
     return o;
@@ -48,9 +50,7 @@ bool writeFile(const std::string& path, Write write) {
     std::ostringstream out;
     write(out);
     const std::string text = out.str();
-    return kov::WriteFileAtomically(path, [&text](std::FILE* f) {
-               return kov::WriteAll(f, text);
-           }) == kov::WriteOutcome::Written;
+    return kovcli::WriteOutput(path, [&text](std::FILE* f) { return kov::WriteAll(f, text); });
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ int runLyaconv(std::span<char* const> args) {
         return VerbUsage("lyaconv");
     }
     kov::HEADER header;
-    const kov::BlockPtr series = LoadSeriesArgument(o->series, header);
+    const kov::BlockPtr series = LoadSeriesArgument(o->series, header, o->input);
     if (!series) {
         return 1;
     }

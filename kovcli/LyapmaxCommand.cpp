@@ -12,13 +12,13 @@
 
 namespace {
 
-bool writeCurve(const std::string& path, const kov::MaxLyapResult& r) {
-    return kovcli::WriteColumns(path, "k time S(k) pairs", [&](std::size_t k, std::string& line) {
+bool writeCurve(const kovcli::VerbOptions& o, const kov::MaxLyapResult& r) {
+    return kovcli::WriteColumns(o, "k time S(k) pairs", [&](std::size_t k, std::string& line) {
         if (k >= r.divergence.size()) {
             return false;
         }
-        line = std::to_string(k) + "\t" + kovcli::FormatNumber(static_cast<double>(k) * r.t_sec) +
-               "\t" + kovcli::FormatNumber(r.divergence[k]) + "\t" + std::to_string(r.pairs[k]);
+        line = std::to_string(k) + "\t" + kovcli::CurveNumber(static_cast<double>(k) * r.t_sec) +
+               "\t" + kovcli::CurveNumber(r.divergence[k]) + "\t" + std::to_string(r.pairs[k]);
         return true;
     });
 }
@@ -47,7 +47,7 @@ int runLyapmax(std::span<char* const> args) {
                           "the Theiler window must not be negative and the steps positive");
     }
     kov::HEADER header;
-    const kov::BlockPtr series = LoadSeriesArgument(o.series(), header);
+    const kov::BlockPtr series = o.loadSeries("lyapmax", header);
     if (!series) {
         return 1;
     }
@@ -70,15 +70,15 @@ int runLyapmax(std::span<char* const> args) {
             std::fputs("kovcli lyapmax: the curve is not straight over the fit range\n", stderr);
         }
     } else if (r->fitFirst < 0) {
-        if (o.has("-o") && !writeCurve(o.text("-o"), *r)) {
+        if (o.has("-o") && !writeCurve(o, *r)) {
             return RefuseWrite("lyapmax", o.text("-o"));
         }
         return RefuseVerb(
             "lyapmax", "the divergence curve has no straight range (noise?); give one with --fit");
     }
-    std::printf("lambda_max_nats: %.6f\nlambda_max_bits: %.6f\nfit: %d %d\n", r->lambdaNats,
-                r->lambdaBits, r->fitFirst, r->fitLast);
-    if (o.has("-o") && !writeCurve(o.text("-o"), *r)) {
+    std::fprintf(o.summary(), "lambda_max_nats: %.6f\nlambda_max_bits: %.6f\nfit: %d %d\n",
+                 r->lambdaNats, r->lambdaBits, r->fitFirst, r->fitLast);
+    if (o.has("-o") && !writeCurve(o, *r)) {
         return RefuseWrite("lyapmax", o.text("-o"));
     }
     return 0;

@@ -21,6 +21,7 @@ namespace {
 
 struct PoincareOptions {
     std::string series;
+    kovcli::SeriesInput input;
     std::string output;
     std::optional<int> delay;
     std::optional<int> dim;
@@ -30,7 +31,7 @@ struct PoincareOptions {
 std::optional<PoincareOptions> parse(std::span<char* const> args) {
     PoincareOptions o;
     const bool read =
-        ParseRepeatableOptions(args, o.series, [&o](std::string_view a, const char* v) {
+        ParseRepeatableOptions(args, o.series, o.input, [&o](std::string_view a, const char* v) {
             if (a == "--delay" || a == "--dim") {
                 return ReadIntValue(v, a == "--delay" ? o.delay : o.dim);
             }
@@ -60,7 +61,7 @@ int runPoincare(std::span<char* const> args) {
     }
     kov::HEADER header;
     kov::PTSSTR pts;
-    pts.TSMatrix = LoadSeriesArgument(o->series, header);
+    pts.TSMatrix = LoadSeriesArgument(o->series, header, o->input);
     if (!pts.TSMatrix) {
         return 1;
     }
@@ -94,17 +95,18 @@ int runPoincare(std::span<char* const> args) {
     const double level = o->level.value_or(kov::ColumnMean(data->values(), rows, cols, 2));
     const std::vector<kov::PoincareCrossing> crossings =
         kov::PoincareSection(data->values(), rows, cols, level);
-    std::FILE* f = std::fopen(o->output.c_str(), "w");
-    if (!f) {
+    const bool written = WriteOutput(o->output, [&crossings](std::FILE* f) {
+        bool ok = true;
+        for (const kov::PoincareCrossing& c : crossings) {
+            ok = ok && std::fprintf(f, "%.17g %.17g\n", c.x, c.y) > 0;
+        }
+        return ok;
+    });
+    if (!written) {
         return RefuseWrite("poincare", o->output);
     }
-    for (const kov::PoincareCrossing& c : crossings) {
-        std::fprintf(f, "%.17g %.17g\n", c.x, c.y);
-    }
-    if (std::fclose(f) != 0) {
-        return RefuseWrite("poincare", o->output);
-    }
-    std::printf("level: %.17g\ncrossings: %zu\n", level, crossings.size());
+    std::fprintf(IsStandardOutput(o->output) ? stderr : stdout, "level: %.17g\ncrossings: %zu\n",
+                 level, crossings.size());
     return 0;
 }
 

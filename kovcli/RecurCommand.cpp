@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "Arguments.h"
-#include "AtomicFile.h"
 #include "RecurSettings.h"
 #include "VerbOptions.h"
 #include "recur.h"
@@ -18,6 +17,7 @@ namespace {
 
 struct RecurOptions {
     std::string series;
+    kovcli::SeriesInput input;
     std::string output;
     std::optional<int> delay;
     std::optional<int> dim;
@@ -48,23 +48,24 @@ std::optional<RecurOptions> parseOptions(std::span<char* const> args) {
         }
         return false;
     };
-    if (!kovcli::ParseRepeatableOptions(args, o.series, read) || o.series.empty() || o.output.empty() || !o.delay || !o.dim) {
+    if (!kovcli::ParseRepeatableOptions(args, o.series, o.input, read) || o.series.empty() ||
+        o.output.empty() || !o.delay || !o.dim) {
         return std::nullopt;
     }
     return o;
 }
 
 bool writePgm(const std::string& path, const kov::RecurrenceResult& r, int x, int y) {
-    return kov::WriteFileAtomically(path, [&](std::FILE* f) {
-               bool ok = std::fprintf(f, "P2\n%d %d\n%d\n", x, y, kov::kRecurMaxIndex) > 0;
-               for (int j = 0; ok && j < y; ++j) {
-                   for (int i = 0; ok && i < x; ++i) {
-                       ok = std::fprintf(f, i + 1 < x ? "%d " : "%d\n",
-                                         r.image[static_cast<std::size_t>(j) * x + i]) > 0;
-                   }
-               }
-               return ok;
-           }) == kov::WriteOutcome::Written;
+    return kovcli::WriteOutput(path, [&](std::FILE* f) {
+        bool ok = std::fprintf(f, "P2\n%d %d\n%d\n", x, y, kov::kRecurMaxIndex) > 0;
+        for (int j = 0; ok && j < y; ++j) {
+            for (int i = 0; ok && i < x; ++i) {
+                ok = std::fprintf(f, i + 1 < x ? "%d " : "%d\n",
+                                  r.image[static_cast<std::size_t>(j) * x + i]) > 0;
+            }
+        }
+        return ok;
+    });
 }
 
 }  // namespace
@@ -77,7 +78,7 @@ int runRecur(std::span<char* const> args) {
         return VerbUsage("recur");
     }
     kov::HEADER header;
-    const kov::BlockPtr series = LoadSeriesArgument(o->series, header);
+    const kov::BlockPtr series = LoadSeriesArgument(o->series, header, o->input);
     if (!series) {
         return 1;
     }

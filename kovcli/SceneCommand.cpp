@@ -17,6 +17,7 @@ namespace {
 
 struct SceneOptions {
     std::string series;
+    kovcli::SeriesInput input;
     std::string output;
     kov::RGBSETTINGS view;  // the start angles unless given
 };
@@ -46,7 +47,8 @@ std::optional<SceneOptions> parseOptions(std::span<char* const> args) {
         }
         return false;
     };
-    if (!kovcli::ParseRepeatableOptions(args, o.series, read) || o.series.empty() || o.output.empty()) {
+    if (!kovcli::ParseRepeatableOptions(args, o.series, o.input, read) || o.series.empty() ||
+        o.output.empty()) {
         return std::nullopt;
     }
     return o;
@@ -62,7 +64,7 @@ int runScene(std::span<char* const> args) {
         return VerbUsage("scene");
     }
     kov::HEADER header;
-    const kov::BlockPtr ts = LoadSeriesArgument(o->series, header);
+    const kov::BlockPtr ts = LoadSeriesArgument(o->series, header, o->input);
     if (!ts) {
         return 1;
     }

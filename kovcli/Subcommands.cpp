@@ -24,41 +24,52 @@ int runRqa(std::span<char* const> args);
 std::span<const Subcommand> subcommands() {
     static constexpr Subcommand kTable[] = {
         {"help", "help", nullptr},
-        {"info", "info FILE", runInfo},
+        {"info", "info FILE [--sample-time S]", runInfo},
         {"recur",
-         "recur SERIES --delay M --dim D [--column C] [--x-size X] [--y-size Y] -o FILE.pgm",
+         "recur SERIES --delay M --dim D [--column C] [--x-size X] [--y-size Y] [--sample-time S] "
+         "-o FILE.pgm",
          runRecur},
         {"eval", "eval FORMULA [--x V] [--y V] [--z V]", runEval},
         {"flow",
          "flow [--x F] [--y F] [--z F] [--size N] [--accuracy E] [--dt H] [--start X,Y,Z] "
-         "[--ascii] -o FILE",
+         "[--ascii|--csv] -o FILE|-",
          runFlow},
-        {"commands", "commands [--load FILE] [--ini FILE] ID ... [--save MASK FILE [--ascii]]",
+        {"commands",
+         "commands [--load FILE [--sample-time S]] [--ini FILE] ID ... "
+         "[--save MASK FILE [--ascii|--csv]]",
          runCommands},
         {"macro", "macro FILE [SERIES]", runMacro},
-        {"lyaconv", "lyaconv SERIES --delay M --dim D --values FILE --raster FILE.pgm", runLyaconv},
-        {"scene", "scene SERIES -o FILE [--phi DEG] [--theta DEG]", runScene},
+        {"lyaconv",
+         "lyaconv SERIES --delay M --dim D [--sample-time S] --values FILE --raster FILE.pgm",
+         runLyaconv},
+        {"scene", "scene SERIES -o FILE [--phi DEG] [--theta DEG] [--sample-time S]", runScene},
         {"exchange", "exchange [--application NAME] [--topic NAME] [-o FILE]", runExchange},
         {"plot",
-         "plot [--load FILE] [--ini FILE] ID ... -o FILE.png|.svg|.pdf [--size WxH] [--ratio R]",
+         "plot [--load FILE [--sample-time S]] [--ini FILE] ID ... -o FILE.png|.svg|.pdf [--size "
+         "WxH] "
+         "[--ratio R]",
          runPlot},
-        {"poincare", "poincare SERIES [--delay M --dim D] [--level Z] -o FILE", runPoincare},
+        {"poincare", "poincare SERIES [--delay M --dim D] [--level Z] [--sample-time S] -o FILE",
+         runPoincare},
         {"lyapmax",
          "lyapmax SERIES --delay M --dim D [--theiler W] [--steps K] [--fit A:B] [--column C] "
-         "[--radius E] [--tolerance T] [-o FILE]",
+         "[--radius E] [--tolerance T] [--sample-time S] [-o FILE [--csv]]",
          runLyapmax},
         {"d2",
          "d2 SERIES --delay M --dim-max D [--theiler W] [--plateau LO:HI] [--column C] "
-         "[--agreement A] [--flatness F] [-o FILE]",
+         "[--agreement A] [--flatness F] [--sample-time S] [-o FILE [--csv]]",
          runD2},
-        {"mi", "mi SERIES [--max-delay N] [--bins B] [--column C] [-o FILE]", runMi},
+        {"mi",
+         "mi SERIES [--max-delay N] [--bins B] [--column C] [--sample-time S] [-o FILE [--csv]]",
+         runMi},
         {"fnn",
          "fnn SERIES --delay M [--dim-max D] [--theiler W] [--rtol R] [--atol A] [--column C] "
-         "[-o FILE]",
+         "[--sample-time S] [-o FILE [--csv]]",
          runFnn},
         {"surrogate",
          "surrogate SERIES --method phase|iaaft [--seed S] [--column C] [--test COUNT] "
-         "[--statistic asymmetry|prediction] [--stat-delay M] [--stat-dim D] -o FILE.nld",
+         "[--statistic asymmetry|prediction] [--stat-delay M] [--stat-dim D] [--sample-time S] -o "
+         "FILE.nld|- [--csv]",
          runSurrogate},
         {"rqa",
          "rqa SERIES --delay M --dim D (--radius E | --rate R | --radius-fraction F) "

@@ -1,10 +1,14 @@
+#include <any>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "CommandTable.h"
 #include "ControlText.h"
 #include "JobHelpers.h"
 #include "Preferences.h"
+#include "SampleTimeDialog.h"
+#include "TextNumbers.h"
 #include "Workbench.h"
 #include "kovKernel.h"
 
@@ -62,6 +66,22 @@ void reportLoadFailure(Workbench& wb) {
     wb.shell().messageBox("Can't open the specified file:", text, MsgButtons::Ok, MsgIcon::Error);
 }
 
+// After a text table: the sampling interval from dialog 2450 (the table states none). A value
+// that is no interval beeps and keeps 1.0 s.
+void askSampleTime(Workbench& wb) {
+    HEADER& h = wb.records().Store.Header;
+    std::any record = SAMPLETIMEDIALOG{FieldNumber(h.t_sec)};
+    if (!wb.shell().dialog(DLG_SAMPLETIME, record)) {
+        return;
+    }
+    const std::optional<double> t_sec = SampleTimeOf(std::any_cast<SAMPLETIMEDIALOG&>(record));
+    if (t_sec) {
+        h.t_sec = *t_sec;
+    } else {
+        wb.shell().beep(400, 100);
+    }
+}
+
 // 102: the file dialog, then the load with the length message.
 R openSeries(Workbench& wb) {
     if (wb.TestRunningThreads() != 0) {
@@ -83,6 +103,9 @@ R openSeries(Workbench& wb) {
         return R::Refused;
     }
     RememberRecentFile(wb.iniFile(), r.Store.Header.FileName);
+    if (wb.loadedFormat() == SeriesFormat::Ascii) {
+        askSampleTime(wb);
+    }
     wb.afterNewSeries();
     return R::Done;
 }

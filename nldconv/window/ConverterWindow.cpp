@@ -321,6 +321,12 @@ void ConverterWindow::dropEvent(QDropEvent* event) {
     startLoad(m_form.dropped(file->toStdString()));
 }
 
+void ConverterWindow::openSource(const QString& path) {
+    if (!m_form.busy()) {
+        startLoad(m_form.dropped(path.toStdString()));
+    }
+}
+
 void ConverterWindow::stopWork() {
     if (m_worker.joinable()) {
         m_worker.request_stop();
@@ -333,7 +339,7 @@ void ConverterWindow::reject() {
     QDialog::reject();
 }
 
-int RunConverterWindow(int argc, char** argv) {
+int RunConverterWindow(int argc, char** argv, const std::optional<QString>& source) {
     if (!DisplayAvailable()) {
         {
             // The tone has ended (the player is gone) before the message is written.
@@ -350,6 +356,9 @@ int RunConverterWindow(int argc, char** argv) {
     // keep the decimal point whatever the locale.
     std::setlocale(LC_NUMERIC, "C");
     ConverterWindow window;
+    if (source) {
+        window.openSource(*source);
+    }
     window.exec();
     return 0;
 }

@@ -45,7 +45,7 @@ TEST_F(EstimatorVerbs, PrintTheEstimatesAndWriteTheCurves) {
     EXPECT_NEAR(field(r.out, "lambda_max_nats"), 0.419, 0.02);
     EXPECT_NEAR(field(r.out, "lambda_max_bits"), 0.419 / std::log(2.0), 0.03);
     EXPECT_TRUE(std::regex_search(r.out, std::regex("fit: [0-9]+ [0-9]+\n")));
-    EXPECT_NE(slurp(curve).find("# k time S(k) pairs\n0\t0\t"), std::string::npos);
+    EXPECT_NE(slurp(curve).find("k\ttime\tS(k)\tpairs\n0\t0\t"), std::string::npos);
 
     r = RunKovcli("lyapmax " + henon + " --delay 1 --dim 2 --fit 2:9");
     ASSERT_EQ(r.status, 0);
@@ -71,7 +71,7 @@ TEST_F(EstimatorVerbs, PrintTheEstimatesAndWriteTheCurves) {
     const double minimum = field(r.out, "first_minimum");
     EXPECT_GE(minimum, 16);
     EXPECT_LE(minimum, 20);
-    EXPECT_NE(slurp(curve).find("# delay time I(nats)\n0\t0\t"), std::string::npos);
+    EXPECT_NE(slurp(curve).find("delay\ttime\tI(nats)\n0\t0\t"), std::string::npos);
 }
 
 TEST_F(EstimatorVerbs, SurrogateIsWrittenAsASeries) {
