@@ -2,6 +2,7 @@
 //            [--lmin L] [--vmin V] [--norm max|euclid] [--column C] [--cross COLUMN|FILE]
 //            [--joint] [--window W --step S] [-o FILE] [--json]
 // Recurrence quantification of one column, of two (cross) or of both at once (joint).
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <span>
@@ -128,25 +129,25 @@ std::string secondSeries(const std::string& cross, std::span<const double> ts,
     return {};
 }
 
-void printMeasures(const kov::RqaResult& r) {
-    std::printf("radius: %s\n", shortest(r.radius[0]).c_str());
+void printMeasures(std::FILE* out, const kov::RqaResult& r) {
+    std::fprintf(out, "radius: %s\n", shortest(r.radius[0]).c_str());
     const std::vector<double> v = valuesOf(r.measures);
     for (std::size_t k = 0; k < v.size(); ++k) {
-        std::printf("%s: %s\n", kMeasureNames[k], shortest(v[k]).c_str());
+        std::fprintf(out, "%s: %s\n", kMeasureNames[k], shortest(v[k]).c_str());
     }
     if (r.radius.size() > 1) {
-        std::printf("radius_y: %s\n", shortest(r.radius[1]).c_str());
+        std::fprintf(out, "radius_y: %s\n", shortest(r.radius[1]).c_str());
     }
 }
 
-bool writeHistograms(const std::string& path, const kov::RqaHistograms& h) {
+bool writeHistograms(const kovcli::VerbOptions& o, const kov::RqaHistograms& h) {
     std::size_t rows = 0;
     for (const auto* p : {&h.diagonal, &h.vertical, &h.white}) {
         for (std::size_t l = 1; l < p->size(); ++l) {
             rows = (*p)[l] > 0 ? std::max(rows, l) : rows;
         }
     }
-    return kovcli::WriteColumns(path, "length diagonal vertical white",
+    return kovcli::WriteColumns(o, "length diagonal vertical white",
                                 [&](std::size_t i, std::string& line) {
                                     if (i >= rows) {
                                         return false;
@@ -159,7 +160,7 @@ bool writeHistograms(const std::string& path, const kov::RqaHistograms& h) {
                                 });
 }
 
-bool writeWindows(const std::string& path, const kov::RqaWindowResult& r, double tSec) {
+bool writeWindows(const kovcli::VerbOptions& o, const kov::RqaWindowResult& r, double tSec) {
     std::string header = "centre_time";
     for (const char* n : kMeasureNames) {
         header += std::string(" ") + n;
@@ -174,10 +175,11 @@ bool writeWindows(const std::string& path, const kov::RqaWindowResult& r, double
         }
         return true;
     };
-    if (!path.empty()) {
-        return kovcli::WriteColumns(path, header, rows);
+    if (o.has("-o")) {
+        return kovcli::WriteColumns(o, header, rows);
     }
-    std::printf("# %s\n", header.c_str());
+    std::replace(header.begin(), header.end(), ' ', '\t');
+    std::printf("%s\n", header.c_str());
     std::string line;
     for (std::size_t i = 0; rows(i, line); ++i) {
         std::printf("%s\n", line.c_str());
@@ -215,7 +217,7 @@ int runRqa(std::span<char* const> args) {
         return RefuseVerb("rqa", "--json is not available yet");
     }
     kov::HEADER header;
-    const kov::BlockPtr series = LoadSeriesArgument(o.series(), header);
+    const kov::BlockPtr series = o.loadSeries("rqa", header);
     if (!series) {
         return 1;
     }
@@ -241,16 +243,16 @@ int runRqa(std::span<char* const> args) {
             return RefuseVerb("rqa", r->refusal);
         }
         if (o.has("-o")) {
-            std::printf("radius: %s\n", shortest(r->radius[0]).c_str());
+            std::fprintf(o.summary(), "radius: %s\n", shortest(r->radius[0]).c_str());
         }
-        return writeWindows(o.text("-o"), *r, header.t_sec) ? 0 : RefuseWrite("rqa", o.text("-o"));
+        return writeWindows(o, *r, header.t_sec) ? 0 : RefuseWrite("rqa", o.text("-o"));
     }
     const std::optional<kov::RqaResult> r = kov::CalcRqa(x, y, matrix, p, {}, {});
     if (!r->refusal.empty()) {
         return RefuseVerb("rqa", r->refusal);
     }
-    printMeasures(*r);
-    const bool written = !o.has("-o") || writeHistograms(o.text("-o"), r->histograms);
+    printMeasures(o.summary(), *r);
+    const bool written = !o.has("-o") || writeHistograms(o, r->histograms);
     return written ? 0 : RefuseWrite("rqa", o.text("-o"));
 }
 

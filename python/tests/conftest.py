@@ -38,12 +38,8 @@ def kovcli(*args, check=True):
 
 
 def read_columns(path):
-    """The tab-separated columns a verb's -o writes, as floats (NaN as written)."""
+    """The tab-separated columns a verb's -o writes under its header line, as floats."""
     with open(path, encoding="utf-8") as f:
-        rows = [line.split() for line in f if not line.startswith("#")]
+        rows = [line.split("\t") for line in f.read().splitlines()[1:]]
     return np.array(rows, dtype=float)
 
-
-def g10(values):
-    """Values as the command line writes them ("%.10g"), read back."""
-    return np.array([float("%.10g" % v) for v in np.ravel(values)]).reshape(np.shape(values))
