@@ -42,4 +42,3 @@ def read_columns(path):
     with open(path, encoding="utf-8") as f:
         rows = [line.split("\t") for line in f.read().splitlines()[1:]]
     return np.array(rows, dtype=float)
-
