@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Arguments.h"
+#include "EstimatorReport.h"
 #include "VerbOptions.h"
 #include "fnn.h"
 
@@ -28,12 +29,14 @@ int runFnn(std::span<char* const> args) {
     if (!series) {
         return 1;
     }
+    VerbProgress progress("fnn");
     const std::optional<kov::FnnResult> r =
-        kov::CalcFnn(series->values(), header.Size, header.ndim, p, {}, {});
+        kov::CalcFnn(series->values(), header.Size, header.ndim, p, progress.callback(), {});
     if (!r->refusal.empty()) {
         return RefuseVerb("fnn", r->refusal);
     }
-    std::printf("fnn_dim: %d\ncao_dim: %d\n", r->fnnDim, r->caoDim);
+    std::printf("fnn_dim: %d\ncao_dim: %d\ncao_e2_min: %.6f\n", r->fnnDim, r->caoDim, r->caoE2Min);
+    WarnVerb("fnn", r->warning);
     const bool written =
         !o.has("-o") || WriteColumns(o.text("-o"), "m fnn fnn_distance fnn_size E1 E2",
                                      [&](std::size_t i, std::string& line) {

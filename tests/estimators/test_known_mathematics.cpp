@@ -200,14 +200,16 @@ struct FnnCase {
     const char* name;
     std::vector<double> (*series)();
     int delay;
-    int dim;  // 0: never saturates
+    int dim;     // FNN; 0: never below 1 %
+    int caoDim;  // 0: none
 };
 
+// The logistic map's E1(1) is 0.887, just below 0.9, so Cao's rule takes m = 2.
 const FnnCase kFnnCases[] = {
-    {"Henon", [] { return HenonX(kN); }, 1, 2},
-    {"Lorenz", [] { return LorenzX(kN); }, 17, 3},
-    {"logistic", [] { return LogisticX(kN); }, 1, 1},
-    {"noise", [] { return WhiteNoise(1 << 12); }, 1, 0},
+    {"Henon", [] { return HenonX(kN); }, 1, 2, 2},
+    {"Lorenz", [] { return LorenzX(kN); }, 17, 3, 3},
+    {"logistic", [] { return LogisticX(kN); }, 1, 1, 2},
+    {"noise", [] { return WhiteNoise(1 << 12); }, 1, 0, 0},
 };
 
 TEST(Fnn, FalseNeighboursAndCaoFindTheEmbeddingDimension) {
@@ -215,7 +217,7 @@ TEST(Fnn, FalseNeighboursAndCaoFindTheEmbeddingDimension) {
         SCOPED_TRACE(c.name);
         const FnnResult r = fnn(c.series(), c.delay);
         EXPECT_EQ(r.fnnDim, c.dim);
-        EXPECT_EQ(r.caoDim, c.dim);
+        EXPECT_EQ(r.caoDim, c.caoDim);
     }
 }
 

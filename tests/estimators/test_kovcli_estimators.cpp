@@ -63,7 +63,7 @@ TEST_F(EstimatorVerbs, PrintTheEstimatesAndWriteTheCurves) {
 
     r = RunKovcli("fnn " + henon + " --delay 1 --dim-max 5");
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "fnn_dim: 2\ncao_dim: 2\n");
+    EXPECT_TRUE(r.out.starts_with("fnn_dim: 2\ncao_dim: 2\ncao_e2_min: ")) << r.out;
 
     const std::string lorenz = writeSeries(dir, "lorenz.nld", LorenzX(1 << 14), 0.01);
     r = RunKovcli("mi " + lorenz + " -o " + curve);
