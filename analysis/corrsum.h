@@ -41,8 +41,8 @@ struct CorrSumResult {
     std::vector<double> entropy;  // ln(C_m / C_(m+1)) / (tau t_sec) likewise; NaN where undefined
     int plateauFirst = -1;        // grid points of the plateau, inclusive; -1 when there is none
     int plateauLast = -1;
-    double d2 = 0.0;  // mean slope at m_max over the plateau
-    double k2 = 0.0;  // mean K2 at m_max over the plateau, nats per time unit
+    double d2 = 0.0;           // mean slope at m_max over the plateau
+    double k2 = 0.0;           // mean K2 at m_max over the plateau, nats per time unit
     std::int64_t vectors = 0;  // delay vectors counted, N of the bound 2 log10 N
     std::string warning;       // why there is no plateau or why its D2 is not to be trusted
     std::string refusal;

@@ -197,14 +197,13 @@ KennelShares kennelAt(const Neighbours& neighbours, const FnnParams& p, double s
     long either = 0;
     long first = 0;
     long second = 0;
-    const double n =
-        forEachNeighbour(neighbours, [&](double distance, double added) {
-            const bool grows = added / distance > p.rtol;
-            const bool large = std::sqrt(distance * distance + added * added) / size > p.atol;
-            first += grows ? 1 : 0;
-            second += large ? 1 : 0;
-            either += grows || large ? 1 : 0;
-        });
+    const double n = forEachNeighbour(neighbours, [&](double distance, double added) {
+        const bool grows = added / distance > p.rtol;
+        const bool large = std::sqrt(distance * distance + added * added) / size > p.atol;
+        first += grows ? 1 : 0;
+        second += large ? 1 : 0;
+        either += grows || large ? 1 : 0;
+    });
     return {either / n, first / n, second / n};
 }
 
@@ -217,11 +216,10 @@ struct CaoMeans {
 CaoMeans caoAt(const Neighbours& neighbours) {
     double ratio = 0.0;
     double star = 0.0;
-    const double n =
-        forEachNeighbour(neighbours, [&](double distance, double added) {
-            ratio += std::max(distance, added) / distance;
-            star += added;
-        });
+    const double n = forEachNeighbour(neighbours, [&](double distance, double added) {
+        ratio += std::max(distance, added) / distance;
+        star += added;
+    });
     return {ratio / n, star / n};
 }
 
@@ -231,18 +229,16 @@ void ChooseCaoDimension(FnnResult& r) {
     r.caoDim = 0;
     r.warning.clear();
     r.caoE2Min = r.E2.empty() ? 0.0 : *std::min_element(r.E2.begin(), r.E2.end());
-    const bool random = std::all_of(r.E2.begin(), r.E2.end(), [](double e2) {
-        return std::fabs(e2 - 1.0) <= kCaoDeterminism;
-    });
+    const bool random = std::all_of(
+        r.E2.begin(), r.E2.end(), [](double e2) { return std::fabs(e2 - 1.0) <= kCaoDeterminism; });
     if (random) {
         r.warning = "E2 stays within 0.1 of 1 for every m: the series looks random";
         return;
     }
     for (std::size_t m = 1; m < r.E1.size() && r.caoDim == 0; ++m) {
         const double e1 = r.E1[m - 1];
-        r.caoDim = e1 >= kCaoNearOne && std::fabs(r.E1[m] - e1) <= kCaoSaturated
-                       ? static_cast<int>(m)
-                       : 0;
+        r.caoDim =
+            e1 >= kCaoNearOne && std::fabs(r.E1[m] - e1) <= kCaoSaturated ? static_cast<int>(m) : 0;
     }
 }
 

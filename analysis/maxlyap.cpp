@@ -283,9 +283,9 @@ void FitMaxLyapunov(MaxLyapResult& r, int first, int last, double tolerance) {
         clearFit(r);
         return;
     }
-    const Line l = LineSums(std::span<const double>(r.divergence).first(
-                                static_cast<std::size_t>(last) + 1))
-                       .fit(first, last);
+    const Line l =
+        LineSums(std::span<const double>(r.divergence).first(static_cast<std::size_t>(last) + 1))
+            .fit(first, last);
     r.fitFirst = first;
     r.fitLast = last;
     r.straight = largestDeviation(r.divergence, first, last, l) <= tolerance;

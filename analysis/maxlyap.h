@@ -45,8 +45,8 @@ struct MaxLyapResult {
     double intercept = 0.0;   // of the fitted line, nats
     double lambdaNats = 0.0;  // per time unit
     double lambdaBits = 0.0;
-    bool straight = false;  // the range is straight within the tolerance
-    bool rising = false;    // the slope's standard error is below kMaxLyapSlopeErrorShare of it
+    bool straight = false;     // the range is straight within the tolerance
+    bool rising = false;       // the slope's standard error is below kMaxLyapSlopeErrorShare of it
     double lambdaError = 0.0;  // standard error of lambdaNats from the least-squares fit
     double r2 = 0.0;           // coefficient of determination of the fit
     int searchFirst = 0;       // the steps the automatic range was sought in, inclusive

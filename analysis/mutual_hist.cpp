@@ -51,8 +51,7 @@ double informationOf(std::span<const int> first, std::span<const int> second, in
 
 double informationAt(std::span<const int> idx, int bins, int tau, std::vector<double>& joint) {
     const std::size_t pairs = idx.size() - static_cast<std::size_t>(tau);
-    return informationOf(idx.first(pairs), idx.subspan(static_cast<std::size_t>(tau)), bins,
-                         joint);
+    return informationOf(idx.first(pairs), idx.subspan(static_cast<std::size_t>(tau)), bins, joint);
 }
 
 // Mean and standard deviation of the information between the indexes and shuffled copies.

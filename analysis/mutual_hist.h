@@ -29,11 +29,11 @@ inline constexpr double kMutualHistFloorMargin = 3.0;
 
 struct MutualHistResult {
     std::vector<double> information;  // I(tau) in nats, tau = 0 ... maxDelay
-    int firstMinimum = -1;  // FirstMinimum of the curve if I there clears the floor; else -1
-    double floor = 0.0;     // mean information of the shuffled copies, nats
+    int firstMinimum = -1;     // FirstMinimum of the curve if I there clears the floor; else -1
+    double floor = 0.0;        // mean information of the shuffled copies, nats
     double floorSpread = 0.0;  // their standard deviation
-    int decayDelay = -1;  // the first tau >= 1 with I within the floor's margin; -1 when none
-    std::string warning;  // why there is no first minimum; or empty
+    int decayDelay = -1;       // the first tau >= 1 with I within the floor's margin; -1 when none
+    std::string warning;       // why there is no first minimum; or empty
     std::string refusal;
 
     // The level a minimum must clear: floor + kMutualHistFloorMargin * floorSpread.

@@ -10,7 +10,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kQuiet = std::chrono::seconds(1);         // runs shorter than this show nothing
+constexpr auto kQuiet = std::chrono::seconds(1);          // runs shorter than this show nothing
 constexpr auto kRedraw = std::chrono::milliseconds(100);  // at most ten redraws a second
 
 }  // namespace

@@ -194,7 +194,7 @@ void plotDivergence(QPainter& p, PLOTDATA& pd, const MaxLyapResult& r) {
                              .arg(r.lambdaNats, 0, 'f', 4)
                              .arg(r.lambdaError, 0, 'f', 4),
                          fitPen(f)});
-        extra.push_back(bandEntry(!r.straight  ? "fit range (not straight)"
+        extra.push_back(bandEntry(!r.straight ? "fit range (not straight)"
                                   : !r.rising ? "fit range (not rising)"
                                               : "fit range"));
     }
@@ -207,11 +207,11 @@ void plotDivergence(QPainter& p, PLOTDATA& pd, const MaxLyapResult& r) {
         },
         [&] {
             if (!fitted) {
-                f.drawNote((f.xlo() + f.xhi()) / 2, f.yhi(),
-                           QString::fromStdString(r.warning.empty() ? "no straight range"
-                                                                    : r.warning) +
-                               ": drag to the right across the curve to fit one",
-                           kFitColour);
+                f.drawNote(
+                    (f.xlo() + f.xhi()) / 2, f.yhi(),
+                    QString::fromStdString(r.warning.empty() ? "no straight range" : r.warning) +
+                        ": drag to the right across the curve to fit one",
+                    kFitColour);
                 return;
             }
             // The line S = intercept + slope k, a little beyond the range on both sides.
@@ -267,8 +267,8 @@ void plotLocalSlopes(QPainter& p, PLOTDATA& pd, const CorrSumResult& r, bool ent
     const double bound = r.resolvable();
     const bool showBound = !entropy && bound > 0.0 && bound < std::min(hi, cap);
     if (showBound) {
-        extra.push_back({QString("2 log\u2081\u2080 N = %1").arg(bound, 0, 'f', 2),
-                         referencePen(f)});
+        extra.push_back(
+            {QString("2 log\u2081\u2080 N = %1").arg(bound, 0, 'f', 2), referencePen(f)});
     }
     const double x0 = plateau ? x[static_cast<std::size_t>(r.plateauFirst)] : 0.0;
     const double x1 = plateau ? x[static_cast<std::size_t>(r.plateauLast)] : 0.0;

@@ -12,6 +12,7 @@
 #include "fnn.h"
 #include "maxlyap.h"
 #include "mutual_hist.h"
+#include "neighbours.h"
 #include "surrogates.h"
 
 namespace kov {
@@ -296,6 +297,69 @@ TEST(Fnn, FalseNeighboursAndCaoFindTheEmbeddingDimension) {
         EXPECT_EQ(r.caoE2Min, *std::min_element(r.E2.begin(), r.E2.end()));
         // Only a random-looking series (E2 within 0.1 of 1 throughout) carries the warning.
         EXPECT_EQ(r.warning.empty(), c.caoDim > 0);
+    }
+}
+
+// Brute force at dimension m over the vectors shared by every dimension of a run up to
+// m_max: the share failing Kennel's criteria (Euclidean neighbours) and Cao's E(m) (maximum
+// norm), the nearest neighbour leaving out only the vector itself and equal vectors.
+struct BruteFnn {
+    double falseShare;
+    double E;
+};
+
+BruteFnn bruteFnn(const std::vector<double>& x, int m, int dimMax, const FnnParams& p) {
+    const int n = static_cast<int>(x.size()) - (dimMax + 1);
+    const double floor = kRoundingShare * ColumnRange(x);
+    const double size = std::sqrt(ColumnVariance(x));
+    const auto nearest = [&](int i, bool euclidean) {
+        int best = -1;
+        double bestDistance = HUGE_VAL;
+        for (int j = 0; j < n; ++j) {
+            double d = 0.0;
+            for (int k = 0; k < m && j != i; ++k) {
+                const double diff =
+                    x[static_cast<std::size_t>(i + k)] - x[static_cast<std::size_t>(j + k)];
+                d = euclidean ? d + diff * diff : std::max(d, std::fabs(diff));
+            }
+            d = euclidean ? std::sqrt(d) : d;
+            if (j != i && d > floor && d < bestDistance) {
+                best = j;
+                bestDistance = d;
+            }
+        }
+        return std::make_pair(bestDistance, std::fabs(x[static_cast<std::size_t>(i + m)] -
+                                                      x[static_cast<std::size_t>(best + m)]));
+    };
+    double falseCount = 0.0;
+    double e = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const auto [d, added] = nearest(i, true);
+        falseCount += added / d > p.rtol || std::sqrt(d * d + added * added) / size > p.atol;
+        const auto [dm, addedm] = nearest(i, false);
+        e += std::max(dm, addedm) / dm;
+    }
+    return {falseCount / n, e / n};
+}
+
+// Above kFnnTreeDimensions the neighbours come from the sweep over all pairs; both searches
+// must find the same neighbours as comparing every pair.
+TEST(Fnn, PairSweepFindsTheNeighboursOfEveryPairComparison) {
+    const int dimMax = kFnnTreeDimensions + 2;
+    const std::vector<double> x = HenonX(400);
+    FnnParams p;
+    p.delay = 1;
+    p.dimMax = dimMax;
+    const std::optional<FnnResult> r = CalcFnn(x, 400, 1, p, {}, {});
+    ASSERT_TRUE(r);
+    for (int m = kFnnTreeDimensions - 1; m <= dimMax; ++m) {
+        SCOPED_TRACE(m);
+        const BruteFnn now = bruteFnn(x, m, dimMax, p);
+        EXPECT_DOUBLE_EQ(r->falseShare[static_cast<std::size_t>(m - 1)], now.falseShare);
+        if (m < dimMax) {
+            const BruteFnn next = bruteFnn(x, m + 1, dimMax, p);
+            EXPECT_NEAR(r->E1[static_cast<std::size_t>(m - 1)], next.E / now.E, 1e-12);
+        }
     }
 }
 
