@@ -75,6 +75,7 @@ int runD2(std::span<char* const> args) {
     VerbProgress progress("d2");
     std::optional<kov::CorrSumResult> r = kov::CalcCorrSum(
         series->values(), header.Size, header.ndim, header.t_sec, p, progress.callback(), {});
+    progress.finish();
     if (!r->refusal.empty()) {
         return RefuseVerb("d2", r->refusal);
     }

@@ -18,11 +18,15 @@ constexpr auto kRedraw = std::chrono::milliseconds(100);  // at most ten redraws
 VerbProgress::VerbProgress(std::string_view verb)
     : m_verb(verb), m_terminal(::isatty(STDERR_FILENO) != 0), m_start(Clock::now()) {}
 
-VerbProgress::~VerbProgress() {
+VerbProgress::~VerbProgress() { finish(); }
+
+void VerbProgress::finish() {
     if (m_shown) {
         std::fputs("\r\033[K", stderr);
         std::fflush(stderr);
+        m_shown = false;
     }
+    m_terminal = false;
 }
 
 kov::EstimatorProgress VerbProgress::callback() {
@@ -34,7 +38,7 @@ kov::EstimatorProgress VerbProgress::callback() {
 
 void VerbProgress::show(int percent) {
     const Clock::time_point now = Clock::now();
-    if (now - m_start < kQuiet || (m_shown && now - m_drawn < kRedraw)) {
+    if (!m_terminal || now - m_start < kQuiet || (m_shown && now - m_drawn < kRedraw)) {
         return;
     }
     m_drawn = now;

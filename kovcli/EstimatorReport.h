@@ -20,6 +20,8 @@ public:
 
     // The callback to hand to the estimator; valid while this object lives.
     kov::EstimatorProgress callback();
+    // Clears the line, before the verb prints its results; the destructor does so too.
+    void finish();
 
 private:
     void show(int percent);

@@ -32,6 +32,7 @@ int runFnn(std::span<char* const> args) {
     VerbProgress progress("fnn");
     const std::optional<kov::FnnResult> r =
         kov::CalcFnn(series->values(), header.Size, header.ndim, p, progress.callback(), {});
+    progress.finish();
     if (!r->refusal.empty()) {
         return RefuseVerb("fnn", r->refusal);
     }

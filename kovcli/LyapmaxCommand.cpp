@@ -55,6 +55,7 @@ int runLyapmax(std::span<char* const> args) {
     VerbProgress progress("lyapmax");
     std::optional<kov::MaxLyapResult> r = kov::CalcMaxLyapunov(
         series->values(), header.Size, header.ndim, header.t_sec, p, progress.callback(), {});
+    progress.finish();
     if (!r->refusal.empty()) {
         return RefuseVerb("lyapmax", r->refusal);
     }

@@ -27,6 +27,7 @@ int runMi(std::span<char* const> args) {
     VerbProgress progress("mi");
     const std::optional<kov::MutualHistResult> r =
         kov::CalcMutualHist(series->values(), header.Size, header.ndim, p, progress.callback(), {});
+    progress.finish();
     if (!r->refusal.empty()) {
         return RefuseVerb("mi", r->refusal);
     }
