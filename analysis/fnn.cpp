@@ -154,7 +154,6 @@ private:
             c.largestAdded = added;
         }
         if (lowered) {
-            ceiling = {};
             ceiling.squared = ceiling.largest = 0.0;
             for (int r = 0; r < m_rows; ++r) {
                 ceiling.squared = std::max(ceiling.squared, cells[r].squared);
