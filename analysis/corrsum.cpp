@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "dimension_pairs.h"
@@ -123,6 +124,18 @@ bool qualifies(const CorrSumResult& r, const std::vector<int>& dims, int first, 
     return true;
 }
 
+// "D2 = 15.6 cannot be resolved with 16384 points (2 log10 N = 8.43)", or empty when it can.
+std::string unresolvable(const CorrSumResult& r) {
+    if (!(r.d2 > r.resolvable())) {
+        return {};
+    }
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "D2 = %.2f cannot be resolved with %lld points (2 log10 N = %.2f)", r.d2,
+                  static_cast<long long>(r.vectors), r.resolvable());
+    return text;
+}
+
 void setPlateau(CorrSumResult& r, int first, int last) {
     r.plateauFirst = first;
     r.plateauLast = last;
@@ -142,14 +155,20 @@ void setPlateau(CorrSumResult& r, int first, int last) {
     }
     r.d2 = slopes > 0 ? d2 / slopes : 0.0;
     r.k2 = entropies > 0 ? k2 / entropies : 0.0;
+    r.warning = unresolvable(r);
 }
 
 void clearPlateau(CorrSumResult& r) {
     r.plateauFirst = r.plateauLast = -1;
     r.d2 = r.k2 = 0.0;
+    r.warning.clear();
 }
 
 }  // namespace
+
+double CorrSumResult::resolvable() const {
+    return vectors > 0 ? 2.0 * std::log10(static_cast<double>(vectors)) : 0.0;
+}
 
 std::optional<CorrSumResult> CalcCorrSum(std::span<const double> ts, int N, int D, double t_sec,
                                          const CorrSumParams& params,
@@ -206,6 +225,7 @@ std::optional<CorrSumResult> CalcCorrSum(std::span<const double> ts, int N, int 
     const double pairs =
         0.5 * static_cast<double>(n - window - 1) * static_cast<double>(n - window);
     r.dims = dims;
+    r.vectors = n;
     fillCurves(r, *counts, pairs);
     AutoCorrSumPlateau(r, params.agreement, params.flatness);
     return r;
@@ -245,9 +265,16 @@ bool AutoCorrSumPlateau(CorrSumResult& r, double agreement, double flatness) {
         }
     }
     if (bestFirst < 0) {
+        r.warning = kCorrSumNoPlateau;
         return false;
     }
     setPlateau(r, bestFirst, bestLast);
+    if (!r.warning.empty()) {
+        const std::string why = r.warning;
+        clearPlateau(r);
+        r.warning = why;
+        return false;
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -40,9 +41,14 @@ struct CorrSumResult {
     std::vector<double> entropy;  // ln(C_m / C_(m+1)) / (tau t_sec) likewise; NaN where undefined
     int plateauFirst = -1;        // grid points of the plateau, inclusive; -1 when there is none
     int plateauLast = -1;
-    double d2 = 0.0;  // mean slope at m_max over the plateau
-    double k2 = 0.0;  // mean K2 at m_max over the plateau, nats per time unit
+    double d2 = 0.0;           // mean slope at m_max over the plateau
+    double k2 = 0.0;           // mean K2 at m_max over the plateau, nats per time unit
+    std::int64_t vectors = 0;  // delay vectors counted, N of the bound 2 log10 N
+    std::string warning;       // why there is no plateau or why its D2 is not to be trusted
     std::string refusal;
+
+    // The largest dimension N delay vectors can resolve (Eckmann and Ruelle): 2 log10 N.
+    double resolvable() const;
 
     int dimMax() const { return dims - 1; }
     double sum(int m, int b) const { return at(sums, m, b); }
@@ -64,12 +70,16 @@ std::optional<CorrSumResult> CalcCorrSum(std::span<const double> ts, int N, int 
                                          const EstimatorProgress& progress, std::stop_token stop);
 
 // Sets the plateau to the grid points with lo <= eps <= hi (data units) and recomputes D2 and
-// K2; false (and no plateau) when no grid point in that range has a slope.
+// K2, with a warning when D2 exceeds resolvable(); false (and no plateau) when no grid point in
+// that range has a slope.
 bool SetCorrSumPlateau(CorrSumResult& result, double lo, double hi);
 
 // The automatic plateau: the widest run of grid points where the slopes of the three highest
 // dimensions agree within `agreement` times the run's mean slope and each lies within
-// `flatness` times that mean of it. False when no run of kCorrSumMinPlateau points qualifies.
+// `flatness` times that mean of it. False (no plateau, and a warning) when no run of
+// kCorrSumMinPlateau points qualifies or its D2 exceeds resolvable().
 bool AutoCorrSumPlateau(CorrSumResult& result, double agreement, double flatness);
+
+inline constexpr const char* kCorrSumNoPlateau = "the local slopes have no plateau";
 
 }  // namespace kov

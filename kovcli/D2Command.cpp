@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Arguments.h"
+#include "EstimatorReport.h"
 #include "VerbOptions.h"
 #include "corrsum.h"
 
@@ -71,8 +72,10 @@ int runD2(std::span<char* const> args) {
     if (!series) {
         return 1;
     }
-    std::optional<kov::CorrSumResult> r =
-        kov::CalcCorrSum(series->values(), header.Size, header.ndim, header.t_sec, p, {}, {});
+    VerbProgress progress("d2");
+    std::optional<kov::CorrSumResult> r = kov::CalcCorrSum(
+        series->values(), header.Size, header.ndim, header.t_sec, p, progress.callback(), {});
+    progress.finish();
     if (!r->refusal.empty()) {
         return RefuseVerb("d2", r->refusal);
     }
@@ -83,8 +86,9 @@ int runD2(std::span<char* const> args) {
         return RefuseVerb("d2", "no radius of the plateau has a local slope");
     }
     if (r->plateauFirst < 0) {
-        return RefuseVerb("d2", "the local slopes have no plateau; give one with --plateau");
+        return RefuseVerb("d2", r->warning + "; give one with --plateau");
     }
+    WarnVerb("d2", r->warning);
     std::fprintf(o.summary(), "d2: %.4f\nk2_nats: %.4f\nplateau: %s %s\n", r->d2, r->k2,
                  FormatNumber(r->eps[static_cast<std::size_t>(r->plateauFirst)]).c_str(),
                  FormatNumber(r->eps[static_cast<std::size_t>(r->plateauLast)]).c_str());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Arguments.h"
+#include "EstimatorReport.h"
 #include "VerbOptions.h"
 #include "maxlyap.h"
 
@@ -51,8 +52,10 @@ int runLyapmax(std::span<char* const> args) {
     if (!series) {
         return 1;
     }
-    std::optional<kov::MaxLyapResult> r =
-        kov::CalcMaxLyapunov(series->values(), header.Size, header.ndim, header.t_sec, p, {}, {});
+    VerbProgress progress("lyapmax");
+    std::optional<kov::MaxLyapResult> r = kov::CalcMaxLyapunov(
+        series->values(), header.Size, header.ndim, header.t_sec, p, progress.callback(), {});
+    progress.finish();
     if (!r->refusal.empty()) {
         return RefuseVerb("lyapmax", r->refusal);
     }
@@ -66,18 +69,17 @@ int runLyapmax(std::span<char* const> args) {
         if (r->fitFirst < 0) {
             return RefuseVerb("lyapmax", "the fit range holds fewer than two steps of the curve");
         }
-        if (!r->straight) {
-            std::fputs("kovcli lyapmax: the curve is not straight over the fit range\n", stderr);
-        }
+        WarnVerb("lyapmax", r->warning);
     } else if (r->fitFirst < 0) {
         if (o.has("-o") && !writeCurve(o, *r)) {
             return RefuseWrite("lyapmax", o.text("-o"));
         }
-        return RefuseVerb(
-            "lyapmax", "the divergence curve has no straight range (noise?); give one with --fit");
+        return RefuseVerb("lyapmax", r->warning + "; give a range with --fit");
     }
-    std::fprintf(o.summary(), "lambda_max_nats: %.6f\nlambda_max_bits: %.6f\nfit: %d %d\n",
-                 r->lambdaNats, r->lambdaBits, r->fitFirst, r->fitLast);
+    std::fprintf(o.summary(),
+                 "lambda_max_nats: %.6f\nlambda_max_bits: %.6f\nfit: %d %d\nfit_r2: %.6f\n"
+                 "fit_slope_error: %.6f\n",
+                 r->lambdaNats, r->lambdaBits, r->fitFirst, r->fitLast, r->r2, r->lambdaError);
     if (o.has("-o") && !writeCurve(o, *r)) {
         return RefuseWrite("lyapmax", o.text("-o"));
     }

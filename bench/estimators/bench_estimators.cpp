@@ -86,6 +86,23 @@ void BM_FnnLorenz(benchmark::State& state) {
 }
 BENCHMARK(BM_FnnLorenz)->Arg(1 << 14)->Arg(1 << 16)->Unit(benchmark::kMillisecond);
 
+// fnn and Cao for m = 1 ... m_max on Henon x (2^14 points): above m 20 the sweep over all pairs.
+void BM_FnnHenonHighDimensions(benchmark::State& state) {
+    const int n = 1 << 14;
+    const std::vector<double> x = kov::test::HenonX(n);
+    kov::FnnParams p;
+    p.delay = 1;
+    p.dimMax = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(kov::CalcFnn(x, n, 1, p, {}, {}));
+    }
+}
+BENCHMARK(BM_FnnHenonHighDimensions)
+    ->Arg(20)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 }  // namespace
 
 BENCHMARK_MAIN();
