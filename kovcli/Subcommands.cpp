@@ -48,7 +48,7 @@ std::span<const Subcommand> subcommands() {
          runLyapmax},
         {"d2",
          "d2 SERIES --delay M --dim-max D [--theiler W] [--plateau LO:HI] [--column C] "
-         "[--agreement A] [--flatness F] [-o FILE]",
+         "[--agreement A] [--flatness F] [--norm max|euclid] [--pairs P] [-o FILE]",
          runD2},
         {"mi", "mi SERIES [--max-delay N] [--bins B] [--column C] [-o FILE]", runMi},
         {"fnn",

@@ -42,9 +42,10 @@ BENCHMARK(BM_MaxLyapLorenz)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// The pair counting of corrsum on one thread: pair-dimension updates per second.
-void BM_CorrSumPairsOneCore(benchmark::State& state) {
-    const int n = 1 << 14;
+// The pair counting of corrsum: pair-dimension updates per second. Args: norm (0 Euclidean,
+// 1 maximum), kernel (0 fastest, 1 portable), threads (0 = all cores).
+void BM_CorrSumPairs(benchmark::State& state) {
+    const int n = 1 << 15;
     const int dims = 7;
     const std::vector<double> x = kov::test::HenonX(n + dims);
     kov::CorrBinScale scale;
@@ -52,14 +53,31 @@ void BM_CorrSumPairsOneCore(benchmark::State& state) {
     scale.logEpsmin = -5.0;
     scale.delta = 6.0 / kov::kCorrBins;
     const kov::CorrBinTable table(scale);
+    kov::CorrPairSet set;
+    set.x = x;
+    set.n = n;
+    set.dims = dims;
+    set.window = 6;
+    set.norm = state.range(0) == 1 ? kov::Norm::Maximum : kov::Norm::Euclidean;
+    set.kernel = state.range(1) == 1 ? kov::CorrPairKernel::Portable : kov::CorrPairKernel::Fastest;
+    const auto threads = static_cast<unsigned>(state.range(2));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(kov::CountCorrPairs(x, n, 1, dims, 6, table, 1, {}, {}));
+        benchmark::DoNotOptimize(kov::CountCorrPairs(set, table, threads, {}, {}));
     }
     const double updates = 0.5 * n * (n - 1.0) * dims;
     state.counters["updates_per_s"] =
         benchmark::Counter(updates, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_CorrSumPairsOneCore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorrSumPairs)
+    ->ArgNames({"max", "portable", "threads"})
+    ->Args({1, 0, 1})
+    ->Args({0, 0, 1})
+    ->Args({1, 1, 1})
+    ->Args({0, 1, 1})
+    ->Args({1, 0, 0})
+    ->Args({0, 0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The whole corrsum (grid, counting on every core, slopes, plateau) on Henon, m_max 6.
 void BM_CorrSumHenon(benchmark::State& state) {
