@@ -25,7 +25,7 @@ std::span<const Subcommand> subcommands() {
         {"help", "help", nullptr},
         {"info", "info FILE", runInfo},
         {"recur",
-         "recur SERIES --delay M --dim D [--column C] [--x-size X] [--y-size Y] -o FILE.pgm",
+         "recur SERIES --delay M --dim D [--column C] [--x-size X] [--y-size Y] [--plain] -o FILE.pgm|.png",
          runRecur},
         {"eval", "eval FORMULA [--x V] [--y V] [--z V]", runEval},
         {"flow",
