@@ -11,6 +11,7 @@
 #include "fnn.h"
 #include "maxlyap.h"
 #include "neighbours.h"
+#include "surrogates.h"
 
 namespace {
 
@@ -103,6 +104,17 @@ void BM_FnnLorenz(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FnnLorenz)->Arg(1 << 14)->Arg(1 << 16)->Unit(benchmark::kMillisecond);
+
+// One iAAFT surrogate of Lorenz x (n = 262144).
+void BM_IaaftLorenz(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<double>& x = lorenz(n);
+    std::string why;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(kov::MakeSurrogate(x, kov::SurrogateMethod::Iaaft, 1, why));
+    }
+}
+BENCHMARK(BM_IaaftLorenz)->Arg(1 << 18)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
