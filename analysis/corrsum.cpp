@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 #include "dimension_pairs.h"
 #include "neighbours.h"
@@ -31,26 +30,6 @@ std::string checkParams(const CorrSumParams& p, int N, int D) {
         return "the series is too short for this delay, dimension and Theiler window";
     }
     return {};
-}
-
-// The smallest positive nearest-neighbour distance outside the window at dimension m, the
-// queries shared among `threads` threads (the minimum does not depend on the split).
-double smallestDistance(const DelayVectors& v, Norm norm, std::int64_t window, double floor,
-                        unsigned threads, const std::stop_token& stop) {
-    const KdTree tree(v, norm);
-    threads = threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : threads;
-    std::vector<double> smallest(threads, std::numeric_limits<double>::infinity());
-    {
-        std::vector<std::jthread> workers;
-        for (unsigned t = 0; t < threads; ++t) {
-            workers.emplace_back([&, t] {
-                for (std::int64_t i = t; i < v.count && !stop.stop_requested(); i += threads) {
-                    smallest[t] = std::min(smallest[t], tree.nearest(i, window, floor).distance);
-                }
-            });
-        }
-    }
-    return *std::min_element(smallest.begin(), smallest.end());
 }
 
 // Fills sums, slopes and K2 from the counts of the pairs outside the window.
@@ -180,8 +159,15 @@ std::optional<CorrSumResult> CalcCorrSum(std::span<const double> ts, int N, int 
         r.refusal = "the column is constant";
         return r;
     }
-    const DelayVectors low{x, params.delay, std::max(1, params.dimMax - 2), n};
-    const double smallest = smallestDistance(low, params.norm, window, kRoundingShare * range, params.threads, stop);
+    // The smallest positive nearest-neighbour distance outside the window at dimension m - 2.
+    CorrPairSet low;
+    low.x = x;
+    low.n = n;
+    low.delay = params.delay;
+    low.dims = std::max(1, params.dimMax - 2);
+    low.window = window;
+    low.norm = params.norm;
+    const double smallest = CorrSmallestDistance(low, kRoundingShare * range, params.threads, stop);
     if (stop.stop_requested()) {
         return std::nullopt;
     }

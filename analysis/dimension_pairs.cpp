@@ -683,78 +683,104 @@ std::vector<std::uint64_t> firstDimensionWithin(const CorrPairSet& set, const Co
     return within;
 }
 
-// Far pairs of dimensions 2 ... dims with a squared distance below threshold(limitBin), counted
-// into bins [b * dims + k] < limitBin. The vectors go into boxes of that radius on their first
-// two coordinates (folded onto a fixed grid), so each such pair lies in neighbouring boxes.
-std::vector<std::uint64_t> withinLimit(const CorrPairSet& set, const CorrBinTable& table,
-                                       int limitBin, unsigned threads,
-                                       const std::stop_token& stop) {
-    constexpr std::int64_t kGrid = 1024;
-    const double limit = table.threshold(limitBin);
-    // A little wider than the limit, so that rounding in the division cannot lose a pair.
-    const double side = std::sqrt(limit) * (1.0 + 1e-6);
-    const auto boxOf = [&](double v) {
-        const auto i = static_cast<std::int64_t>(std::floor(v / side));
-        return ((i % kGrid) + kGrid) % kGrid;
-    };
-    const auto n = static_cast<std::uint32_t>(set.n);
-    const std::size_t lag = static_cast<std::size_t>(set.delay);
-    const auto keyOf = [&](std::uint32_t j) {
-        return static_cast<std::size_t>(boxOf(set.x[j]) * kGrid + boxOf(set.x[j + lag]));
-    };
-    // Vectors ordered by box, each box's in rising index.
-    std::vector<std::uint32_t> start(kGrid * kGrid + 1, 0);
-    for (std::uint32_t j = 0; j < n; ++j) {
-        ++start[keyOf(j) + 1];
-    }
-    for (std::size_t b = 1; b < start.size(); ++b) {
-        start[b] += start[b - 1];
-    }
-    std::vector<std::uint32_t> order(n);
-    {
-        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+// The delay vectors in boxes of side `side` on their first two coordinates (the first alone
+// for one dimension), folded onto a fixed grid; each box lists its vectors in rising index.
+// Two vectors closer than the side in those coordinates lie in neighbouring boxes.
+class BoxGrid {
+public:
+    BoxGrid(const CorrPairSet& set, double side)
+        : m_set(set), m_side(side), m_lag(static_cast<std::size_t>(set.delay)),
+          m_twoD(set.dims >= 2), m_start(kGrid * kGrid + 1, 0), m_order(static_cast<std::size_t>(set.n)) {
+        const auto n = static_cast<std::uint32_t>(set.n);
         for (std::uint32_t j = 0; j < n; ++j) {
-            order[fill[keyOf(j)]++] = j;
+            ++m_start[keyOf(j) + 1];
+        }
+        for (std::size_t b = 1; b < m_start.size(); ++b) {
+            m_start[b] += m_start[b - 1];
+        }
+        std::vector<std::uint32_t> fill(m_start.begin(), m_start.end() - 1);
+        for (std::uint32_t j = 0; j < n; ++j) {
+            m_order[fill[keyOf(j)]++] = j;
         }
     }
 
+    // Calls visit(k) for every vector k < j - window in the boxes around y_j.
+    template <typename Visit>
+    void earlierNeighbours(std::int64_t j, Visit visit) const {
+        const std::int64_t bx = boxOf(m_set.x[static_cast<std::size_t>(j)]);
+        const std::int64_t by = m_twoD ? boxOf(m_set.x[static_cast<std::size_t>(j) + m_lag]) : 0;
+        const std::int64_t reach = m_twoD ? 1 : 0;
+        for (std::int64_t dx = -1; dx <= 1; ++dx) {
+            for (std::int64_t dy = -reach; dy <= reach; ++dy) {
+                const auto key = static_cast<std::size_t>(((bx + dx + kGrid) % kGrid) * kGrid +
+                                                          (by + dy + kGrid) % kGrid);
+                for (std::uint32_t at = m_start[key]; at < m_start[key + 1]; ++at) {
+                    const std::int64_t k = m_order[at];
+                    if (k >= j || j - k <= m_set.window) {
+                        break;
+                    }
+                    visit(k);
+                }
+            }
+        }
+    }
+
+private:
+    static constexpr std::int64_t kGrid = 1024;
+
+    std::int64_t boxOf(double v) const {
+        const auto i = static_cast<std::int64_t>(std::floor(v / m_side));
+        return ((i % kGrid) + kGrid) % kGrid;
+    }
+    std::size_t keyOf(std::uint32_t j) const {
+        const std::int64_t by = m_twoD ? boxOf(m_set.x[j + m_lag]) : 0;
+        return static_cast<std::size_t>(boxOf(m_set.x[j]) * kGrid + by);
+    }
+
+    const CorrPairSet& m_set;
+    double m_side;
+    std::size_t m_lag;
+    bool m_twoD;
+    std::vector<std::uint32_t> m_start;
+    std::vector<std::uint32_t> m_order;
+};
+
+// Rows dealt to the threads of the box searches at a time.
+constexpr std::int64_t kBoxRows = 4096;
+
+// Far pairs of dimensions 2 ... dims with a squared distance below threshold(limitBin), counted
+// into bins [b * dims + k] < limitBin. The boxes' side is the limit's radius.
+std::vector<std::uint64_t> withinLimit(const CorrPairSet& set, const CorrBinTable& table,
+                                       int limitBin, unsigned threads,
+                                       const std::stop_token& stop) {
+    const double limit = table.threshold(limitBin);
+    // A little wider than the limit, so that rounding in the division cannot lose a pair.
+    const BoxGrid grid(set, std::sqrt(limit) * (1.0 + 1e-6));
     const int dims = set.dims;
     const bool maxNorm = set.norm == Norm::Maximum;
+    const std::size_t lag = static_cast<std::size_t>(set.delay);
     const std::size_t bins = static_cast<std::size_t>(limitBin) * static_cast<std::size_t>(dims);
     std::vector<std::vector<std::uint64_t>> hists(threads, std::vector<std::uint64_t>(bins, 0));
     const CorrBinTable::Lookup lookup = table.lookup();
-    constexpr std::int64_t kRows = 4096;
-    forEachItem(threads, (set.n + kRows - 1) / kRows, stop, [&](unsigned t, std::int64_t item) {
+    forEachItem(threads, (set.n + kBoxRows - 1) / kBoxRows, stop, [&](unsigned t, std::int64_t item) {
         std::vector<std::uint64_t>& hist = hists[t];
-        const std::int64_t end = std::min(set.n, (item + 1) * kRows);
-        for (std::int64_t j = item * kRows; j < end; ++j) {
-            const std::int64_t bx = boxOf(set.x[static_cast<std::size_t>(j)]);
-            const std::int64_t by = boxOf(set.x[static_cast<std::size_t>(j) + lag]);
-            for (std::int64_t dx = -1; dx <= 1; ++dx) {
-                for (std::int64_t dy = -1; dy <= 1; ++dy) {
-                    const auto key = static_cast<std::size_t>(((bx + dx + kGrid) % kGrid) * kGrid +
-                                                              (by + dy + kGrid) % kGrid);
-                    for (std::uint32_t at = start[key]; at < start[key + 1]; ++at) {
-                        const std::int64_t k = order[at];
-                        if (k >= j || j - k <= set.window) {
-                            break;
-                        }
-                        double s = 0.0;
-                        for (int d = 0; d < dims; ++d) {
-                            const std::size_t off = static_cast<std::size_t>(d) * lag;
-                            const double diff = set.x[static_cast<std::size_t>(j) + off] -
-                                                set.x[static_cast<std::size_t>(k) + off];
-                            s = maxNorm ? std::max(s, diff * diff) : s + diff * diff;
-                            if (!(s < limit)) {
-                                break;
-                            }
-                            if (d > 0) {
-                                ++hist[static_cast<std::size_t>(lookup.bin(s)) * dims + d];
-                            }
-                        }
+        const std::int64_t end = std::min(set.n, (item + 1) * kBoxRows);
+        for (std::int64_t j = item * kBoxRows; j < end; ++j) {
+            grid.earlierNeighbours(j, [&](std::int64_t k) {
+                double s = 0.0;
+                for (int d = 0; d < dims; ++d) {
+                    const std::size_t off = static_cast<std::size_t>(d) * lag;
+                    const double diff = set.x[static_cast<std::size_t>(j) + off] -
+                                        set.x[static_cast<std::size_t>(k) + off];
+                    s = maxNorm ? std::max(s, diff * diff) : s + diff * diff;
+                    if (!(s < limit)) {
+                        break;
+                    }
+                    if (d > 0) {
+                        ++hist[static_cast<std::size_t>(lookup.bin(s)) * dims + d];
                     }
                 }
-            }
+            });
         }
     });
     std::vector<std::uint64_t> total(bins, 0);
@@ -851,6 +877,55 @@ std::optional<CorrSumCounts> CountCorrSums(const CorrPairSet& set, const CorrBin
         progress(100);
     }
     return out;
+}
+
+double CorrSmallestDistance(const CorrPairSet& set, double floor, unsigned threads,
+                           std::stop_token stop) {
+    if (threads == 0) {
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    }
+    const bool maxNorm = set.norm == Norm::Maximum;
+    const double scaledFloor = floor < 0.0 ? -1.0 : maxNorm ? floor : floor * floor;
+    const std::size_t lag = static_cast<std::size_t>(set.delay);
+    const auto span = static_cast<std::size_t>(set.n) + static_cast<std::size_t>(set.dims - 1) * lag;
+    const auto [lo, hi] = std::minmax_element(set.x.begin(), set.x.begin() + static_cast<std::ptrdiff_t>(span));
+    const double range = *hi - *lo;
+    if (!(range > 0.0) || set.n < 2) {
+        return std::numeric_limits<double>::infinity();
+    }
+    // About one vector per box to begin with, even where the vectors lie along a curve.
+    double side = range / static_cast<double>(set.n);
+    for (;;) {
+        const BoxGrid grid(set, side);
+        std::vector<double> best(threads, std::numeric_limits<double>::infinity());
+        forEachItem(threads, (set.n + kBoxRows - 1) / kBoxRows, stop, [&](unsigned t, std::int64_t item) {
+            const std::int64_t end = std::min(set.n, (item + 1) * kBoxRows);
+            for (std::int64_t j = item * kBoxRows; j < end; ++j) {
+                grid.earlierNeighbours(j, [&](std::int64_t k) {
+                    double s = 0.0;
+                    for (int d = 0; d < set.dims && s < best[t]; ++d) {
+                        const std::size_t off = static_cast<std::size_t>(d) * lag;
+                        const double diff = set.x[static_cast<std::size_t>(j) + off] -
+                                            set.x[static_cast<std::size_t>(k) + off];
+                        s = maxNorm ? std::max(s, std::fabs(diff)) : s + diff * diff;
+                    }
+                    if (s < best[t] && s > scaledFloor) {
+                        best[t] = s;
+                    }
+                });
+            }
+        });
+        if (stop.stop_requested()) {
+            return std::numeric_limits<double>::infinity();
+        }
+        const double smallest = *std::min_element(best.begin(), best.end());
+        const double distance = maxNorm ? smallest : std::sqrt(smallest);
+        // Every pair closer than the side was a candidate, so a smaller distance is the least.
+        if (distance < side * (1.0 - 1e-9) || side > 2.0 * range) {
+            return distance;
+        }
+        side *= 2.0;
+    }
 }
 
 }  // namespace kov

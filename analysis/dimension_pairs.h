@@ -162,6 +162,14 @@ std::optional<CorrPairCounts> CountCorrPairs(std::span<const double> x, std::int
                                              const CorrBinTable& table, unsigned threads,
                                              const CorrIntProgress& progress, std::stop_token stop);
 
+// The smallest distance above `floor` between delay vectors of the set (its share ignored)
+// outside its window, in its norm over its dims coordinates: the value a k-d tree's nearest
+// neighbours give, found in boxes on the first two coordinates whose side doubles until a pair
+// closer than the side turns up. Infinity when no pair lies above the floor. Needs no copy of
+// the vectors: 4 bytes per vector and a fixed grid.
+double CorrSmallestDistance(const CorrPairSet& set, double floor, unsigned threads,
+                            std::stop_token stop);
+
 // Correlation-sum counts of the pairs outside the window, element [k * kCorrBins + b] for
 // dimension k + 1: `within` pairs have a bin of at most b among `among` pairs counted.
 struct CorrSumCounts {

@@ -2,7 +2,10 @@
 // series length, and the correlation sums must keep the pair counting's rate.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "Systems.h"
@@ -92,6 +95,40 @@ void BM_CorrSumHenon(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CorrSumHenon)->Arg(1 << 14)->Arg(1 << 16)->Unit(benchmark::kMillisecond);
+
+// kovcli d2's job on Lorenz x (t 0.01, tau 10, m_max 10, maximum norm) on every core. Args:
+// log2 of the rows, 1 = the default budget of pairs, 0 = every pair. Reports D2, the radius
+// below which every pair was counted, and the process's peak resident memory per row (run one
+// size alone for that figure).
+void BM_D2Lorenz(benchmark::State& state) {
+    const int n = 1 << state.range(0);
+    const std::vector<double>& x = lorenz(n);
+    kov::CorrSumParams p;
+    p.delay = 10;
+    p.dimMax = 10;
+    p.pairs = state.range(1) == 1 ? kov::kCorrSumDefaultPairs : 0.0;
+    std::optional<kov::CorrSumResult> r;
+    for (auto _ : state) {
+        r = kov::CalcCorrSum(x, n, 1, 0.01, p, {}, {});
+    }
+    state.counters["d2"] = r ? r->d2 : 0.0;
+    state.counters["exact_up_to"] =
+        r && r->sampledFrom > 0 ? r->eps[static_cast<std::size_t>(r->sampledFrom - 1)] : 0.0;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_bytes_per_row"] = static_cast<double>(usage.ru_maxrss) * 1024.0 / n;
+}
+BENCHMARK(BM_D2Lorenz)
+    ->ArgNames({"log2n", "budget"})
+    ->Args({16, 0})
+    ->Args({16, 1})
+    ->Args({17, 1})
+    ->Args({18, 1})
+    ->Args({19, 1})
+    ->Args({20, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 // fnn and Cao for m = 1 ... 10 on Lorenz x (tau 17).
 void BM_FnnLorenz(benchmark::State& state) {

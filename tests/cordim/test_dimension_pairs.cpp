@@ -279,5 +279,40 @@ TEST(CountCorrSums, ExactBelowTheLimitAndCloseAboveOnAnyThreadCount) {
     }
 }
 
+TEST(CorrSmallestDistance, EqualsTheKdTreesNearestNeighbours) {
+    const BudgetFixture f(Norm::Maximum);
+    std::vector<double> levels(3000);
+    std::mt19937_64 gen(9);
+    std::uniform_int_distribution<int> level(0, 4);
+    for (double& v : levels) {
+        v = 0.5 * level(gen);  // many pairs at distance 0, which the floor skips
+    }
+    const std::vector<double>* series[] = {&f.x, &levels};
+    for (const std::vector<double>* x : series) {
+        for (Norm norm : {Norm::Maximum, Norm::Euclidean}) {
+            for (int dims : {1, 2, 5}) {
+                CorrPairSet set;
+                set.x = *x;
+                set.n = static_cast<std::int64_t>(x->size()) - 3 * dims;
+                set.delay = 3;
+                set.dims = dims;
+                set.window = 4;
+                set.norm = norm;
+                const DelayVectors v{*x, set.delay, dims, set.n};
+                const KdTree tree(v, norm);
+                const double floor = 1e-12;
+                double expected = std::numeric_limits<double>::infinity();
+                for (std::int64_t i = 0; i < set.n; ++i) {
+                    expected = std::min(expected, tree.nearest(i, set.window, floor).distance);
+                }
+                for (unsigned threads : {1u, 4u}) {
+                    EXPECT_EQ(CorrSmallestDistance(set, floor, threads, {}), expected)
+                        << dims << " " << static_cast<int>(norm);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kov
