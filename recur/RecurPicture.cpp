@@ -13,7 +13,7 @@ namespace kov {
 namespace {
 
 bool writeBytes(std::FILE* f, const void* data, std::size_t size) {
-    return std::fwrite(data, 1, size, f) == size;
+    return size == 0 || std::fwrite(data, 1, size, f) == size;
 }
 
 bool writePgm(std::FILE* f, std::span<const std::uint8_t> image, int width, int height,
@@ -56,7 +56,9 @@ bool writeChunk(std::FILE* f, const char (&type)[5], std::span<const std::uint8_
     putBigEndian(head, static_cast<std::uint32_t>(data.size()));
     head.insert(head.end(), type, type + 4);
     uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(type), 4);
-    crc = crc32_z(crc, data.data(), data.size());
+    if (!data.empty()) {
+        crc = crc32_z(crc, data.data(), data.size());
+    }
     std::vector<std::uint8_t> tail;
     putBigEndian(tail, static_cast<std::uint32_t>(crc));
     return writeBytes(f, head.data(), head.size()) && writeBytes(f, data.data(), data.size()) &&
