@@ -12,7 +12,7 @@
 namespace kov {
 
 // The default budget of pairs: seconds for a million points on a desktop's cores; every pair
-// of series up to about 63000 points.
+// of series up to about 89000 points.
 inline constexpr double kCorrSumDefaultPairs = 2e9;
 
 // Parameters of the correlation sums (Grassberger-Procaccia).
@@ -27,7 +27,7 @@ struct CorrSumParams {
     unsigned threads = 0;   // 0 = every core
     Norm norm = Norm::Maximum;
     // Pairs counted above the radius limit of the exact box-assisted count; 0, or a budget
-    // that covers every pair, counts every pair.
+    // that covers half the pairs or more, counts every pair.
     double pairs = kCorrSumDefaultPairs;
 
     bool operator==(const CorrSumParams&) const = default;

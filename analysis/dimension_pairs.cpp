@@ -818,7 +818,8 @@ std::optional<CorrSumCounts> CountCorrSums(const CorrPairSet& set, const CorrBin
     out.dims = set.dims;
     out.within.assign(size, 0);
     out.among.assign(size, allFar);
-    if (budget <= 0.0 || budget >= allFar) {
+    // Sampling half the pairs or more costs more than counting them all.
+    if (budget <= 0.0 || 2.0 * budget >= allFar) {
         const std::optional<CorrPairCounts> counts =
             CountCorrPairs(every, table, threads, progress, stop);
         if (!counts) {

@@ -180,8 +180,8 @@ struct CorrSumCounts {
 };
 
 // The pairs of the set's delay vectors outside its window (its share is ignored), on a budget
-// of `budget` pairs. A budget of 0 or one that covers every pair counts every pair with
-// CountCorrPairs. Otherwise: a share of every diagonal (CorrSampledSegment) gives the counts of
+// of `budget` pairs. A budget of 0 or one that covers half the pairs or more counts every pair
+// with CountCorrPairs. Otherwise: a share of every diagonal (CorrSampledSegment) gives the counts of
 // about `budget` pairs; from them the radius limit is chosen below which an eighth as many
 // candidates lie, and every pair within the limit is counted exactly by putting the vectors
 // into boxes on their first two coordinates; dimension 1 is counted exactly at every radius

@@ -97,7 +97,8 @@ void BM_CorrSumHenon(benchmark::State& state) {
 BENCHMARK(BM_CorrSumHenon)->Arg(1 << 14)->Arg(1 << 16)->Unit(benchmark::kMillisecond);
 
 // kovcli d2's job on Lorenz x (t 0.01, tau 10, m_max 10, maximum norm) on every core. Args:
-// log2 of the rows, 1 = the default budget of pairs, 0 = every pair. Reports D2, the radius
+// log2 of the rows, the budget of pairs in units of 10^8 (20 = the default, 0 = every pair).
+// Reports D2, the radius
 // below which every pair was counted, and the process's peak resident memory per row (run one
 // size alone for that figure).
 void BM_D2Lorenz(benchmark::State& state) {
@@ -106,7 +107,7 @@ void BM_D2Lorenz(benchmark::State& state) {
     kov::CorrSumParams p;
     p.delay = 10;
     p.dimMax = 10;
-    p.pairs = state.range(1) == 1 ? kov::kCorrSumDefaultPairs : 0.0;
+    p.pairs = 1e8 * static_cast<double>(state.range(1));
     std::optional<kov::CorrSumResult> r;
     for (auto _ : state) {
         r = kov::CalcCorrSum(x, n, 1, 0.01, p, {}, {});
@@ -121,11 +122,10 @@ void BM_D2Lorenz(benchmark::State& state) {
 BENCHMARK(BM_D2Lorenz)
     ->ArgNames({"log2n", "budget"})
     ->Args({16, 0})
-    ->Args({16, 1})
-    ->Args({17, 1})
-    ->Args({18, 1})
-    ->Args({19, 1})
-    ->Args({20, 1})
+    ->Args({16, 2})
+    ->Args({16, 20})
+    ->Args({18, 20})
+    ->Args({20, 20})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -241,7 +241,7 @@ struct BudgetFixture {
 TEST(CountCorrSums, EveryPairWhenTheBudgetCoversThem) {
     const BudgetFixture f(Norm::Maximum);
     const double all = static_cast<double>(CorrFarPairs(f.set));
-    for (double budget : {0.0, all}) {
+    for (double budget : {0.0, all / 2, all}) {
         const auto c = CountCorrSums(f.set, CorrBinTable(f.scale), budget, 3, {}, std::stop_token{});
         ASSERT_TRUE(c);
         EXPECT_EQ(c->within, f.exactWithin);
