@@ -818,8 +818,9 @@ std::optional<CorrSumCounts> CountCorrSums(const CorrPairSet& set, const CorrBin
     out.dims = set.dims;
     out.within.assign(size, 0);
     out.among.assign(size, allFar);
-    // Sampling half the pairs or more costs more than counting them all.
-    if (budget <= 0.0 || 2.0 * budget >= allFar) {
+    // Sampling half the pairs or more costs more than counting them all; the boxes need two
+    // coordinates.
+    if (budget <= 0.0 || 2.0 * budget >= allFar || set.dims < 2) {
         const std::optional<CorrPairCounts> counts =
             CountCorrPairs(every, table, threads, progress, stop);
         if (!counts) {
