@@ -33,31 +33,18 @@ std::string checkParams(const CorrSumParams& p, int N, int D) {
     return {};
 }
 
-// The smallest positive nearest-neighbour distance outside the window at dimension m.
-double smallestDistance(const DelayVectors& v, std::int64_t window, double floor,
-                        const std::stop_token& stop) {
-    const KdTree tree(v, Norm::Euclidean);
-    double smallest = std::numeric_limits<double>::infinity();
-    for (std::int64_t i = 0; i < v.count && !stop.stop_requested(); ++i) {
-        smallest = std::min(smallest, tree.nearest(i, window, floor).distance);
-    }
-    return smallest;
-}
-
 // Fills sums, slopes and K2 from the counts of the pairs outside the window.
-void fillCurves(CorrSumResult& r, const CorrPairCounts& counts, double pairs) {
+void fillCurves(CorrSumResult& r, const CorrSumCounts& counts) {
     const int dims = counts.dims;
     const std::size_t bins = r.eps.size();
     r.sums.assign(static_cast<std::size_t>(dims) * bins, 0.0);
-    std::vector<std::uint64_t> below(static_cast<std::size_t>(dims) * bins, 0);
-    for (int k = 0; k < dims; ++k) {
-        std::uint64_t running = 0;
-        for (std::size_t b = 0; b < bins; ++b) {
-            running += counts.far[b * static_cast<std::size_t>(dims) + static_cast<std::size_t>(k)];
-            below[static_cast<std::size_t>(k) * bins + b] = running;
-            r.sums[static_cast<std::size_t>(k) * bins + b] = static_cast<double>(running) / pairs;
-        }
+    r.pairs.assign(r.sums.size(), 0.0);
+    const std::vector<std::uint64_t>& below = counts.within;
+    for (std::size_t i = 0; i < r.sums.size(); ++i) {
+        r.pairs[i] = static_cast<double>(below[i]);
+        r.sums[i] = r.pairs[i] / counts.among[i];
     }
+    r.sampledFrom = counts.sampledFrom < kCorrBins ? counts.sampledFrom : -1;
     const int mMax = dims - 1;
     r.slopes.assign(static_cast<std::size_t>(mMax) * bins, kNaN);
     r.entropy.assign(r.slopes.size(), kNaN);
@@ -191,8 +178,15 @@ std::optional<CorrSumResult> CalcCorrSum(std::span<const double> ts, int N, int 
         r.refusal = "the column is constant";
         return r;
     }
-    const DelayVectors low{x, params.delay, std::max(1, params.dimMax - 2), n};
-    const double smallest = smallestDistance(low, window, kRoundingShare * range, stop);
+    // The smallest positive nearest-neighbour distance outside the window at dimension m - 2.
+    CorrPairSet low;
+    low.x = x;
+    low.n = n;
+    low.delay = params.delay;
+    low.dims = std::max(1, params.dimMax - 2);
+    low.window = window;
+    low.norm = params.norm;
+    const double smallest = CorrSmallestDistance(low, kRoundingShare * range, params.threads, stop);
     if (stop.stop_requested()) {
         return std::nullopt;
     }
@@ -200,7 +194,8 @@ std::optional<CorrSumResult> CalcCorrSum(std::span<const double> ts, int N, int 
         r.refusal = "every pair outside the Theiler window is at distance 0 (up to rounding)";
         return r;
     }
-    const double largest = range * std::sqrt(static_cast<double>(dims));
+    const double largest =
+        params.norm == Norm::Maximum ? range : range * std::sqrt(static_cast<double>(dims));
     // The pair counting's bins start at a single-precision radius.
     if (!(smallest >= std::numeric_limits<float>::min()) ||
         !(largest < std::numeric_limits<float>::max())) {
@@ -217,16 +212,22 @@ std::optional<CorrSumResult> CalcCorrSum(std::span<const double> ts, int N, int 
             std::pow(10.0, scale.logEpsmin + (b + 1) * scale.delta);
     }
     const CorrBinTable table(scale);
-    const std::optional<CorrPairCounts> counts =
-        CountCorrPairs(x, n, params.delay, dims, window, table, params.threads, progress, stop);
+    CorrPairSet set;
+    set.x = x;
+    set.n = n;
+    set.delay = params.delay;
+    set.dims = dims;
+    set.window = window;
+    set.norm = params.norm;
+    const std::optional<CorrSumCounts> counts =
+        CountCorrSums(set, table, params.pairs, params.threads, progress, stop);
     if (!counts) {
         return std::nullopt;
     }
-    const double pairs =
-        0.5 * static_cast<double>(n - window - 1) * static_cast<double>(n - window);
     r.dims = dims;
     r.vectors = n;
-    fillCurves(r, *counts, pairs);
+    r.norm = params.norm;
+    fillCurves(r, *counts);
     AutoCorrSumPlateau(r, params.agreement, params.flatness);
     return r;
 }

@@ -8,8 +8,13 @@
 #include <vector>
 
 #include "maxlyap.h"
+#include "neighbours.h"
 
 namespace kov {
+
+// The default budget of pairs: seconds for a million points on a desktop's cores; every pair
+// of series up to about 89000 points.
+inline constexpr double kCorrSumDefaultPairs = 2e9;
 
 // Parameters of the correlation sums (Grassberger-Procaccia).
 struct CorrSumParams {
@@ -21,6 +26,10 @@ struct CorrSumParams {
         0.1;                // plateau: the three highest slopes agree within this share of the mean
     double flatness = 0.1;  // plateau: each slope within this share of the range's mean
     unsigned threads = 0;   // 0 = every core
+    Norm norm = Norm::Maximum;
+    // Pairs counted above the radius limit of the exact box-assisted count; 0, or a budget
+    // that covers half the pairs or more, counts every pair.
+    double pairs = kCorrSumDefaultPairs;
 
     bool operator==(const CorrSumParams&) const = default;
 };
@@ -39,6 +48,9 @@ struct CorrSumResult {
     std::vector<double> sums;     // C_m(eps_b) at [(m - 1) * eps.size() + b], m = 1 ... dims
     std::vector<double> slopes;   // D_m(eps_b) likewise for m = 1 ... m_max; NaN where undefined
     std::vector<double> entropy;  // ln(C_m / C_(m+1)) / (tau t_sec) likewise; NaN where undefined
+    std::vector<double> pairs;    // pairs within eps_b that C_m(eps_b) rests on, as sums
+    int sampledFrom = -1;         // first grid point whose sums come from the budget; -1: none
+    Norm norm = Norm::Maximum;
     int plateauFirst = -1;        // grid points of the plateau, inclusive; -1 when there is none
     int plateauLast = -1;
     double d2 = 0.0;           // mean slope at m_max over the plateau
@@ -54,6 +66,7 @@ struct CorrSumResult {
     double sum(int m, int b) const { return at(sums, m, b); }
     double slope(int m, int b) const { return at(slopes, m, b); }
     double k2At(int m, int b) const { return at(entropy, m, b); }
+    double pairsAt(int m, int b) const { return at(pairs, m, b); }
 
 private:
     double at(const std::vector<double>& v, int m, int b) const {

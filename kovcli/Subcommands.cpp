@@ -26,8 +26,8 @@ std::span<const Subcommand> subcommands() {
         {"help", "help", nullptr},
         {"info", "info FILE [--sample-time S]", runInfo},
         {"recur",
-         "recur SERIES --delay M --dim D [--column C] [--x-size X] [--y-size Y] [--sample-time S] "
-         "-o FILE.pgm",
+         "recur SERIES --delay M --dim D [--column C] [--x-size X] [--y-size Y] [--plain] "
+         "[--sample-time S] -o FILE.pgm|.png",
          runRecur},
         {"eval", "eval FORMULA [--x V] [--y V] [--z V]", runEval},
         {"flow",
@@ -57,7 +57,8 @@ std::span<const Subcommand> subcommands() {
          runLyapmax},
         {"d2",
          "d2 SERIES --delay M --dim-max D [--theiler W] [--plateau LO:HI] [--column C] "
-         "[--agreement A] [--flatness F] [--sample-time S] [-o FILE [--csv]]",
+         "[--agreement A] [--flatness F] [--norm max|euclid] [--pairs P] [--sample-time S] "
+         "[-o FILE [--csv]]",
          runD2},
         {"mi",
          "mi SERIES [--max-delay N] [--bins B] [--column C] [--sample-time S] [-o FILE [--csv]]",

@@ -258,8 +258,9 @@ void plotLocalSlopes(QPainter& p, PLOTDATA& pd, const CorrSumResult& r, bool ent
         entropy ? (plateau ? 4.0 * std::max(estimate, 1e-3) : hi) : static_cast<double>(dims) + 1.0;
     std::vector<LegendEntry> extra;
     if (plateau) {
-        extra.push_back({entropy ? QString("K2 = %1 nats/unit").arg(estimate, 0, 'f', 4)
-                                 : QString("D2 = %1").arg(estimate, 0, 'f', 3),
+        const QString norm = r.norm == Norm::Maximum ? "maximum norm" : "Euclidean norm";
+        extra.push_back({entropy ? QString("K2 = %1 nats/unit, %2").arg(estimate, 0, 'f', 4).arg(norm)
+                                 : QString("D2 = %1, %2").arg(estimate, 0, 'f', 3).arg(norm),
                          fitPen(f)});
         extra.push_back(bandEntry(r.warning.empty() ? "plateau" : "plateau (D2 unresolvable)"));
     }
