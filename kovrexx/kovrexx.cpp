@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -207,6 +208,28 @@ void refusalBeep(REXXSTRUCT* record) {
     }
 }
 
+// The interpreter sets handlers of its own for the termination signals when a macro starts, and
+// they would stay after it: the program's dispositions are taken before the run and put back after.
+class TerminationDispositions {
+public:
+    TerminationDispositions() {
+        for (std::size_t i = 0; i < kSignals.size(); ++i) {
+            sigaction(kSignals[i], nullptr, &m_saved[i]);
+        }
+    }
+    ~TerminationDispositions() {
+        for (std::size_t i = 0; i < kSignals.size(); ++i) {
+            sigaction(kSignals[i], &m_saved[i], nullptr);
+        }
+    }
+    TerminationDispositions(const TerminationDispositions&) = delete;
+    TerminationDispositions& operator=(const TerminationDispositions&) = delete;
+
+private:
+    static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+    std::array<struct sigaction, 3> m_saved{};
+};
+
 // Runs RunFile with the environment and exit registered; frees the result the interpreter
 // allocated, whatever the outcome.
 MacroResult runMacro(REXXSTRUCT* record) {
@@ -221,6 +244,7 @@ MacroResult runMacro(REXXSTRUCT* record) {
         outcome.StartRc = -kInitialisationError;
         return outcome;
     }
+    const TerminationDispositions dispositions;
     outcome.StartRc =
         static_cast<long>(RexxStart(0, nullptr, program.c_str(), nullptr, kEnvironment,
                                     RXSUBROUTINE, exits, &returnCode, &result));

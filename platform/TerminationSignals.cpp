@@ -17,6 +17,7 @@ TerminationSignals::TerminationSignals(Handler onSignal) : m_onSignal(std::move(
     sigemptyset(&m_signals);
     sigaddset(&m_signals, SIGINT);
     sigaddset(&m_signals, SIGTERM);
+    sigaddset(&m_signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &m_signals, &m_previous);
     m_waiter = std::jthread([this](std::stop_token stop) {
         const timespec poll{0, kPollNanoseconds};
