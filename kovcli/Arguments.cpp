@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "TextNumbers.h"
 #include "Workbench.h"
 #include "kovKernel.h"
 #include "load.h"
@@ -11,6 +12,9 @@
 namespace kovcli {
 
 std::optional<int> ParseIntArgument(std::string_view text) {
+    if (kov::InExponentForm(text)) {
+        return kov::ExponentFormInt(text);
+    }
     const std::string s(text);
     char* end = nullptr;
     const long v = std::strtol(s.c_str(), &end, 10);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,18 @@ void setMacroThread(bool running) {
     g_macroThread = running ? pthread_self() : pthread_t{};
 }
 
+// A function's reply; an argument it refuses, or memory it cannot have, makes the call incorrect,
+// for nothing may be thrown into the interpreter.
+rexx::Reply serve(const rexx::RexxFunction& f, rexx::Args args) {
+    try {
+        return f.serve(args);
+    } catch (const rexx::RefusedNumber&) {
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
 // The one entry point of all 43 functions: the interpreter passes the name as called, which
 // selects the function that serves it. A name of no function or a refused call is an
 // incorrect call (1).
@@ -83,7 +96,7 @@ APIRET APIENTRY KovFunction(PCSZ name, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRI
             continue;
         }
         record->ReturnFlag = 1;
-        const rexx::Reply reply = f.serve(rexx::Args(argv, argc));
+        const rexx::Reply reply = serve(f, rexx::Args(argv, argc));
         if (!reply || result == nullptr || !rexx::SetResult(*result, *reply)) {
             return 1;
         }

@@ -221,7 +221,8 @@ int LoadKovIni(PREFERENCES& pref, const std::filesystem::path& file, Shell& shel
     pref.yPos = numberValue(entries, "YPOS", "10");
     pref.cxClient = numberValue(entries, "XSIZE", "600");
     pref.cyClient = numberValue(entries, "YSIZE", "450");
-    pref.Max_Dim_E = numberValue(entries, "MAXDIM", "10");
+    // Held to the slider's range: a larger value would size every analysis that uses it.
+    pref.Max_Dim_E = std::clamp(numberValue(entries, "MAXDIM", "10"), 0, kMaxDimLimit);
     pref.SizeFlag =
         lookup(entries, "CREATIONFLAGS", "1", kNumberMax) == "1" ? kSizeFlagMaximized : 0;
     return 0;

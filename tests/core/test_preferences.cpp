@@ -76,7 +76,7 @@ TEST_F(Prefs, ValuesAndNumberRules) {
     EXPECT_EQ(p.yPos, 0);
     EXPECT_EQ(p.cxClient, 800);
     EXPECT_EQ(p.cyClient, 450);
-    EXPECT_EQ(p.Max_Dim_E, 45);
+    EXPECT_EQ(p.Max_Dim_E, kMaxDimLimit);  // held to the slider's range
     EXPECT_EQ(p.SizeFlag, 0u);
     EXPECT_EQ(p.Filter.size(), 48u);
     EXPECT_EQ(p.LoadingPath, "/srv/series dir");
