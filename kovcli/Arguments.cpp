@@ -32,6 +32,7 @@ kov::BlockPtr ReadSeriesFile(kov::HEADER& header, kov::SeriesFormat& format) {
     std::string refusal;
     kov::READEROPTIONS options;
     options.Refusal = [&refusal](const std::string& why) { refusal = why; };
+    options.Notice = [](const std::string& what) { std::fprintf(stderr, "%s\n", what.c_str()); };
     kov::BlockPtr series = kov::LoadNLD(header, format, options);
     if (!series) {
         std::fputs("Wrong file format or file seems to be damaged !!\n", stderr);

@@ -36,6 +36,9 @@ struct READEROPTIONS {
     // Receives why a file that a reader recognised was refused (a damaged interval, a table
     // beyond the growth limit, binary data); none = silent.
     std::function<void(const std::string&)> Refusal;
+    // Receives what a load that succeeded must still say (a file shorter than its header
+    // claims); none = silent.
+    std::function<void(const std::string&)> Notice;
     // Receives the fraction of the file read so far (0 ... 1), now and then during a long read.
     std::function<void(double)> Progress;
     // A stop request ends the read at its next check with no series.
@@ -51,6 +54,9 @@ inline constexpr const char* kBinaryDataText = "The file holds binary data, not 
 inline constexpr const char* kWavRateText =
     "The WAV file's sampling rate or channel count is not one this program reads (the workbench "
     "reads 11025 samples per second)";
+
+// The notice of an NLD file that holds `present` of the `claimed` samples its header gives.
+std::string ShortDataText(std::size_t present, std::size_t claimed);
 
 // The options of the converter's readers (report on standard output, any WAV rate, writable).
 READEROPTIONS ConverterReaderOptions();

@@ -56,6 +56,7 @@ Workbench::Workbench(Shell& shell, std::filesystem::path iniFile)
         READEROPTIONS options;
         options.Beeper = &m_shell;
         options.Refusal = [this](const std::string& why) { m_loadRefusal = why; };
+        options.Notice = [this](const std::string& what) { m_loadNotice = what; };
         return LoadNLD(h, format, options);
     };
     m_saver = [this](HEADER& h, const KOVRECORDS& r, Shell& shell) {
@@ -328,6 +329,7 @@ void Workbench::seriesReady() {
 int Workbench::loadSeries(bool withMessage) {
     HEADER& h = m_rec.Store.Header;
     m_loadRefusal.clear();
+    m_loadNotice.clear();
     const bool fits = FileNameFits(h.FileName);
     if (!fits) {
         m_loadRefusal = kFileNameTooLongText;
@@ -344,6 +346,10 @@ int Workbench::loadSeries(bool withMessage) {
     m_rec.Store.Pts.TSMatrix = ts;
     m_rec.Store.Pts.BAKMatrix = ts;
     h.Size_Org = h.Size;
+    if (!m_loadNotice.empty()) {
+        m_rec.CtrlText.AddText_2 = m_loadNotice;  // a short file says so in the status line
+        showStatusTexts();
+    }
     GetPointMemory();
     if (withMessage) {
         CheckHeader(h, m_shell);

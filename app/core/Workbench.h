@@ -186,6 +186,7 @@ private:
     std::function<void()> m_siblingStarter;
     Loader m_loader;
     std::string m_loadRefusal;
+    std::string m_loadNotice;
     Saver m_saver;
     Output* m_output = nullptr;
     MacroStarter m_macroStarter;
