@@ -644,7 +644,7 @@ LyapunovResult Lyapunov_main(const LyapunovInput& input, const LyapunovProgress&
     setup.jmax = counts.jmax;
     setup.maxRows = N;
     setup.scalmx = Get_scalmx(x, range.amin, range.amax, counts.n) * kLyaGridExtent / 100;
-    setup.divcon = std::log(2.0) * 1 * input.t_sec;
+    setup.divcon = std::log(2.0) * 1 * TimeUnit(input.t_sec);
 
     int shown = -1;
     auto onRound = [&](int j1) {

@@ -49,6 +49,12 @@ kov::BlockPtr LoadSeriesArgument(const std::string& file, kov::HEADER& header) {
     kov::BlockPtr series = ReadSeriesFile(header, format);
     if (series) {
         kov::CheckHeaderRexx(header);
+        if (!kov::IsTimeInterval(header.t_sec)) {
+            std::fprintf(stderr,
+                         "warning: the sampling interval %g is no length of time; figures per "
+                         "time unit are per sample\n",
+                         header.t_sec);
+        }
     }
     return series;
 }

@@ -1,5 +1,7 @@
 #include "Kov_memory.h"
 
+#include <cmath>
+
 namespace kov {
 
 namespace {
@@ -48,5 +50,9 @@ int FreeMatrix(STORE& store, const JobStateReset& resetJobStates) {
     store.Pts.BAKMatrix.reset();  // the same block as loaded, released with it
     return FreeResizeMatrix(store, resetJobStates);
 }
+
+bool IsTimeInterval(double t_sec) { return std::isnormal(t_sec) && t_sec > 0.0; }
+
+double TimeUnit(double t_sec) { return IsTimeInterval(t_sec) ? t_sec : 1.0; }
 
 }  // namespace kov
