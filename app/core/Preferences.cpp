@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -228,23 +229,35 @@ int LoadKovIni(PREFERENCES& pref, const std::filesystem::path& file, Shell& shel
     return 0;
 }
 
-int SavePosition(const PREFERENCES& pref, const std::filesystem::path& file) {
+int SavePosition(const PREFERENCES& pref, const std::filesystem::path& file,
+                 std::string* refusal) {
+    std::string why = SettingsWriteRefusal(file, homeDirectory());
     std::error_code ec;
-    if (file.has_parent_path()) {
+    if (why.empty() && file.has_parent_path()) {
         std::filesystem::create_directories(file.parent_path(), ec);
     }
-    // Another process may save at the same time: its lines must survive the merge.
-    const std::filesystem::path target = ReplacementTarget(file);
-    const FileLock lock(target);
+    // Another process may save at the same time: its lines must survive the merge. The file is
+    // looked at once more under the lock, which sits beside it in its own folder.
+    std::optional<FileLock> lock;
+    if (why.empty()) {
+        lock.emplace(file);
+        why = SettingsWriteRefusal(file, homeDirectory());
+    }
+    if (!why.empty()) {
+        if (refusal != nullptr) {
+            *refusal = std::move(why);
+        }
+        return 0;
+    }
     std::vector<std::string> lines;
-    if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
-        std::optional<std::vector<std::string>> read = ReadTextLines(target);
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+        std::optional<std::vector<std::string>> read = ReadTextLines(file);
         if (!read) {
             return 0;  // a file that cannot be merged is left as it is
         }
         lines = std::move(*read);
     }
-    ReplaceTextFile(target, mergeLines(std::move(lines), positionEntries(pref)));
+    ReplaceTextFile(file, mergeLines(std::move(lines), positionEntries(pref)));
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "ControlText.h"
 #include "FiniteSeries.h"
@@ -464,7 +465,12 @@ void Workbench::startupArguments(const std::vector<std::string>& arguments) {
 
 void Workbench::close() {
     if (!m_iniFile.empty()) {
-        SavePosition(m_rec.Pref, m_iniFile);
+        std::string refusal;
+        SavePosition(m_rec.Pref, m_iniFile, &refusal);
+        if (!refusal.empty()) {
+            // On the way out no dialog may hold the program: the reason goes to standard error.
+            std::fprintf(stderr, "Kovalin: %s\n", refusal.c_str());
+        }
     }
     m_rec.PaintFlag = 0;
     FreeMatrix();
