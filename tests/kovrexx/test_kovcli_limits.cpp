@@ -63,7 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"ExponentFormBeyondTheIntRange", 1024, "say SETDELAY(1e10)\n", 40,
                   "     1 +++ say SETDELAY(1e10)\n"},
         LimitCase{"ExponentFormFraction", 1024, "say SETEMBEDDINGDIM(1.5e0)\n", 40,
-                  "     1 +++ say SETEMBEDDINGDIM(1.5e0)\n"}),
+                  "     1 +++ say SETEMBEDDINGDIM(1.5e0)\n"},
+        // Halted before the macro thread's stack runs out, without a trace of every level.
+        LimitCase{"EndlessRecursion", 1024,
+                  "say 'before'\ncall r 1\nexit 0\nr: procedure\n  call r arg(1) + 1\n", 11,
+                  "before\n"}),
     [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
 
 }  // namespace

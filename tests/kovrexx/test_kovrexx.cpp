@@ -403,6 +403,17 @@ TEST(KovRexx, MacroThatCannotRunReportsItsError) {
     EXPECT_EQ(kov::InstallHandler(&main.rexx).StartRc, -3);
 }
 
+// A macro that recurses without end is halted before the stack of its thread runs out: it ends
+// with error 11 and the next macro runs as ever.
+TEST(KovRexx, EndlessRecursionEndsWithError11AndTheSessionGoesOn) {
+    FakeMainSide main;
+    const kov::MacroResult deep =
+        main.run("call r 1\nexit 0\nr: procedure\n  call r arg(1) + 1\n");
+    EXPECT_TRUE(deep.Started);
+    EXPECT_EQ(deep.StartRc, -11);
+    EXPECT_EQ(main.run("return 5").ReturnCode, 5);
+}
+
 TEST(KovRexx, RegistrationsEndWithTheMacroAndASecondRunWorks) {
     FakeMainSide main;
     for (int i = 0; i < 2; ++i) {
