@@ -51,4 +51,17 @@ void TerminationSignals::deliver(int signal) {
     }
 }
 
+bool WithTerminationSignalsOpen(const std::function<bool()>& start) {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    sigset_t previous;
+    pthread_sigmask(SIG_UNBLOCK, &signals, &previous);
+    const bool started = start();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return started;
+}
+
 }  // namespace kov

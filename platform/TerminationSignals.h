@@ -38,4 +38,8 @@ private:
     std::jthread m_waiter;
 };
 
+// Runs `start` with the termination signals unblocked on the calling thread, so that a program
+// it starts (which inherits the mask) can still be ended by them. Returns what `start` returns.
+bool WithTerminationSignalsOpen(const std::function<bool()>& start);
+
 }  // namespace kov
