@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "TextNumbers.h"
 #include "Workbench.h"
 #include "kovKernel.h"
 #include "load.h"
@@ -11,6 +12,9 @@
 namespace kovcli {
 
 std::optional<int> ParseIntArgument(std::string_view text) {
+    if (kov::InExponentForm(text)) {
+        return kov::ExponentFormInt(text);
+    }
     const std::string s(text);
     char* end = nullptr;
     const long v = std::strtol(s.c_str(), &end, 10);
@@ -28,6 +32,7 @@ kov::BlockPtr ReadSeriesFile(kov::HEADER& header, kov::SeriesFormat& format) {
     std::string refusal;
     kov::READEROPTIONS options;
     options.Refusal = [&refusal](const std::string& why) { refusal = why; };
+    options.Notice = [](const std::string& what) { std::fprintf(stderr, "%s\n", what.c_str()); };
     kov::BlockPtr series = kov::LoadNLD(header, format, options);
     if (!series) {
         std::fputs("Wrong file format or file seems to be damaged !!\n", stderr);
@@ -45,6 +50,12 @@ kov::BlockPtr LoadSeriesArgument(const std::string& file, kov::HEADER& header,
     kov::BlockPtr series = ReadSeriesFile(header, format);
     if (series && input.workbenchCut) {
         kov::CheckHeaderRexx(header);
+        if (!kov::IsTimeInterval(header.t_sec)) {
+            std::fprintf(stderr,
+                         "warning: the sampling interval %g is no length of time; figures per "
+                         "time unit are per sample\n",
+                         header.t_sec);
+        }
     }
     if (series && input.sampleTime) {
         header.t_sec = *input.sampleTime;

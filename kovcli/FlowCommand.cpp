@@ -1,10 +1,12 @@
 // kovcli flow [--x F] [--y F] [--z F] [--size N] [--accuracy E] [--dt H] [--start X,Y,Z]
 // [--ascii] -o FILE: integrates a flow as the workbench's generator does and writes the series.
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "TextNumbers.h"
 #include "VerbOptions.h"
 #include "flow.h"
 #include "load.h"
@@ -78,6 +80,13 @@ int runFlow(std::span<char* const> args) {
             if (!readStart(value, deq)) {
                 return usageError("--start needs three numbers X,Y,Z");
             }
+        } else if (field == &deq.ndata && kov::InExponentForm(value)) {
+            // The size's own rule reads only the leading digits: "1e6" would be one row.
+            const std::optional<int> rows = kov::ExponentFormInt(value);
+            if (!rows) {
+                return usageError("--size needs a whole number of rows");
+            }
+            *field = std::to_string(*rows);
         } else {
             *field = value;
         }

@@ -326,6 +326,9 @@ BlockPtr ReadNldData(PieceReader& in, std::size_t fileBytes, const NldLayout& la
     if (!block) {
         return nullptr;
     }
+    if (dataBytes / sampleBytes < samples && options.Notice) {
+        options.Notice(ShortDataText(dataBytes / sampleBytes, samples));
+    }
     if (layout.sample == NldSample::Double) {
         const std::size_t perChunk = kChunkBytes / sizeof(double);
         for (std::size_t done = 0; done < samples; done += perChunk) {
@@ -607,6 +610,11 @@ FilePtr StandardInputCopy() {
 }
 
 }  // namespace
+
+std::string ShortDataText(std::size_t present, std::size_t claimed) {
+    return "The file holds " + std::to_string(present) + " of the " + std::to_string(claimed) +
+           " samples its header gives; the missing ones are filled in";
+}
 
 READEROPTIONS ConverterReaderOptions() {
     READEROPTIONS options;

@@ -41,6 +41,9 @@ struct READEROPTIONS {
     // Receives why a file that a reader recognised was refused (a damaged interval, a table
     // beyond the growth limit, binary data); none = silent.
     std::function<void(const std::string&)> Refusal;
+    // Receives what a load that succeeded must still say (a file shorter than its header
+    // claims); none = silent.
+    std::function<void(const std::string&)> Notice;
     // Receives the fraction of the file read so far (0 ... 1), now and then during a long read.
     std::function<void(double)> Progress;
     // A stop request ends the read at its next check with no series.
@@ -56,6 +59,9 @@ inline constexpr const char* kBinaryDataText = "The file holds binary data, not 
 // Followed by libsndfile's or EDFlib's own reason.
 inline constexpr const char* kWavFaultText = "The WAV file cannot be decoded: ";
 inline constexpr const char* kEdfFaultText = "The EDF/BDF file cannot be read: ";
+
+// The notice of an NLD file that holds `present` of the `claimed` samples its header gives.
+std::string ShortDataText(std::size_t present, std::size_t claimed);
 
 // The options of the converter's readers (report on standard output, any WAV rate, writable).
 READEROPTIONS ConverterReaderOptions();

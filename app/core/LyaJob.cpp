@@ -166,8 +166,11 @@ public:
     }
 
 private:
-    // A run that counted no reference point (Size 0) holds no estimate at all.
-    bool hasResult(const LyapunovResult& result) const override { return result.Size > 0; }
+    // A run that counted no reference point (Size 0) holds no estimate at all, nor does one
+    // whose fit became singular (its rows are all zeros).
+    bool hasResult(const LyapunovResult& result) const override {
+        return result.Size > 0 && !result.singularFit;
+    }
     void deliver(Workbench& wb, Outcome& outcome) override {
         KOVRECORDS& r = wb.records();
         r.Store.Pts.LYAMatrix = std::move(outcome.result.LYAMatrix);
