@@ -55,11 +55,11 @@ TEST(KovcliLimits, AnIntervalThatIsNoTimeGivesFiguresPerSample) {
     h.t_sec = 1.0;
     ASSERT_EQ(SaveNLD(h, x), 0);
     const std::string text = slurp(dir / "one.nld");
-    const std::string interval = "\n1.000000\n";
+    const std::string interval = "BYTE\n1\n";  // the interval line after the sample format
     ASSERT_NE(text.find(interval), std::string::npos);
     for (const char* line : {"abc", "1e-320"}) {
         std::string changed = text;
-        changed.replace(text.find(interval), interval.size(), "\n" + std::string(line) + "\n");
+        changed.replace(text.find(interval), interval.size(), "BYTE\n" + std::string(line) + "\n");
         std::ofstream(dir / (std::string(line) + ".nld"), std::ios::binary) << changed;
     }
     const CliRun perSecond = RunKovcliIn(dir.path(), "lyapmax one.nld --delay 1 --dim 2");
