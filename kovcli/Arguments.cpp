@@ -48,17 +48,20 @@ kov::BlockPtr LoadSeriesArgument(const std::string& file, kov::HEADER& header,
     header.FileName = file;
     kov::SeriesFormat format = kov::SeriesFormat::Nld;
     kov::BlockPtr series = ReadSeriesFile(header, format);
-    if (series && input.workbenchCut) {
-        kov::CheckHeaderRexx(header);
-        if (!kov::IsTimeInterval(header.t_sec)) {
-            std::fprintf(stderr,
-                         "warning: the sampling interval %g is no length of time; figures per "
-                         "time unit are per sample\n",
-                         header.t_sec);
-        }
+    if (!series) {
+        return series;
     }
-    if (series && input.sampleTime) {
+    if (input.workbenchCut) {
+        kov::CheckHeaderRexx(header);
+    }
+    if (input.sampleTime) {
         header.t_sec = *input.sampleTime;
+    }
+    if (!kov::IsTimeInterval(header.t_sec)) {
+        std::fprintf(stderr,
+                     "warning: the sampling interval %g is no length of time; figures per "
+                     "time unit are per sample\n",
+                     header.t_sec);
     }
     return series;
 }
