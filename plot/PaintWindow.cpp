@@ -2,7 +2,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "EstimatorJobs.h"
+#include "EstimatorRecords.h"
 #include "PlotFrame.h"
 #include "plot.h"
 

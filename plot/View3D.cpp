@@ -8,7 +8,6 @@
 #include <limits>
 
 #include "LineRaster.h"
-#include "PlotMouse.h"
 #include "PlotFrame.h"
 #include "PlotStyle.h"
 #include "Traces.h"
