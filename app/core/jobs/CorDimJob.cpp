@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "AnalysisJob.h"
 #include "JobHelpers.h"
 
 namespace kov {
@@ -12,23 +13,32 @@ namespace kov {
 namespace {
 
 // What the worker hands back through its WM_CLOSE: its copy of the record with the results.
-struct CorDimRun {
-    CORDIMSTRUCT record;
-    CorrIntOutcome outcome;
-};
+using CorDimRun = RecordRun<CORDIMSTRUCT, CorrIntOutcome>;
 
 // CorrDimDlgProc: "Correlation Dimension (Thread Control)". Its Stop ends the worker and
 // releases the results.
-class CorDimWindow : public ThreadControl {
+class CorDimWindow : public AnalysisJob {
 public:
-    CorDimWindow() : ThreadControl(DLG_CORDIM, "Correlation Dimension (Thread Control)") {}
+    CorDimWindow()
+        : AnalysisJob({.commands = {305},
+                       .dialogId = DLG_CORDIM,
+                       .title = "Correlation Dimension (Thread Control)",
+                       .doneCode = kDoneCorDim,
+                       .state = {&KOVRECORDS::CorDim, &CORDIMSTRUCT::Crtl},
+                       .saveFlag = &SAVESTRUCT::Cordim,
+                       .refusalCaption = "Correlation Dimension",
+                       .refusalIcon = MsgIcon::Error,
+                       .stop = JobStop::EndsRunning,
+                       .progressMessage = WM_USER_PROGRESS}) {}
 
-    CommandResult start(Workbench& wb);
-    void handle(Workbench& wb, const Message& m) override;
+    CommandResult start(Workbench& wb, bool withDialog) override;
 
 private:
-    void stop(Workbench& wb);
-    void deliver(Workbench& wb);
+    void deliver(Workbench& wb) override;
+    // A run without a result always carries its refusal.
+    std::string dropRun() override { return TakeRunRefusal(m_run); }
+    void stopped(Workbench& wb) override;
+    void progress(Workbench& wb, const Message& m) override;
 
     std::shared_ptr<CorDimRun> m_run;
     int m_vOld = 0;
@@ -36,7 +46,7 @@ private:
 
 bool embeddingSet(const STORE& s) { return s.Emb.Used_delay != 0 && s.Emb.Used_dim_E != 0; }
 
-CommandResult CorDimWindow::start(Workbench& wb) {
+CommandResult CorDimWindow::start(Workbench& wb, bool /*withDialog*/) {
     KOVRECORDS& r = wb.records();
     const HEADER& h = r.Store.Header;
     if (h.Size <= 0 || h.ndim <= 0 || !r.Store.Pts.TSMatrix || !embeddingSet(r.Store)) {
@@ -58,11 +68,7 @@ CommandResult CorDimWindow::start(Workbench& wb) {
     m_vOld = 0;
 
     // The worker reads only its own copies and writes only its run's record.
-    auto run = std::make_shared<CorDimRun>();
-    run->record = c;
-    run->record.pTs = nullptr;
-    run->record.pHeader = nullptr;
-    run->record.pStat = nullptr;
+    auto run = NewRecordRun<CorrIntOutcome>(c);
     m_run = run;
     BlockPtr ts = r.Store.Pts.TSMatrix;
     const int rows = h.Size;
@@ -73,20 +79,15 @@ CommandResult CorDimWindow::start(Workbench& wb) {
         };
         run->outcome =
             corrint(std::as_const(*ts).values(), rows, cols, run->record, {}, progress, stop);
-        if (run->outcome.stopped || stop.stop_requested()) {
-            return;
-        }
-        link.post(WM_CLOSE, run->outcome.done() ? 1 : 0);
+        PostRunEnd(link, run->outcome, stop);
     };
     return open(wb, std::move(body), r.Store.Threads.tidcordim) ? CommandResult::Started
                                                                 : CommandResult::Refused;
 }
 
-// Stop: the worker ends at its next check; the results go and the state is 0.
-void CorDimWindow::stop(Workbench& wb) {
+// After Stop: the results go.
+void CorDimWindow::stopped(Workbench& wb) {
     KOVRECORDS& r = wb.records();
-    stopRun(wb, r.CorDim.Crtl);
-    m_run.reset();
     PTSSTR& p = r.Store.Pts;
     p.CORMatrix.reset();
     p.CORTMatrix.reset();
@@ -120,38 +121,10 @@ void CorDimWindow::deliver(Workbench& wb) {
     m_run.reset();
 }
 
-void CorDimWindow::handle(Workbench& wb, const Message& m) {
-    KOVRECORDS& r = wb.records();
-    switch (m.msg) {
-        case WM_COMMAND:
-            if (m.mp1 == DID_CANCEL && r.CorDim.Crtl == 3) {
-                stop(wb);
-            } else if (m.mp1 == DID_OK) {
-                dismiss(wb);
-            }
-            break;
-        case WM_USER_PROGRESS:
-            if (fromCurrentRun(m) && m.mp1 != m_vOld) {
-                m_vOld = static_cast<int>(m.mp1);
-                wb.shell().setProgress(DLG_CORDIM, m_vOld);
-            }
-            break;
-        case WM_CLOSE:
-            if (!fromCurrentRun(m)) {
-                break;
-            }
-            if (m.mp1 == 0) {
-                // A run without a result always carries its refusal.
-                const std::string refusal = m_run->outcome.refusal;
-                m_run.reset();
-                closeRefused(wb, r.CorDim.Crtl, refusal, "Correlation Dimension", MsgIcon::Error);
-                break;
-            }
-            deliver(wb);
-            closeDelivered(wb, r.CorDim.Crtl, kDoneCorDim);
-            break;
-        default:
-            break;
+void CorDimWindow::progress(Workbench& wb, const Message& m) {
+    if (m.mp1 != m_vOld) {
+        m_vOld = static_cast<int>(m.mp1);
+        wb.shell().setProgress(DLG_CORDIM, m_vOld);
     }
 }
 
@@ -197,15 +170,7 @@ void CheckCDPopup(Shell& shell, const CORDIMSTRUCT& corDim) {
 }
 
 void RegisterCorDim(Registry& registry) {
-    auto window = std::make_shared<CorDimWindow>();
-    registry.addWindow(window);
-    registry.addCommand(305, [window](Workbench& wb, std::intptr_t) { return window->start(wb); });
-
-    registry.addCompletion(JobCompletion(kDoneCorDim, 305,
-                                         StateDone(&KOVRECORDS::CorDim, &CORDIMSTRUCT::Crtl),
-                                         SetSaveFlag(&SAVESTRUCT::Cordim)));
-
-    registry.addReset([](KOVRECORDS& r) { r.CorDim.Crtl = 0; });
+    RegisterJob(registry, std::make_shared<CorDimWindow>());
     // The stored matrices have neps rows in use and int_dim + 1 columns; dim_E already holds the
     // next run's dimension while that run is on its way.
     registry.addResultShapes([](const KOVRECORDS& r, RESULTSHAPES& s) {

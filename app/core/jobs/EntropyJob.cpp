@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "AnalysisJob.h"
 #include "JobHelpers.h"
 #include "entropy.h"
 
@@ -12,29 +13,42 @@ namespace kov {
 namespace {
 
 // What the worker hands back through its WM_CLOSE: its copy of the record with the results.
-struct EntropyRun {
-    KESTRUCT record;
-    EntropyOutcome outcome;
-};
+using EntropyRun = RecordRun<KESTRUCT, EntropyOutcome>;
 
 // KEDlgProc: "Kolmogorov Entropy (Thread Control)". Its Stop ends the worker and releases the
 // result.
-class EntropyWindow : public ThreadControl {
+class EntropyWindow : public AnalysisJob {
 public:
-    EntropyWindow() : ThreadControl(DLG_ENTROPY, "Kolmogorov Entropy (Thread Control)") {}
+    EntropyWindow()
+        : AnalysisJob({.commands = {317},
+                       .dialogId = DLG_ENTROPY,
+                       .title = "Kolmogorov Entropy (Thread Control)",
+                       .doneCode = kDoneEntropy,
+                       .state = {&KOVRECORDS::Entropy, &KESTRUCT::Crtl},
+                       .saveFlag = &SAVESTRUCT::Entropy,
+                       .refusalCaption = "Kolmogorov Entropy",
+                       .refusalIcon = MsgIcon::Error,
+                       .stop = JobStop::EndsRunning,
+                       .progressMessage = WM_USER_PROGRESS}) {}
 
-    CommandResult start(Workbench& wb);
-    void handle(Workbench& wb, const Message& m) override;
+    CommandResult start(Workbench& wb, bool withDialog) override;
+    // A run that stored no record is not offered for plotting or saving.
+    CompletionRule completion() const override;
 
 private:
-    void stop(Workbench& wb);
-    void finish(Workbench& wb);
+    void finish(Workbench& wb, bool withResult) override;
+    void deliver(Workbench& wb) override;
+    // A run without a result always carries its refusal.
+    std::string dropRun() override { return TakeRunRefusal(m_run); }
+    void stopped(Workbench& wb) override;
+    void progress(Workbench& wb, const Message& m) override;
+    void other(Workbench& wb, const Message& m) override;
 
     std::shared_ptr<EntropyRun> m_run;
     int m_vOld = 0;
 };
 
-CommandResult EntropyWindow::start(Workbench& wb) {
+CommandResult EntropyWindow::start(Workbench& wb, bool /*withDialog*/) {
     KOVRECORDS& r = wb.records();
     const HEADER& h = r.Store.Header;
     const MAIN_EMB_PARAMETERS& e = r.Store.Emb;
@@ -57,11 +71,7 @@ CommandResult EntropyWindow::start(Workbench& wb) {
     m_vOld = 0;
 
     // The worker reads only its own copies and writes only its run's record.
-    auto run = std::make_shared<EntropyRun>();
-    run->record = k;
-    run->record.pTs = nullptr;
-    run->record.pHeader = nullptr;
-    run->record.pStat = nullptr;
+    auto run = NewRecordRun<EntropyOutcome>(k);
     m_run = run;
     BlockPtr ts = r.Store.Pts.TSMatrix;
     const int rows = h.Size;
@@ -72,21 +82,16 @@ CommandResult EntropyWindow::start(Workbench& wb) {
         callbacks.estimating = [&link] { link.post(WM_USER_FOUND); };
         run->outcome =
             Entropy_main(std::as_const(*ts).values(), rows, cols, run->record, callbacks, stop);
-        if (run->outcome.stopped || stop.stop_requested()) {
-            return;
-        }
-        link.post(WM_CLOSE, run->outcome.done() ? 1 : 0);
+        PostRunEnd(link, run->outcome, stop);
     };
     const bool started = open(wb, std::move(body), r.Store.Threads.tidEntropy);
     wb.shell().setItemText(DLG_ENTROPY, kEntropyPhaseText, "Calculating average, please wait...");
     return started ? CommandResult::Started : CommandResult::Refused;
 }
 
-// Stop: the worker ends at its next check; the result goes and the state is 0.
-void EntropyWindow::stop(Workbench& wb) {
+// After Stop: the result goes.
+void EntropyWindow::stopped(Workbench& wb) {
     KOVRECORDS& r = wb.records();
-    stopRun(wb, r.Entropy.Crtl);
-    m_run.reset();
     r.Store.Pts.KEMatrix.reset();
     r.Store.Saving.Entropy = 2;
 }
@@ -94,24 +99,19 @@ void EntropyWindow::stop(Workbench& wb) {
 // The worker is done: the records and the three means are stored, the state is 2 and 905 is
 // posted. Without a single record the main window ignores 905, so the run is ended here as a
 // failure: no table is kept and a waiting macro is released with ReturnFlag 0.
-void EntropyWindow::finish(Workbench& wb) {
+void EntropyWindow::finish(Workbench& wb, bool withResult) {
+    if (!withResult) {
+        refused(wb);
+        return;
+    }
+    deliver(wb);
     KOVRECORDS& r = wb.records();
-    const KESTRUCT& done = m_run->record;
-    KESTRUCT& k = r.Entropy;
-    k.size = done.size;
-    k.Entropy_exact = done.Entropy_exact;
-    k.standard = done.standard;
-    k.plain_standard = done.plain_standard;
-    r.Store.Stat.KE_time = m_run->outcome.runSeconds;
-    const bool recorded = done.size > 0;
-    if (recorded) {
-        r.Store.Pts.KEMatrix = m_run->outcome.KEMatrix;
-    } else {
+    const bool recorded = r.Entropy.size > 0;
+    if (!recorded) {
         r.Store.Pts.KEMatrix.reset();
         r.Store.Saving.Entropy = 2;
     }
-    m_run.reset();
-    k.Crtl = 2;
+    r.Entropy.Crtl = 2;
     postCompletion(wb, kDoneEntropy);
     if (recorded) {
         closeFinished(wb);
@@ -124,62 +124,48 @@ void EntropyWindow::finish(Workbench& wb) {
                           MsgButtons::Ok, MsgIcon::Error);
 }
 
-void EntropyWindow::handle(Workbench& wb, const Message& m) {
+// The records, the three means and the table of a run that stored a record.
+void EntropyWindow::deliver(Workbench& wb) {
     KOVRECORDS& r = wb.records();
-    switch (m.msg) {
-        case WM_COMMAND:
-            if (m.mp1 == DID_CANCEL && r.Entropy.Crtl == 3) {
-                stop(wb);
-            } else if (m.mp1 == DID_OK) {
-                dismiss(wb);
-            }
-            break;
-        case WM_USER_PROGRESS:
-            // The slider moves in steps of at least 3 %.
-            if (fromCurrentRun(m) && m.mp1 >= m_vOld + 3) {
-                m_vOld = static_cast<int>(m.mp1);
-                wb.shell().setProgress(DLG_ENTROPY, m_vOld);
-            }
-            break;
-        case WM_USER_FOUND:
-            if (fromCurrentRun(m)) {
-                wb.shell().setItemText(DLG_ENTROPY, kEntropyPhaseText,
-                                       "Calculating Kolmogorov Entropy.");
-            }
-            break;
-        case WM_CLOSE:
-            if (!fromCurrentRun(m)) {
-                break;
-            }
-            if (m.mp1 == 0) {
-                // A run without a result always carries its refusal.
-                const std::string refusal = m_run->outcome.refusal;
-                m_run.reset();
-                closeRefused(wb, r.Entropy.Crtl, refusal, "Kolmogorov Entropy", MsgIcon::Error);
-                break;
-            }
-            finish(wb);
-            break;
-        default:
-            break;
+    const KESTRUCT& done = m_run->record;
+    KESTRUCT& k = r.Entropy;
+    k.size = done.size;
+    k.Entropy_exact = done.Entropy_exact;
+    k.standard = done.standard;
+    k.plain_standard = done.plain_standard;
+    r.Store.Stat.KE_time = m_run->outcome.runSeconds;
+    if (done.size > 0) {
+        r.Store.Pts.KEMatrix = m_run->outcome.KEMatrix;
     }
+    m_run.reset();
+}
+
+void EntropyWindow::progress(Workbench& wb, const Message& m) {
+    // The slider moves in steps of at least 3 %.
+    if (m.mp1 >= m_vOld + 3) {
+        m_vOld = static_cast<int>(m.mp1);
+        wb.shell().setProgress(DLG_ENTROPY, m_vOld);
+    }
+}
+
+void EntropyWindow::other(Workbench& wb, const Message& m) {
+    if (m.msg == WM_USER_FOUND && fromCurrentRun(m)) {
+        wb.shell().setItemText(DLG_ENTROPY, kEntropyPhaseText, "Calculating Kolmogorov Entropy.");
+    }
+}
+
+CompletionRule EntropyWindow::completion() const {
+    CompletionRule done = AnalysisJob::completion();
+    done.finished = [](const Workbench& wb) {
+        return wb.records().Entropy.Crtl == 2 && wb.records().Entropy.size != 0;
+    };
+    return done;
 }
 
 }  // namespace
 
 void RegisterEntropy(Registry& registry) {
-    auto window = std::make_shared<EntropyWindow>();
-    registry.addWindow(window);
-    registry.addCommand(317, [window](Workbench& wb, std::intptr_t) { return window->start(wb); });
-
-    registry.addCompletion(JobCompletion(
-        kDoneEntropy, 317,
-        [](const Workbench& wb) {
-            return wb.records().Entropy.Crtl == 2 && wb.records().Entropy.size != 0;
-        },
-        SetSaveFlag(&SAVESTRUCT::Entropy)));
-
-    registry.addReset([](KOVRECORDS& r) { r.Entropy.Crtl = 0; });
+    RegisterJob(registry, std::make_shared<EntropyWindow>());
     registry.addResultShapes(
         [](const KOVRECORDS& r, RESULTSHAPES& s) { s.Ke_size = r.Entropy.size; });
 }

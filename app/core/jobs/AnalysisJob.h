@@ -1,0 +1,101 @@
+#pragma once
+
+// The template of an analysis job. An analysis is a table row (AnalysisRow: its commands, its
+// thread-control window, completion code, state word, save flag and refusal caption) and a class
+// on AnalysisJob that starts its worker and stores the result. The message switch of the window,
+// the registration, Stop, finish, dismiss and reset are written here once.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CommandTable.h"
+#include "ThreadControl.h"
+
+namespace kov {
+
+// A job's state word in the records: 0/1 not calculated, 3 running, 2 done.
+class StateWord {
+public:
+    template <class Record>
+    StateWord(Record KOVRECORDS::*record, int Record::*word)
+        : m_word([record, word](KOVRECORDS& r) -> int& { return r.*record.*word; }) {}
+    // A word kept outside the records (an analysis added without a record of its own).
+    explicit StateWord(std::function<int&(KOVRECORDS&)> word) : m_word(std::move(word)) {}
+
+    int& operator()(KOVRECORDS& r) const { return m_word(r); }
+    // The records a completion test reads are the workbench's own, never a constant object.
+    int operator()(const KOVRECORDS& r) const { return m_word(const_cast<KOVRECORDS&>(r)); }
+
+private:
+    std::function<int&(KOVRECORDS&)> m_word;
+};
+
+// What "Stop" (DID_CANCEL) of the thread-control window does.
+enum class JobStop {
+    EndsRun,      // ends an open run (the state word goes to 0); with none open only the window goes
+    EndsRunning,  // as EndsRun, but only while the state word reads 3; the run's results go too
+    EndsWorker,   // always ends the worker; the state word goes to 0
+    HidesWindow,  // only hides the window (3 becomes 1); the run still reports. OK does the same.
+};
+
+struct AnalysisRow {
+    std::vector<int> commands{};  // menu commands that start the job; the first is its menu item
+    int macroCommand = 0;        // the direct form a macro sends (no parameter window); 0: none
+    int dialogId = 0;            // the thread-control window
+    std::string title{};          // its title
+    int doneCode = 0;            // completion code posted with the result
+    StateWord state;             // the job's state word
+    int SAVESTRUCT::*saveFlag = nullptr;  // set to 1 on completion; nullptr: none
+    std::string refusalCaption{};  // caption of the message box of a run without a result
+    MsgIcon refusalIcon = MsgIcon::Information;
+    JobStop stop = JobStop::EndsRun;
+    int progressMessage = 0;  // the worker's progress post (only the current run's); 0: none
+};
+
+class AnalysisJob : public ThreadControl {
+public:
+    explicit AnalysisJob(AnalysisRow row);
+
+    const AnalysisRow& row() const { return m_row; }
+    // The commands of the row: `withDialog` is false for the macro's direct form.
+    virtual CommandResult start(Workbench& wb, bool withDialog) = 0;
+    // The one message switch: Stop and OK, the worker's progress and its WM_CLOSE.
+    void handle(Workbench& wb, const Message& m) final;
+    // The completion rule: code, state 2, the menu item's availability and check mark, the save
+    // flag.
+    virtual CompletionRule completion() const;
+    // The results are discarded: the state word goes to 0.
+    virtual void reset(KOVRECORDS& r) const { m_row.state(r) = 0; }
+
+protected:
+    // The worker's WM_CLOSE: with a result it is stored (deliver) and the job closes as done;
+    // without one the run closes as refused.
+    virtual void finish(Workbench& wb, bool withResult);
+    // Stores the run's result in the records and drops the run.
+    virtual void deliver(Workbench& wb) = 0;
+    // Drops the run's outcome and returns the refusal it carries (empty without one).
+    virtual std::string dropRun() = 0;
+    // A run without a result: the state word goes to 0, the window closes, the refusal is shown.
+    virtual void refused(Workbench& wb);
+    // DID_CANCEL, by the row's JobStop.
+    virtual void stop(Workbench& wb);
+    // After Stop ended the run: releases what the run had left in the store.
+    virtual void stopped(Workbench& /*wb*/) {}
+    // The row's progress message of the current run.
+    virtual void progress(Workbench& /*wb*/, const Message& /*m*/) {}
+    // Any other message of the window.
+    virtual void other(Workbench& /*wb*/, const Message& /*m*/) {}
+
+    int& state(Workbench& wb) const;
+
+private:
+    AnalysisRow m_row;
+};
+
+// Registers the job: its window, its commands, its completion rule and its reset.
+void RegisterJob(Registry& registry, std::shared_ptr<AnalysisJob> job);
+
+}  // namespace kov
