@@ -63,6 +63,9 @@ void AnalysisJob::stop(Workbench& wb) {
             word = 0;
             dropRun();
             break;
+        case JobStop::Dismisses:
+            dismiss(wb);
+            break;
         case JobStop::HidesWindow:
             // Only a running job is left going; a late press must not forget a finished one.
             if (word == 3) {

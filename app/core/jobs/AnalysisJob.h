@@ -39,6 +39,7 @@ enum class JobStop {
     EndsRunning,  // as EndsRun, but only while the state word reads 3; the run's results go too
     EndsWorker,   // always ends the worker; the state word goes to 0
     HidesWindow,  // only hides the window (3 becomes 1); the run still reports. OK does the same.
+    Dismisses,    // only hides the window, the state word unchanged; the run still reports
 };
 
 struct AnalysisRow {

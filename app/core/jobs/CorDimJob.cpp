@@ -56,11 +56,7 @@ CommandResult CorDimWindow::start(Workbench& wb, bool /*withDialog*/) {
     if (c.Crtl == 3) {
         return resumeRunning(wb);
     }
-    c.pTs = &r.Store.Pts;
-    c.pHeader = &r.Store.Header;
-    c.pStat = &r.Store.Stat;
-    c.hwndParent = kMainWindow;
-    c.hwnd = DLG_CORDIM;
+    AttachRecord(c, r.Store, DLG_CORDIM);
     c.delay = r.Store.Emb.Used_delay;
     c.used_dim_E = r.Store.Emb.Used_dim_E;
     c.dim_E = r.Pref.Max_Dim_E;

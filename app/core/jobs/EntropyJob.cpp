@@ -60,13 +60,9 @@ CommandResult EntropyWindow::start(Workbench& wb, bool /*withDialog*/) {
     if (k.Crtl == 3) {
         return resumeRunning(wb);
     }
-    k.pTs = &r.Store.Pts;
+    AttachRecord(k, r.Store, DLG_ENTROPY);
     k.delay = e.Used_delay;
     k.dim_E = e.Used_dim_E;
-    k.pStat = &r.Store.Stat;
-    k.pHeader = &r.Store.Header;
-    k.hwndParent = kMainWindow;
-    k.hwnd = DLG_ENTROPY;
     k.Crtl = 3;
     m_vOld = 0;
 

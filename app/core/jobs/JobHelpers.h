@@ -42,6 +42,17 @@ std::string TakeRefusal(std::shared_ptr<Outcome>& outcome) {
     return refusal;
 }
 
+// The store's pointers and the window numbers a job's record carries: `window` is its
+// thread-control window, the main window its parent.
+template <class Record>
+void AttachRecord(Record& rec, STORE& store, int window) {
+    rec.pTs = &store.Pts;
+    rec.pHeader = &store.Header;
+    rec.pStat = &store.Stat;
+    rec.hwndParent = kMainWindow;
+    rec.hwnd = window;
+}
+
 // A run that works on its own copy of the job's record (its pointers into the store cleared)
 // and hands back the copy with its outcome.
 template <class Record, class Outcome>

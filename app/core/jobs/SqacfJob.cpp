@@ -63,11 +63,7 @@ CommandResult SqAcfWindow::start(Workbench& wb, bool /*withDialog*/) {
     if (r.AcfMode.Status != 2 || !acf) {
         return CommandResult::Refused;
     }
-    job.pTs = &r.Store.Pts;
-    job.pStat = &r.Store.Stat;
-    job.pHeader = &r.Store.Header;
-    job.hwndParent = kMainWindow;
-    job.hwnd = DLG_SQACF;
+    AttachRecord(job, r.Store, DLG_SQACF);
     job.Crtl = 3;
     m_shown = 0;
     auto outcome = std::make_shared<SqAcfOutcome>();
