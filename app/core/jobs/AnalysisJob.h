@@ -5,14 +5,18 @@
 // on AnalysisJob that starts its worker and stores the result. The message switch of the window,
 // the registration, Stop, finish, dismiss and reset are written here once.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "CommandTable.h"
 #include "ThreadControl.h"
+#include "Workbench.h"
 
 namespace kov {
 
@@ -98,5 +102,69 @@ private:
 
 // Registers the job: its window, its commands, its completion rule and its reset.
 void RegisterJob(Registry& registry, std::shared_ptr<AnalysisJob> job);
+
+// An analysis of the loaded series that is its row and two functions: `compute` runs on the
+// worker over the series (N rows of D columns, row by row) and returns the result, `store`
+// puts the result and its run time into the records on the main thread. It is refused
+// without a series, brings its window forward while it runs, and takes no parameters.
+template <class Result>
+class ComputeJob : public AnalysisJob {
+public:
+    using Compute = std::function<Result(std::span<const double> ts, int N, int D,
+                                         std::stop_token stop)>;
+    using Store = std::function<void(KOVRECORDS& r, Result&& result, float seconds)>;
+
+    ComputeJob(AnalysisRow row, Compute compute, Store store)
+        : AnalysisJob(std::move(row)), m_compute(std::move(compute)), m_store(std::move(store)) {}
+
+    CommandResult start(Workbench& wb, bool /*withDialog*/) override {
+        const STORE& s = wb.store();
+        if (s.Header.Size <= 0 || s.Header.ndim <= 0 || !s.Pts.TSMatrix) {
+            return CommandResult::Refused;
+        }
+        int& word = state(wb);
+        if (word == 3) {
+            return resumeRunning(wb);
+        }
+        word = 3;
+        auto outcome = std::make_shared<Outcome>();
+        m_outcome = outcome;
+        const BlockPtr ts = s.Pts.TSMatrix;
+        const int N = s.Header.Size;
+        const int D = s.Header.ndim;
+        WorkerBody body = [outcome, ts, N, D, compute = m_compute](std::stop_token stop,
+                                                                   const WorkerLink& link) {
+            const float t1 = ProcessClockSeconds();
+            Result result = compute(ts->values(), N, D, stop);
+            if (stop.stop_requested()) {
+                return;
+            }
+            outcome->seconds = ProcessClockSeconds() - t1;
+            outcome->result = std::move(result);
+            link.post(WM_CLOSE, 1);
+        };
+        return open(wb, std::move(body), m_tid) ? CommandResult::Started : CommandResult::Refused;
+    }
+
+private:
+    struct Outcome {
+        Result result;
+        float seconds = 0.0f;
+    };
+
+    void deliver(Workbench& wb) override {
+        m_store(wb.records(), std::move(m_outcome->result), m_outcome->seconds);
+        m_outcome.reset();
+    }
+    std::string dropRun() override {
+        m_outcome.reset();
+        return {};
+    }
+
+    Compute m_compute;
+    Store m_store;
+    std::shared_ptr<Outcome> m_outcome;
+    std::uint32_t m_tid = 0;
+};
 
 }  // namespace kov
