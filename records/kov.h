@@ -17,10 +17,10 @@
 #include "EventSemaphore.h"
 #include "Kov_memory.h"
 #include "Prediction.h"
+#include "RexxStruct.h"  // REXXSTRUCT, the record shared with the macro host
 #include "dimension.h"
 #include "entropy.h"
 #include "flow.h"
-#include "RexxStruct.h"  // REXXSTRUCT, the record shared with the macro host
 #include "lyapunov.h"
 #include "lyapunov_bifurcation.h"
 #include "mut_inf.h"

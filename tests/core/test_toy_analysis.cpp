@@ -49,17 +49,16 @@ void RegisterMean(Registry& registry, const std::shared_ptr<MeanRecord>& rec) {
                     .title = "Mean (Thread Control)",
                     .doneCode = kDoneMean,
                     .state = StateWord([rec](KOVRECORDS&) -> int& { return rec->Crtl; })};
-    RegisterJob(registry,
-                std::make_shared<ComputeJob<std::vector<double>>>(
-                    std::move(row),
-                    [](std::span<const double> ts, int N, int D, std::stop_token) {
-                        return ColumnMeans(ts, N, D);
-                    },
-                    [rec](KOVRECORDS&, std::vector<double>&& means, float) {
-                        rec->means = std::move(means);
-                    }));
-    registry.addPlot(JobPlot(kCmdPlotMean, kPlotFktMean, 0,
-                             [rec](const Workbench&) { return rec->Crtl == 2; }));
+    RegisterJob(registry, std::make_shared<ComputeJob<std::vector<double>>>(
+                              std::move(row),
+                              [](std::span<const double> ts, int N, int D, std::stop_token) {
+                                  return ColumnMeans(ts, N, D);
+                              },
+                              [rec](KOVRECORDS&, std::vector<double>&& means, float) {
+                                  rec->means = std::move(means);
+                              }));
+    registry.addPlot(
+        JobPlot(kCmdPlotMean, kPlotFktMean, 0, [rec](const Workbench&) { return rec->Crtl == 2; }));
     registry.addStatusText(kCmdPlotMean, [rec](const KOVRECORDS&) {
         return CTRLTEXT{"Mean of " + std::to_string(rec->means.size()) + " columns", "", ""};
     });

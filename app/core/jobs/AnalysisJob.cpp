@@ -90,7 +90,8 @@ CompletionRule AnalysisJob::completion() const {
 void RegisterJob(Registry& registry, std::shared_ptr<AnalysisJob> job) {
     registry.addWindow(job);
     for (int id : job->row().commands) {
-        registry.addCommand(id, [job](Workbench& wb, std::intptr_t) { return job->start(wb, true); });
+        registry.addCommand(id,
+                            [job](Workbench& wb, std::intptr_t) { return job->start(wb, true); });
     }
     if (job->row().macroCommand != 0) {
         registry.addCommand(job->row().macroCommand,
@@ -98,6 +99,9 @@ void RegisterJob(Registry& registry, std::shared_ptr<AnalysisJob> job) {
     }
     registry.addCompletion(job->completion());
     registry.addReset([job](KOVRECORDS& r) { job->reset(r); });
+    if (job->row().shapes) {
+        registry.addResultShapes(job->row().shapes);
+    }
 }
 
 }  // namespace kov

@@ -39,7 +39,7 @@ private:
 
 // What "Stop" (DID_CANCEL) of the thread-control window does.
 enum class JobStop {
-    EndsRun,      // ends an open run (the state word goes to 0); with none open only the window goes
+    EndsRun,      // ends an open run (state word 0); with none open only the window goes
     EndsRunning,  // as EndsRun, but only while the state word reads 3; the run's results go too
     EndsWorker,   // always ends the worker; the state word goes to 0
     HidesWindow,  // only hides the window (3 becomes 1); the run still reports. OK does the same.
@@ -48,12 +48,13 @@ enum class JobStop {
 
 struct AnalysisRow {
     std::vector<int> commands{};  // menu commands that start the job; the first is its menu item
-    int macroCommand = 0;        // the direct form a macro sends (no parameter window); 0: none
-    int dialogId = 0;            // the thread-control window
+    int macroCommand = 0;         // the direct form a macro sends (no parameter window); 0: none
+    int dialogId = 0;             // the thread-control window
     std::string title{};          // its title
-    int doneCode = 0;            // completion code posted with the result
-    StateWord state;             // the job's state word
+    int doneCode = 0;             // completion code posted with the result
+    StateWord state;              // the job's state word
     int SAVESTRUCT::*saveFlag = nullptr;  // set to 1 on completion; nullptr: none
+    ShapesHook shapes{};  // the result's shapes the export reads from the record; empty: none
     std::string refusalCaption{};  // caption of the message box of a run without a result
     MsgIcon refusalIcon = MsgIcon::Information;
     JobStop stop = JobStop::EndsRun;
@@ -100,7 +101,8 @@ private:
     AnalysisRow m_row;
 };
 
-// Registers the job: its window, its commands, its completion rule and its reset.
+// Registers the job: its window, its commands, its completion rule, its reset and its result's
+// shapes.
 void RegisterJob(Registry& registry, std::shared_ptr<AnalysisJob> job);
 
 // An analysis of the loaded series that is its row and two functions: `compute` runs on the
@@ -110,8 +112,8 @@ void RegisterJob(Registry& registry, std::shared_ptr<AnalysisJob> job);
 template <class Result>
 class ComputeJob : public AnalysisJob {
 public:
-    using Compute = std::function<Result(std::span<const double> ts, int N, int D,
-                                         std::stop_token stop)>;
+    using Compute =
+        std::function<Result(std::span<const double> ts, int N, int D, std::stop_token stop)>;
     using Store = std::function<void(KOVRECORDS& r, Result&& result, float seconds)>;
 
     ComputeJob(AnalysisRow row, Compute compute, Store store)

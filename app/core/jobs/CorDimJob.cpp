@@ -26,6 +26,13 @@ public:
                        .doneCode = kDoneCorDim,
                        .state = {&KOVRECORDS::CorDim, &CORDIMSTRUCT::Crtl},
                        .saveFlag = &SAVESTRUCT::Cordim,
+                       // The stored matrices have neps rows in use and int_dim + 1 columns; dim_E
+                       // already holds the next run's dimension while that run is on its way.
+                       .shapes =
+                           [](const KOVRECORDS& r, RESULTSHAPES& s) {
+                               s.Cordim_neps = r.CorDim.neps;
+                               s.Cordim_dim_E = r.CorDim.int_dim;
+                           },
                        .refusalCaption = "Correlation Dimension",
                        .refusalIcon = MsgIcon::Error,
                        .stop = JobStop::EndsRunning,
@@ -167,12 +174,6 @@ void CheckCDPopup(Shell& shell, const CORDIMSTRUCT& corDim) {
 
 void RegisterCorDim(Registry& registry) {
     RegisterJob(registry, std::make_shared<CorDimWindow>());
-    // The stored matrices have neps rows in use and int_dim + 1 columns; dim_E already holds the
-    // next run's dimension while that run is on its way.
-    registry.addResultShapes([](const KOVRECORDS& r, RESULTSHAPES& s) {
-        s.Cordim_neps = r.CorDim.neps;
-        s.Cordim_dim_E = r.CorDim.int_dim;
-    });
 
     registry.addPlot(corDimPlot(433, 14, 9021));
     registry.addPlot(corDimPlot(432, 13, 9020));

@@ -20,16 +20,18 @@ using EntropyRun = RecordRun<KESTRUCT, EntropyOutcome>;
 class EntropyWindow : public AnalysisJob {
 public:
     EntropyWindow()
-        : AnalysisJob({.commands = {317},
-                       .dialogId = DLG_ENTROPY,
-                       .title = "Kolmogorov Entropy (Thread Control)",
-                       .doneCode = kDoneEntropy,
-                       .state = {&KOVRECORDS::Entropy, &KESTRUCT::Crtl},
-                       .saveFlag = &SAVESTRUCT::Entropy,
-                       .refusalCaption = "Kolmogorov Entropy",
-                       .refusalIcon = MsgIcon::Error,
-                       .stop = JobStop::EndsRunning,
-                       .progressMessage = WM_USER_PROGRESS}) {}
+        : AnalysisJob(
+              {.commands = {317},
+               .dialogId = DLG_ENTROPY,
+               .title = "Kolmogorov Entropy (Thread Control)",
+               .doneCode = kDoneEntropy,
+               .state = {&KOVRECORDS::Entropy, &KESTRUCT::Crtl},
+               .saveFlag = &SAVESTRUCT::Entropy,
+               .shapes = [](const KOVRECORDS& r, RESULTSHAPES& s) { s.Ke_size = r.Entropy.size; },
+               .refusalCaption = "Kolmogorov Entropy",
+               .refusalIcon = MsgIcon::Error,
+               .stop = JobStop::EndsRunning,
+               .progressMessage = WM_USER_PROGRESS}) {}
 
     CommandResult start(Workbench& wb, bool withDialog) override;
     // A run that stored no record is not offered for plotting or saving.
@@ -162,8 +164,6 @@ CompletionRule EntropyWindow::completion() const {
 
 void RegisterEntropy(Registry& registry) {
     RegisterJob(registry, std::make_shared<EntropyWindow>());
-    registry.addResultShapes(
-        [](const KOVRECORDS& r, RESULTSHAPES& s) { s.Ke_size = r.Entropy.size; });
 }
 
 }  // namespace kov

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Embedding.h"
 #include "AnalysisJob.h"
+#include "Embedding.h"
 #include "JobHelpers.h"
 
 namespace kov {
@@ -47,6 +47,11 @@ public:
                        .title = "Fill-factor (Thread Control)",
                        .doneCode = kDoneFillFactor,
                        .state = {&KOVRECORDS::Embedding, &EMBEDDING::Status},
+                       .shapes =
+                           [](const KOVRECORDS& r, RESULTSHAPES& shapes) {
+                               shapes.Emb_Lenght = r.Embedding.Lenght;
+                               shapes.Emb_dim_E = r.Embedding.dim_E;
+                           },
                        .refusalCaption = "Kovalin",
                        .refusalIcon = MsgIcon::Error,
                        .progressMessage = WM_CONTROL}) {}
@@ -219,10 +224,6 @@ void RegisterFillFactor(Registry& registry) {
     registry.addSeriesReady([](KOVRECORDS& r) {
         r.Embedding.Status = 1;
         SetEmbeddingDefaults(r.Embedding);
-    });
-    registry.addResultShapes([](const KOVRECORDS& r, RESULTSHAPES& shapes) {
-        shapes.Emb_Lenght = r.Embedding.Lenght;
-        shapes.Emb_dim_E = r.Embedding.dim_E;
     });
 
     registry.addPlot(JobPlot(418, 3, 9014, [](const Workbench& wb) {

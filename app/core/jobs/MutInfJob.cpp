@@ -30,6 +30,8 @@ public:
                        .doneCode = kDoneMutualInformation,
                        .state = {&KOVRECORDS::Mutinf, &MUT_INF_STR::Crtl},
                        .saveFlag = &SAVESTRUCT::Mut_inf,
+                       .shapes = [](const KOVRECORDS& r,
+                                    RESULTSHAPES& s) { s.Mut_inf_size = r.Mutinf.size; },
                        .refusalCaption = "Mutual Information:",
                        .refusalIcon = MsgIcon::Information,
                        .stop = JobStop::EndsRun,
@@ -121,10 +123,6 @@ void MutInfWindow::progress(Workbench& wb, const Message& m) {
 
 }  // namespace
 
-void RegisterMutInf(Registry& registry) {
-    RegisterJob(registry, std::make_shared<MutInfWindow>());
-    registry.addResultShapes(
-        [](const KOVRECORDS& r, RESULTSHAPES& shapes) { shapes.Mut_inf_size = r.Mutinf.size; });
-}
+void RegisterMutInf(Registry& registry) { RegisterJob(registry, std::make_shared<MutInfWindow>()); }
 
 }  // namespace kov

@@ -34,15 +34,17 @@ void takeRecommendation(Workbench& wb);
 class FnbWindow : public AnalysisJob {
 public:
     FnbWindow()
-        : AnalysisJob({.commands = {307},
-                       .dialogId = DLG_FNB,
-                       .title = "Prediction Error (Thread Control)",
-                       .doneCode = kDonePrediction,
-                       .state = {&KOVRECORDS::Fnb, &FNBSTRUCT::Crtl},
-                       .refusalCaption = "Kovalin",
-                       .refusalIcon = MsgIcon::Error,
-                       .stop = JobStop::EndsWorker,
-                       .progressMessage = WM_USER_PROGRESS}) {}
+        : AnalysisJob(
+              {.commands = {307},
+               .dialogId = DLG_FNB,
+               .title = "Prediction Error (Thread Control)",
+               .doneCode = kDonePrediction,
+               .state = {&KOVRECORDS::Fnb, &FNBSTRUCT::Crtl},
+               .shapes = [](const KOVRECORDS& r, RESULTSHAPES& s) { s.Fnb_Size = r.Fnb.Size; },
+               .refusalCaption = "Kovalin",
+               .refusalIcon = MsgIcon::Error,
+               .stop = JobStop::EndsWorker,
+               .progressMessage = WM_USER_PROGRESS}) {}
 
     CommandResult start(Workbench& wb, bool withDialog) override;
     // The recommendation becomes the embedding in use; the autocorrelation's items follow.
@@ -161,8 +163,6 @@ void takeRecommendation(Workbench& wb) {
 
 void RegisterPrediction(Registry& registry) {
     RegisterJob(registry, std::make_shared<FnbWindow>());
-    registry.addResultShapes(
-        [](const KOVRECORDS& r, RESULTSHAPES& shapes) { shapes.Fnb_Size = r.Fnb.Size; });
 }
 
 }  // namespace kov

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "RecurSettings.h"
 #include "AnalysisJob.h"
+#include "RecurSettings.h"
 #include "Workbench.h"
 #include "recur.h"
 

@@ -30,6 +30,8 @@ public:
                        .doneCode = kDoneSvd,
                        .state = {&KOVRECORDS::SvdStruct, &SVDSTRUCT::Crtl},
                        .saveFlag = &SAVESTRUCT::Svd,
+                       .shapes = [](const KOVRECORDS& r,
+                                    RESULTSHAPES& s) { s.Svd_size = r.SvdStruct.size; },
                        .refusalCaption = "Singular Value Decomposition:",
                        .refusalIcon = MsgIcon::Information,
                        .stop = JobStop::HidesWindow}) {}
@@ -139,10 +141,6 @@ void SvdWindow::deliver(Workbench& wb) {
 
 }  // namespace
 
-void RegisterSvd(Registry& registry) {
-    RegisterJob(registry, std::make_shared<SvdWindow>());
-    registry.addResultShapes(
-        [](const KOVRECORDS& r, RESULTSHAPES& shapes) { shapes.Svd_size = r.SvdStruct.size; });
-}
+void RegisterSvd(Registry& registry) { RegisterJob(registry, std::make_shared<SvdWindow>()); }
 
 }  // namespace kov
