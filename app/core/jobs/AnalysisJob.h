@@ -105,6 +105,57 @@ private:
 // shapes.
 void RegisterJob(Registry& registry, std::shared_ptr<AnalysisJob> job);
 
+// A job whose worker runs on its own copy of the job's record, its pointers into the store
+// cleared, and hands back the copy with its Outcome (which says whether it `stopped`, whether
+// it is `done()`, and carries its `refusal`).
+template <class Record, class Outcome>
+class RecordRunJob : public AnalysisJob {
+public:
+    using AnalysisJob::AnalysisJob;
+
+protected:
+    struct Run {
+        Record record;
+        Outcome outcome;
+    };
+    using Compute =
+        std::function<Outcome(std::span<const double> ts, int rows, int cols, Record& record,
+                              const WorkerLink& link, std::stop_token stop)>;
+
+    // Starts the worker on a copy of `record` over the series; false when no thread could be
+    // created. The worker posts nothing once stopped, else WM_CLOSE with 1 when done.
+    bool startRun(Workbench& wb, const Record& record, std::uint32_t& tid, Compute compute) {
+        auto run = std::make_shared<Run>();
+        run->record = record;
+        run->record.pTs = nullptr;
+        run->record.pHeader = nullptr;
+        run->record.pStat = nullptr;
+        m_run = run;
+        const BlockPtr ts = wb.store().Pts.TSMatrix;
+        const int rows = wb.store().Header.Size;
+        const int cols = wb.store().Header.ndim;
+        WorkerBody body = [run, ts, rows, cols, compute = std::move(compute)](
+                              std::stop_token stop, const WorkerLink& link) {
+            run->outcome =
+                compute(std::as_const(*ts).values(), rows, cols, run->record, link, stop);
+            if (run->outcome.stopped || stop.stop_requested()) {
+                return;
+            }
+            link.post(WM_CLOSE, run->outcome.done() ? 1 : 0);
+        };
+        return open(wb, std::move(body), tid);
+    }
+
+    // A run without a result always carries its refusal.
+    std::string dropRun() override {
+        std::string refusal = m_run ? m_run->outcome.refusal : std::string();
+        m_run.reset();
+        return refusal;
+    }
+
+    std::shared_ptr<Run> m_run;
+};
+
 // An analysis of the loaded series that is its row and two functions: `compute` runs on the
 // worker over the series (N rows of D columns, row by row) and returns the result, `store`
 // puts the result and its run time into the records on the main thread. It is refused

@@ -12,42 +12,36 @@ namespace kov {
 
 namespace {
 
-// What the worker hands back through its WM_CLOSE: its copy of the record with the results.
-using CorDimRun = RecordRun<CORDIMSTRUCT, CorrIntOutcome>;
-
 // CorrDimDlgProc: "Correlation Dimension (Thread Control)". Its Stop ends the worker and
 // releases the results.
-class CorDimWindow : public AnalysisJob {
+class CorDimWindow : public RecordRunJob<CORDIMSTRUCT, CorrIntOutcome> {
 public:
     CorDimWindow()
-        : AnalysisJob({.commands = {305},
-                       .dialogId = DLG_CORDIM,
-                       .title = "Correlation Dimension (Thread Control)",
-                       .doneCode = kDoneCorDim,
-                       .state = {&KOVRECORDS::CorDim, &CORDIMSTRUCT::Crtl},
-                       .saveFlag = &SAVESTRUCT::Cordim,
-                       // The stored matrices have neps rows in use and int_dim + 1 columns; dim_E
-                       // already holds the next run's dimension while that run is on its way.
-                       .shapes =
-                           [](const KOVRECORDS& r, RESULTSHAPES& s) {
-                               s.Cordim_neps = r.CorDim.neps;
-                               s.Cordim_dim_E = r.CorDim.int_dim;
-                           },
-                       .refusalCaption = "Correlation Dimension",
-                       .refusalIcon = MsgIcon::Error,
-                       .stop = JobStop::EndsRunning,
-                       .progressMessage = WM_USER_PROGRESS}) {}
+        : RecordRunJob({.commands = {305},
+                        .dialogId = DLG_CORDIM,
+                        .title = "Correlation Dimension (Thread Control)",
+                        .doneCode = kDoneCorDim,
+                        .state = {&KOVRECORDS::CorDim, &CORDIMSTRUCT::Crtl},
+                        .saveFlag = &SAVESTRUCT::Cordim,
+                        // The stored matrices have neps rows in use and int_dim + 1 columns; dim_E
+                        // already holds the next run's dimension while that run is on its way.
+                        .shapes =
+                            [](const KOVRECORDS& r, RESULTSHAPES& s) {
+                                s.Cordim_neps = r.CorDim.neps;
+                                s.Cordim_dim_E = r.CorDim.int_dim;
+                            },
+                        .refusalCaption = "Correlation Dimension",
+                        .refusalIcon = MsgIcon::Error,
+                        .stop = JobStop::EndsRunning,
+                        .progressMessage = WM_USER_PROGRESS}) {}
 
     CommandResult start(Workbench& wb, bool withDialog) override;
 
 private:
     void deliver(Workbench& wb) override;
-    // A run without a result always carries its refusal.
-    std::string dropRun() override { return TakeRunRefusal(m_run); }
     void stopped(Workbench& wb) override;
     void progress(Workbench& wb, const Message& m) override;
 
-    std::shared_ptr<CorDimRun> m_run;
     int m_vOld = 0;
 };
 
@@ -71,21 +65,16 @@ CommandResult CorDimWindow::start(Workbench& wb, bool /*withDialog*/) {
     m_vOld = 0;
 
     // The worker reads only its own copies and writes only its run's record.
-    auto run = NewRecordRun<CorrIntOutcome>(c);
-    m_run = run;
-    BlockPtr ts = r.Store.Pts.TSMatrix;
-    const int rows = h.Size;
-    const int cols = h.ndim;
-    WorkerBody body = [run, ts, rows, cols](std::stop_token stop, const WorkerLink& link) {
-        const CorrIntProgress progress = [&link](int percent) {
-            link.post(WM_USER_PROGRESS, percent);
-        };
-        run->outcome =
-            corrint(std::as_const(*ts).values(), rows, cols, run->record, {}, progress, stop);
-        PostRunEnd(link, run->outcome, stop);
-    };
-    return open(wb, std::move(body), r.Store.Threads.tidcordim) ? CommandResult::Started
-                                                                : CommandResult::Refused;
+    const bool started =
+        startRun(wb, c, r.Store.Threads.tidcordim,
+                 [](std::span<const double> ts, int rows, int cols, CORDIMSTRUCT& record,
+                    const WorkerLink& link, std::stop_token stop) {
+                     const CorrIntProgress progress = [&link](int percent) {
+                         link.post(WM_USER_PROGRESS, percent);
+                     };
+                     return corrint(ts, rows, cols, record, {}, progress, stop);
+                 });
+    return started ? CommandResult::Started : CommandResult::Refused;
 }
 
 // After Stop: the results go.

@@ -12,15 +12,12 @@ namespace kov {
 
 namespace {
 
-// What the worker hands back through its WM_CLOSE: its copy of the record with the results.
-using EntropyRun = RecordRun<KESTRUCT, EntropyOutcome>;
-
 // KEDlgProc: "Kolmogorov Entropy (Thread Control)". Its Stop ends the worker and releases the
 // result.
-class EntropyWindow : public AnalysisJob {
+class EntropyWindow : public RecordRunJob<KESTRUCT, EntropyOutcome> {
 public:
     EntropyWindow()
-        : AnalysisJob(
+        : RecordRunJob(
               {.commands = {317},
                .dialogId = DLG_ENTROPY,
                .title = "Kolmogorov Entropy (Thread Control)",
@@ -40,13 +37,10 @@ public:
 private:
     void finish(Workbench& wb, bool withResult) override;
     void deliver(Workbench& wb) override;
-    // A run without a result always carries its refusal.
-    std::string dropRun() override { return TakeRunRefusal(m_run); }
     void stopped(Workbench& wb) override;
     void progress(Workbench& wb, const Message& m) override;
     void other(Workbench& wb, const Message& m) override;
 
-    std::shared_ptr<EntropyRun> m_run;
     int m_vOld = 0;
 };
 
@@ -69,20 +63,15 @@ CommandResult EntropyWindow::start(Workbench& wb, bool /*withDialog*/) {
     m_vOld = 0;
 
     // The worker reads only its own copies and writes only its run's record.
-    auto run = NewRecordRun<EntropyOutcome>(k);
-    m_run = run;
-    BlockPtr ts = r.Store.Pts.TSMatrix;
-    const int rows = h.Size;
-    const int cols = h.ndim;
-    WorkerBody body = [run, ts, rows, cols](std::stop_token stop, const WorkerLink& link) {
-        EntropyCallbacks callbacks;
-        callbacks.progress = [&link](int percent) { link.post(WM_USER_PROGRESS, percent); };
-        callbacks.estimating = [&link] { link.post(WM_USER_FOUND); };
-        run->outcome =
-            Entropy_main(std::as_const(*ts).values(), rows, cols, run->record, callbacks, stop);
-        PostRunEnd(link, run->outcome, stop);
-    };
-    const bool started = open(wb, std::move(body), r.Store.Threads.tidEntropy);
+    const bool started = startRun(
+        wb, k, r.Store.Threads.tidEntropy,
+        [](std::span<const double> ts, int rows, int cols, KESTRUCT& record, const WorkerLink& link,
+           std::stop_token stop) {
+            EntropyCallbacks callbacks;
+            callbacks.progress = [&link](int percent) { link.post(WM_USER_PROGRESS, percent); };
+            callbacks.estimating = [&link] { link.post(WM_USER_FOUND); };
+            return Entropy_main(ts, rows, cols, record, callbacks, stop);
+        });
     wb.shell().setItemText(DLG_ENTROPY, kEntropyPhaseText, "Calculating average, please wait...");
     return started ? CommandResult::Started : CommandResult::Refused;
 }

@@ -53,39 +53,6 @@ void AttachRecord(Record& rec, STORE& store, int window) {
     rec.hwnd = window;
 }
 
-// A run that works on its own copy of the job's record (its pointers into the store cleared)
-// and hands back the copy with its outcome.
-template <class Record, class Outcome>
-struct RecordRun {
-    Record record;
-    Outcome outcome;
-};
-template <class Outcome, class Record>
-std::shared_ptr<RecordRun<Record, Outcome>> NewRecordRun(const Record& record) {
-    auto run = std::make_shared<RecordRun<Record, Outcome>>();
-    run->record = record;
-    run->record.pTs = nullptr;
-    run->record.pHeader = nullptr;
-    run->record.pStat = nullptr;
-    return run;
-}
-// The refusal of a RecordRun's outcome (empty without one); the run is dropped.
-template <class Run>
-std::string TakeRunRefusal(std::shared_ptr<Run>& run) {
-    std::string refusal = run ? run->outcome.refusal : std::string();
-    run.reset();
-    return refusal;
-}
-// The end of a RecordRun's worker: nothing is posted once stopped; otherwise WM_CLOSE carries 1
-// when the outcome is done.
-template <class Outcome>
-void PostRunEnd(const WorkerLink& link, const Outcome& outcome, std::stop_token stop) {
-    if (outcome.stopped || stop.stop_requested()) {
-        return;
-    }
-    link.post(WM_CLOSE, outcome.done() ? 1 : 0);
-}
-
 // A job whose transform needs a power of two refuses any other series length (a macro can set
 // one with SETTSLENGTH) with a message under `caption`. True when the length is usable.
 bool LengthIsPowerOfTwo(Workbench& wb, const char* caption);
