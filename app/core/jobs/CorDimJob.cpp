@@ -12,6 +12,13 @@ namespace kov {
 
 namespace {
 
+// The stored matrices have neps rows in use and int_dim + 1 columns; dim_E already holds the
+// next run's dimension while that run is on its way.
+void corDimShapes(const KOVRECORDS& r, RESULTSHAPES& s) {
+    s.Cordim_neps = r.CorDim.neps;
+    s.Cordim_dim_E = r.CorDim.int_dim;
+}
+
 // CorrDimDlgProc: "Correlation Dimension (Thread Control)". Its Stop ends the worker and
 // releases the results.
 class CorDimWindow : public RecordRunJob<CORDIMSTRUCT, CorrIntOutcome> {
@@ -23,13 +30,7 @@ public:
                         .doneCode = kDoneCorDim,
                         .state = {&KOVRECORDS::CorDim, &CORDIMSTRUCT::Crtl},
                         .saveFlag = &SAVESTRUCT::Cordim,
-                        // The stored matrices have neps rows in use and int_dim + 1 columns; dim_E
-                        // already holds the next run's dimension while that run is on its way.
-                        .shapes =
-                            [](const KOVRECORDS& r, RESULTSHAPES& s) {
-                                s.Cordim_neps = r.CorDim.neps;
-                                s.Cordim_dim_E = r.CorDim.int_dim;
-                            },
+                        .shapes = corDimShapes,
                         .refusalCaption = "Correlation Dimension",
                         .refusalIcon = MsgIcon::Error,
                         .stop = JobStop::EndsRunning,

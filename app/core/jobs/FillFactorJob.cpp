@@ -36,6 +36,11 @@ bool seriesLoaded(const Workbench& wb) {
     return wb.store().Header.ndim > 0 && wb.store().Header.Size > 0 && wb.store().Pts.TSMatrix;
 }
 
+void fillShapes(const KOVRECORDS& r, RESULTSHAPES& shapes) {
+    shapes.Emb_Lenght = r.Embedding.Lenght;
+    shapes.Emb_dim_E = r.Embedding.dim_E;
+}
+
 // EmbeddingProc: "Fill-factor (Thread Control)". "Break" asks first, then ends the worker; a
 // stopped run leaves nothing in the store.
 class FillWindow : public AnalysisJob {
@@ -47,11 +52,7 @@ public:
                        .title = "Fill-factor (Thread Control)",
                        .doneCode = kDoneFillFactor,
                        .state = {&KOVRECORDS::Embedding, &EMBEDDING::Status},
-                       .shapes =
-                           [](const KOVRECORDS& r, RESULTSHAPES& shapes) {
-                               shapes.Emb_Lenght = r.Embedding.Lenght;
-                               shapes.Emb_dim_E = r.Embedding.dim_E;
-                           },
+                       .shapes = fillShapes,
                        .refusalCaption = "Kovalin",
                        .refusalIcon = MsgIcon::Error,
                        .progressMessage = WM_CONTROL}) {}
