@@ -2,6 +2,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "EstimatorIds.h"
 #include "EstimatorRecords.h"
 #include "PlotFrame.h"
 #include "plot.h"

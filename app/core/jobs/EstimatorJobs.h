@@ -5,6 +5,7 @@
 
 #include "CommandTable.h"
 #include "DialogInput.h"
+#include "EstimatorIds.h"
 #include "EstimatorRecords.h"
 
 namespace kov {
