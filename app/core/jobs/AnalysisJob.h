@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CommandTable.h"
+#include "JobHelpers.h"
 #include "ThreadControl.h"
 #include "Workbench.h"
 
@@ -187,23 +188,15 @@ public:
         const int D = s.Header.ndim;
         WorkerBody body = [outcome, ts, N, D, compute = m_compute](std::stop_token stop,
                                                                    const WorkerLink& link) {
-            const float t1 = ProcessClockSeconds();
-            Result result = compute(ts->values(), N, D, stop);
-            if (stop.stop_requested()) {
-                return;
-            }
-            outcome->seconds = ProcessClockSeconds() - t1;
-            outcome->result = std::move(result);
-            link.post(WM_CLOSE, 1);
+            RunTimedInto(
+                link, *outcome, [&] { return compute(ts->values(), N, D, stop); },
+                TokenStopped(stop), [](const Result&) { return true; });
         };
         return open(wb, std::move(body), m_tid) ? CommandResult::Started : CommandResult::Refused;
     }
 
 private:
-    struct Outcome {
-        Result result;
-        float seconds = 0.0f;
-    };
+    using Outcome = TimedOutcome<Result>;
 
     void deliver(Workbench& wb) override {
         m_store(wb.records(), std::move(m_outcome->result), m_outcome->seconds);

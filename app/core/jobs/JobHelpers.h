@@ -34,6 +34,13 @@ CompletionRule JobCompletion(int code, int command, WorkbenchTest finished,
 // status texts of `id`, PaintFlag and Witch 1, enabled once `ready` holds.
 PlotCommand JobPlot(int id, int function, int titleId, WorkbenchTest ready);
 
+// What a timed worker hands back through its WM_CLOSE: its result and its run time.
+template <class Result>
+struct TimedOutcome {
+    Result result;
+    float seconds = 0.0f;
+};
+
 // The refusal a worker left in its run's outcome (empty without one); the outcome is dropped.
 template <class Outcome>
 std::string TakeRefusal(std::shared_ptr<Outcome>& outcome) {

@@ -63,10 +63,7 @@ public:
     }
 
 protected:
-    struct Outcome {
-        Result result;
-        float seconds = 0.0f;
-    };
+    using Outcome = TimedOutcome<Result>;
 
     // tid is the job's THREADSTRUCT field.
     CommandResult run(Workbench& wb, std::uint32_t& tid) {

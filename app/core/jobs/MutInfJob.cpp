@@ -12,11 +12,7 @@ namespace kov {
 
 namespace {
 
-// What the worker hands back through its WM_CLOSE.
-struct MutInfOutcome {
-    MutInfResult result;
-    float seconds = 0.0f;
-};
+using MutInfOutcome = TimedOutcome<MutInfResult>;
 
 // MutThreadDlgProc: "Mutual Information (Thread Control)". The worker reads its own copy of
 // the record (Mutinf); "Break" ends it and discards the run.

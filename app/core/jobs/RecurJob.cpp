@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "AnalysisJob.h"
+#include "JobHelpers.h"
 #include "RecurSettings.h"
 #include "Workbench.h"
 #include "recur.h"
@@ -17,11 +18,7 @@ inline constexpr int ID_RECUR_STATUS = 2202;
 inline constexpr int WM_USER_RECUR_PROGRESS = WM_USER + 10;
 inline constexpr int WM_USER_RECUR_PAINTING = WM_USER + 11;
 
-// What the worker hands back through its WM_CLOSE.
-struct RecurOutcome {
-    RecurrenceResult result;
-    float seconds = 0.0f;
-};
+using RecurOutcome = TimedOutcome<RecurrenceResult>;
 
 // RecurDlgProc: "Recurrence Plot (Thread Control)". "Stop" only closes the window; the picture
 // is always computed to its end.
@@ -141,16 +138,14 @@ CommandResult RecurWindow::run(Workbench& wb) {
     auto outcome = std::make_shared<RecurOutcome>();
     m_outcome = outcome;
     WorkerBody body = [outcome, ts, in](std::stop_token stop, const WorkerLink& link) {
-        const float t1 = ProcessClockSeconds();
-        RecurrenceResult result = CalcRecurrence(
-            in, [&link](int percent) { link.post(WM_USER_RECUR_PROGRESS, percent); }, 0,
-            [&link] { link.post(WM_USER_RECUR_PAINTING); }, stop);
-        if (stop.stop_requested()) {
-            return;
-        }
-        outcome->seconds = ProcessClockSeconds() - t1;
-        outcome->result = std::move(result);
-        link.post(WM_CLOSE, 1);
+        const auto compute = [&] {
+            return CalcRecurrence(
+                in, [&link](int percent) { link.post(WM_USER_RECUR_PROGRESS, percent); }, 0,
+                [&link] { link.post(WM_USER_RECUR_PAINTING); }, stop);
+        };
+        // The picture is always computed to its end: every run that is not stopped has one.
+        RunTimedInto(link, *outcome, compute, TokenStopped(stop),
+                     [](const RecurrenceResult&) { return true; });
     };
     // A thread that cannot be created leaves Crtl at 3: the command then only brings the
     // window forward.

@@ -12,11 +12,7 @@ namespace kov {
 
 namespace {
 
-// What the worker hands back through its WM_CLOSE.
-struct SqAcfOutcome {
-    SqAcfResult result;
-    float seconds = 0.0f;
-};
+using SqAcfOutcome = TimedOutcome<SqAcfResult>;
 
 // SqAcfDlgProc: "Quadratic Autocorrelation (Thread Control)". "Stop" ends the worker and
 // discards its table; the state returns to 0.

@@ -12,11 +12,7 @@ namespace kov {
 
 namespace {
 
-// What the worker hands back through its WM_CLOSE.
-struct SvdOutcome {
-    SvdResult result;
-    float seconds = 0.0f;
-};
+using SvdOutcome = TimedOutcome<SvdResult>;
 
 // SvdThreadDlgProc: "Singular Value Decomposition (Thread Control)". "Stop" only hides the
 // window (Crtl 1); the worker finishes and its result is reported as usual.
