@@ -41,10 +41,7 @@ public:
 
 private:
     void deliver(Workbench& wb) override;
-    std::string dropRun() override {
-        m_outcome.reset();
-        return {};
-    }
+    void dropRun() override { m_outcome.reset(); }
     // A run without a result beeps and leaves the job "not calculated" (1).
     void refused(Workbench& wb) override;
     void other(Workbench& wb, const Message& m) override;

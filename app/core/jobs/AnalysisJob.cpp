@@ -39,7 +39,9 @@ void AnalysisJob::finish(Workbench& wb, bool withResult) {
 }
 
 void AnalysisJob::refused(Workbench& wb) {
-    closeRefused(wb, state(wb), dropRun(), m_row.refusalCaption, m_row.refusalIcon);
+    const std::string why = refusal();
+    dropRun();
+    closeRefused(wb, state(wb), why, m_row.refusalCaption, m_row.refusalIcon);
 }
 
 void AnalysisJob::stop(Workbench& wb) {

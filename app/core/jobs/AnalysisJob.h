@@ -83,8 +83,10 @@ protected:
     virtual void finish(Workbench& wb, bool withResult);
     // Stores the run's result in the records and drops the run.
     virtual void deliver(Workbench& wb) = 0;
-    // Drops the run's outcome and returns the refusal it carries (empty without one).
-    virtual std::string dropRun() = 0;
+    // Drops the run's outcome. Never reads it: after Stop the worker may still be writing it.
+    virtual void dropRun() = 0;
+    // The refusal a finished run's outcome carries (empty without one); read on its WM_CLOSE.
+    virtual std::string refusal() const { return {}; }
     // A run without a result: the state word goes to 0, the window closes, the refusal is shown.
     virtual void refused(Workbench& wb);
     // DID_CANCEL, by the row's JobStop.
@@ -147,12 +149,9 @@ protected:
         return open(wb, std::move(body), tid);
     }
 
+    void dropRun() override { m_run.reset(); }
     // A run without a result always carries its refusal.
-    std::string dropRun() override {
-        std::string refusal = m_run ? m_run->outcome.refusal : std::string();
-        m_run.reset();
-        return refusal;
-    }
+    std::string refusal() const override { return m_run ? m_run->outcome.refusal : std::string(); }
 
     std::shared_ptr<Run> m_run;
 };
@@ -202,10 +201,7 @@ private:
         m_store(wb.records(), std::move(m_outcome->result), m_outcome->seconds);
         m_outcome.reset();
     }
-    std::string dropRun() override {
-        m_outcome.reset();
-        return {};
-    }
+    void dropRun() override { m_outcome.reset(); }
 
     Compute m_compute;
     Store m_store;

@@ -294,14 +294,16 @@ private:
         wb.shell().setProgress(m_kind.threadDialog, static_cast<int>(m.mp1));
     }
 
-    // The worker's refusal, or the one of the main thread's work on a result.
-    std::string dropRun() override {
-        std::string refusal = std::exchange(m_refusal, {});
-        if (refusal.empty() && m_outcome && m_outcome->result) {
-            refusal = m_outcome->result->refusal;
-        }
+    void dropRun() override {
         m_outcome.reset();
-        return refusal;
+        m_refusal.clear();
+    }
+    // The worker's refusal, or the one of the main thread's work on a result.
+    std::string refusal() const override {
+        if (!m_refusal.empty() || !m_outcome || !m_outcome->result) {
+            return m_refusal;
+        }
+        return m_outcome->result->refusal;
     }
 
     // The main thread's work on a result (the export's matrix, a file) may still refuse it.

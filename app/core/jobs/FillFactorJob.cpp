@@ -82,7 +82,8 @@ private:
     void other(Workbench& wb, const Message& m) override;
     void showPair(Workbench& wb);
     void deliver(Workbench& wb) override;
-    std::string dropRun() override { return TakeRefusal(m_outcome); }
+    void dropRun() override { m_outcome.reset(); }
+    std::string refusal() const override { return RefusalOf(m_outcome); }
 
     std::shared_ptr<FillOutcome> m_outcome;
 };

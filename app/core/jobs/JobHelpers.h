@@ -41,12 +41,10 @@ struct TimedOutcome {
     float seconds = 0.0f;
 };
 
-// The refusal a worker left in its run's outcome (empty without one); the outcome is dropped.
+// The refusal a worker left in its finished run's outcome (empty without one).
 template <class Outcome>
-std::string TakeRefusal(std::shared_ptr<Outcome>& outcome) {
-    std::string refusal = outcome ? outcome->result.refusal : std::string();
-    outcome.reset();
-    return refusal;
+std::string RefusalOf(const std::shared_ptr<Outcome>& outcome) {
+    return outcome ? outcome->result.refusal : std::string();
 }
 
 // The store's pointers and the window numbers a job's record carries: `window` is its

@@ -140,10 +140,7 @@ private:
         store(wb, *outcome);
     }
 
-    std::string dropRun() override {
-        m_outcome.reset();
-        return {};
-    }
+    void dropRun() override { m_outcome.reset(); }
 
     Compute m_compute;
     int m_shown = 0;

@@ -39,7 +39,8 @@ public:
 private:
     CommandResult run(Workbench& wb);
     void deliver(Workbench& wb) override;
-    std::string dropRun() override { return TakeRefusal(m_outcome); }
+    void dropRun() override { m_outcome.reset(); }
+    std::string refusal() const override { return RefusalOf(m_outcome); }
     void progress(Workbench& wb, const Message& m) override;
 
     std::shared_ptr<MutInfOutcome> m_outcome;

@@ -58,7 +58,8 @@ public:
 
 private:
     void deliver(Workbench& wb) override;
-    std::string dropRun() override { return TakeRefusal(m_outcome); }
+    void dropRun() override { m_outcome.reset(); }
+    std::string refusal() const override { return RefusalOf(m_outcome); }
     void progress(Workbench& wb, const Message& m) override {
         wb.shell().setProgress(DLG_FNB, static_cast<int>(m.mp1));
     }

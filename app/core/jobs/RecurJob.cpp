@@ -47,10 +47,7 @@ private:
     bool askSettings(Workbench& wb);
     CommandResult run(Workbench& wb);
     void deliver(Workbench& wb) override;
-    std::string dropRun() override {
-        m_outcome.reset();
-        return {};
-    }
+    void dropRun() override { m_outcome.reset(); }
     void progress(Workbench& wb, const Message& m) override;
     void other(Workbench& wb, const Message& m) override;
 

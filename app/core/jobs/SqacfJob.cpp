@@ -34,7 +34,8 @@ public:
 
 private:
     void deliver(Workbench& wb) override;
-    std::string dropRun() override { return TakeRefusal(m_outcome); }
+    void dropRun() override { m_outcome.reset(); }
+    std::string refusal() const override { return RefusalOf(m_outcome); }
     void stopped(Workbench& wb) override { wb.store().Pts.SQACFMatrix.reset(); }
     void progress(Workbench& wb, const Message& m) override;
 

@@ -47,7 +47,8 @@ private:
         AnalysisJob::finish(wb, withResult);
     }
     void deliver(Workbench& wb) override;
-    std::string dropRun() override { return TakeRefusal(m_outcome); }
+    void dropRun() override { m_outcome.reset(); }
+    std::string refusal() const override { return RefusalOf(m_outcome); }
 
     std::shared_ptr<SvdOutcome> m_outcome;
 };
