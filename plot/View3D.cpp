@@ -10,7 +10,6 @@
 
 #include "LineRaster.h"
 #include "MemoryLimit.h"
-#include "PlotMouse.h"
 #include "PlotFrame.h"
 #include "PlotStyle.h"
 #include "Traces.h"
