@@ -182,6 +182,9 @@ int PlotRecurrence(QPainter& p, PLOTDATA& pd, const RECUR& r) {
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.drawImage(target, cachedRecurrence(r, static_cast<int>(std::ceil(target.width() * ppu)),
                                          static_cast<int>(std::ceil(target.height() * ppu))));
+    // The read-out follows the tick labels: 0 ... x_size from mx to W - mx, 0 ... y_size from
+    // my to H - my.
+    FillMouse(pd, QRectF(pos(mx, H - my), pos(W - mx, my)), 0, r.x_size, 0, r.y_size);
     p.setPen(Qt::black);
     const int b = pd.grid == 1020 ? 5 : std::max(2, pd.grid - 1018);
     const QRectF area = DrawingArea(pd);

@@ -13,7 +13,28 @@ QRectF DrawingArea(const PLOTDATA& pd) {
 }
 
 double DeviceY(const PLOTDATA& pd, double yUp) {
-    return pd.cyClient - yUp - (pd.Pageyoffset - kStatusStrip);
+    return pd.cyClient - yUp + (pd.Pageyoffset - kStatusStrip);
+}
+
+void FillMouse(PLOTDATA& pd, const QRectF& plot, double xlo, double xhi, double ylo, double yhi) {
+    if (pd.Output != 0 || !pd.pKovMouse || !(plot.width() > 0) || !(plot.height() > 0) ||
+        !(xhi > xlo) || !(yhi > ylo)) {
+        return;
+    }
+    const double sx = plot.width() / (xhi - xlo);
+    const double sy = plot.height() / (yhi - ylo);
+    KOVMOUSE& m = *pd.pKovMouse;
+    m.x_offset = static_cast<int>(std::lround(plot.left()));
+    m.y_offset = static_cast<int>(
+        std::lround(pd.cyClient - plot.bottom() - (pd.Pageyoffset - kStatusStrip)));
+    m.xScale = static_cast<float>(sx);
+    m.yScale = static_cast<float>(sy);
+    m.xPixelStep = static_cast<float>(1.0 / sx);
+    m.yPixelStep = static_cast<float>(1.0 / sy);
+    m.Min_x = static_cast<float>(xlo);
+    m.Max_x = static_cast<float>(xhi);
+    m.Min_y = static_cast<float>(ylo);
+    m.Max_y = static_cast<float>(yhi);
 }
 
 double PixelsPerUnit(const QPainter& p) {
@@ -246,21 +267,9 @@ void PlotFrame::drawNote(double x, double y, const QString& text, const QColor& 
 }
 
 void PlotFrame::fillMouse(PLOTDATA& pd) const {
-    if (pd.Output != 0 || !pd.pKovMouse || !m_usable) {
-        return;
+    if (m_usable) {
+        FillMouse(pd, m_plot, m_xlo, m_xhi, m_ylo, m_yhi);
     }
-    KOVMOUSE& m = *pd.pKovMouse;
-    m.x_offset = static_cast<int>(std::lround(m_plot.left()));
-    m.y_offset = static_cast<int>(
-        std::lround(pd.cyClient - m_plot.bottom() - (pd.Pageyoffset - kStatusStrip)));
-    m.xScale = static_cast<float>(m_sx);
-    m.yScale = static_cast<float>(m_sy);
-    m.xPixelStep = static_cast<float>(1.0 / m_sx);
-    m.yPixelStep = static_cast<float>(1.0 / m_sy);
-    m.Min_x = static_cast<float>(m_xlo);
-    m.Max_x = static_cast<float>(m_xhi);
-    m.Min_y = static_cast<float>(m_ylo);
-    m.Max_y = static_cast<float>(m_yhi);
 }
 
 void PlotFrame::clipToPlot() const {

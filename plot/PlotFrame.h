@@ -19,6 +19,9 @@ QRectF DrawingArea(const PLOTDATA& pd);
 // Converts a y-up position of the client (0 = bottom of the client, as the pointer and the
 // recurrence layout give it) to the painter's y-down units.
 double DeviceY(const PLOTDATA& pd, double yUp);
+// The read-out's scales (PLOTDATA.pKovMouse) for data [xlo, xhi] x [ylo, yhi] drawn over `plot`
+// (painter units); nothing while printing or without a read-out record.
+void FillMouse(PLOTDATA& pd, const QRectF& plot, double xlo, double xhi, double ylo, double yhi);
 // Output pixels per painter unit of a device (its device pixel ratio times the transform's scale).
 double PixelsPerUnit(const QPainter& p);
 // The tick step of 1, 2 or 5 times a power of ten giving about `target` ticks over `span`.

@@ -1,0 +1,155 @@
+// What the user sees of a result: the recurrence plot on screen, in the read-out and on the
+// printed page, finished jobs, their values in the status fields, macro output and load errors.
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "OutputCommands.h"
+#include "PlotClient.h"
+#include "QtOutput.h"
+#include "WindowFixture.h"
+
+namespace kov::test {
+namespace {
+
+// Prints into an image of the page instead of onto a printer.
+class PageCapture : public Output {
+public:
+    explicit PageCapture(QtOutput& output) : m_output(output) {}
+    std::vector<PrinterQueue> queues() override { return m_output.queues(); }
+    std::optional<PageForm> firstForm(const PrinterQueue& q) override {
+        return m_output.firstForm(q);
+    }
+    bool print(const PrintJob& job) override {
+        m_job = job;
+        m_page = m_output.page(job, 50);
+        return true;
+    }
+    SvgPicture svg(int cx, int cy) override { return m_output.svg(cx, cy); }
+    bool copySvg(const std::string& bytes) override { return m_output.copySvg(bytes); }
+    bool copyBitmap(int w, int h) override { return m_output.copyBitmap(w, h); }
+
+    const QImage& page() const { return m_page; }
+    const PrintJob& job() const { return m_job; }
+
+private:
+    QtOutput& m_output;
+    QImage m_page;
+    PrintJob m_job;
+};
+
+class ResultsShown : public WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        program->start({seriesFile(1024, 1)});
+        main().showNormal();
+        main().resize(1000, 760);
+        settle();
+    }
+
+    PlotView& view() { return program->plots().view(); }
+    QString field(int id) { return Child<StatusField>(&main(), id)->text(); }
+
+    // Chooses "Recurrence Plot..." and answers its settings with x_size by y_size.
+    void recurrence(int x, int y) {
+        rec().Store.Emb.Used_delay = 5;
+        rec().Store.Emb.Used_dim_E = 3;
+        wb().EnableMenuItem(204);
+        bool asked = false;
+        whenModal(
+            [&](QWidget* d) {
+                asked = true;
+                Child<QSpinBox>(d, 2301)->setValue(x);
+                Child<QSpinBox>(d, 2302)->setValue(y);
+                Child<QPushButton>(d, 1)->click();
+            },
+            "2300");
+        main().action(431)->trigger();
+        ASSERT_TRUE(asked);
+        ASSERT_TRUE(idle());
+        ASSERT_TRUE(waitFor([&] { return rec().Recur.Crtl == 2 && !wb().paintPending(); }));
+        settle();
+    }
+
+    // The read-out texts of a left press at `at` (widget units), released again.
+    QString readOut(QPoint at) {
+        QTest::mousePress(&view(), Qt::LeftButton, {}, at);
+        QTest::mouseMove(&view(), at + QPoint(1, 0));
+        settle();
+        const QString text = field(4);
+        QTest::mouseRelease(&view(), Qt::LeftButton, {}, at + QPoint(1, 0));
+        settle();
+        return text;
+    }
+};
+
+TEST_F(ResultsShown, RecurrencePlotChosenAgainOffersItsSettings) {
+    recurrence(400, 300);
+    EXPECT_EQ(rec().PlotData.PlotFkt_ID, 9);
+    recurrence(200, 100);
+    EXPECT_EQ(rec().Recur.x_size, 200);
+    EXPECT_EQ(rec().Recur.image.size(), 200u * 100u);
+}
+
+TEST_F(ResultsShown, ReadOutOverTheRecurrencePlotReadsItsOwnAxes) {
+    main().action(402)->trigger();  // a curve first: its scales must not be taken over
+    settle();
+    recurrence(400, 300);
+    const KOVMOUSE& m = rec().KovMouse;
+    EXPECT_FLOAT_EQ(m.Min_x, 0);
+    EXPECT_FLOAT_EQ(m.Max_x, 400);
+    EXPECT_FLOAT_EQ(m.Max_y, 300);
+    // The middle of the picture reads half of each size, its lower left corner about 0.
+    const int cx = rec().PlotData.cxClient;
+    const int W = cx;
+    const int H = rec().PlotData.cyClient - 25;
+    const int mx = static_cast<int>(W * 1.5 * 0.08);
+    const int my = static_cast<int>(H * 1.5 * 0.1);
+    const double dpr = view().devicePixelRatioF();
+    auto widget = [&](double xUp, double yUp) {
+        // y-up client units (the plot's status strip included) to widget pixels
+        return QPoint(static_cast<int>(xUp / dpr), static_cast<int>((rec().PlotData.cyClient - yUp) / dpr));
+    };
+    double x = 0;
+    double y = 0;
+    const QString middle = readOut(widget(W / 2.0, (my + H - my) / 2.0 + 25));
+    ASSERT_EQ(std::sscanf(middle.toLatin1().constData(), "x = %lf y = %lf", &x, &y), 2)
+        << middle.toStdString();
+    EXPECT_NEAR(x, 200, 4);
+    EXPECT_NEAR(y, 150, 4);
+    const QString corner = readOut(widget(mx, my + 25));
+    ASSERT_EQ(std::sscanf(corner.toLatin1().constData(), "x = %lf y = %lf", &x, &y), 2);
+    EXPECT_NEAR(x, 0, 4);
+    EXPECT_NEAR(y, 0, 4);
+}
+
+TEST_F(ResultsShown, PrintedRecurrencePlotIsOnThePage) {
+    recurrence(400, 300);
+    auto* qt = dynamic_cast<QtOutput*>(wb().output());
+    ASSERT_NE(qt, nullptr);
+    PageCapture capture(*qt);
+    const std::vector<PrinterQueue> queues = PrinterQueues(capture);
+    PRINTERSTRUCT printer = rec().Printer;
+    printer.PrinterNum = static_cast<int>(queues.size()) - 1;  // the PDF file entry
+    ASSERT_TRUE(PrintOutput(rec().PlotData, capture, printer, queues, (dir / "r.pdf").string()));
+    const QImage& page = capture.page();
+    ASSERT_FALSE(page.isNull());
+    // The plot's rectangle on the page (0.01 inch units at 50 dots per inch).
+    const PrintJob& job = capture.job();
+    const int left = (job.pageWidth - job.plotWidth) / 2 / 2;
+    const int top = (job.pageHeight - job.plotHeight) / 2 / 2;
+    const QRect plot(left, top, job.plotWidth / 2, job.plotHeight / 2);
+    ASSERT_TRUE(page.rect().contains(plot));
+    int ink = 0;
+    for (int yy = plot.top(); yy <= plot.bottom(); ++yy) {
+        for (int xx = plot.left(); xx <= plot.right(); ++xx) {
+            ink += page.pixel(xx, yy) != qRgb(255, 255, 255);
+        }
+    }
+    // The picture covers about half of the plot's rectangle.
+    EXPECT_GT(ink, plot.width() * plot.height() / 4);
+}
+
+}  // namespace
+}  // namespace kov::test
