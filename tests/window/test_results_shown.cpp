@@ -151,5 +151,23 @@ TEST_F(ResultsShown, PrintedRecurrencePlotIsOnThePage) {
     EXPECT_GT(ink, plot.width() * plot.height() / 4);
 }
 
+TEST_F(ResultsShown, FillFactorHighestDimensionIsTheLastOneComputed) {
+    int shown = 0;
+    whenModal(
+        [&](QWidget* d) {
+            auto* highest = Child<QSpinBox>(d, 1210);
+            shown = highest->value();
+            EXPECT_EQ(highest->minimum(), 2);
+            highest->setValue(5);
+            Child<QPushButton>(d, 1)->click();
+        },
+        "1214");
+    main().action(310)->trigger();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(shown, 6);  // the start value computes dimensions 2 ... 6
+    EXPECT_EQ(rec().Embedding.Status, 2);
+    EXPECT_EQ(rec().Embedding.dim_E, 4);  // dimensions 2, 3, 4 and 5
+}
+
 }  // namespace
 }  // namespace kov::test
