@@ -217,6 +217,16 @@ Dialog preferencesDialog(QWidget* parent, PREFERENCES& pref, Shell&) {
         value->setText(qs(notebook->sliderMoved(increment)));
     });
 
+    QBoxLayout* results = nullptr;
+    tabs->addTab(notebookPage(1615, "Select what a finished job shows", results), "Results");
+    auto* show = new QCheckBox("Show results when a job ends");
+    show->setObjectName("1616");
+    show->setChecked(copy.ShowResults);
+    results->addWidget(show);
+    results->addStretch();
+    QObject::connect(show, &QCheckBox::toggled, d,
+                     [notebook](bool on) { notebook->showResultsChanged(on); });
+
     dialog->addButtons({{1, "OK"}, {2, "Cancel"}});
     dialog->setCollect([notebook, d] {
         // OK reads the saving path once more.

@@ -1,5 +1,7 @@
 // What the user sees of a result: the recurrence plot on screen, in the read-out and on the
 // printed page, finished jobs, their values in the status fields, macro output and load errors.
+#include <QCheckBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -167,6 +169,102 @@ TEST_F(ResultsShown, FillFactorHighestDimensionIsTheLastOneComputed) {
     EXPECT_EQ(shown, 6);  // the start value computes dimensions 2 ... 6
     EXPECT_EQ(rec().Embedding.Status, 2);
     EXPECT_EQ(rec().Embedding.dim_E, 4);  // dimensions 2, 3, 4 and 5
+}
+
+TEST_F(ResultsShown, FinishedJobsPlotTheirResultWithTheirValues) {
+    rec().Store.Emb.Used_delay = 5;
+    rec().Store.Emb.Used_dim_E = 3;
+    wb().EnableMenuItem(204);
+    struct Case {
+        int command;
+        int function;   // PlotFkt_ID of the plot shown
+        const char* value;  // what a status field begins with
+    };
+    for (const Case& c : {Case{317, 8, "K = "}, Case{305, 13, "D(2) = "}}) {
+        main().action(203)->trigger();  // a blank screen first
+        settle();
+        main().action(c.command)->trigger();
+        ASSERT_TRUE(idle()) << c.command;
+        settle();
+        EXPECT_EQ(rec().PaintFlag, 2) << c.command;
+        EXPECT_EQ(rec().PlotData.PlotFkt_ID, c.function) << c.command;
+        EXPECT_TRUE(field(5).startsWith(c.value) || field(6).startsWith(c.value))
+            << c.command << ": " << field(5).toStdString() << " | " << field(6).toStdString();
+    }
+}
+
+TEST_F(ResultsShown, ShowResultsOffLeavesTheScreenAsItWas) {
+    EXPECT_TRUE(rec().Pref.ShowResults);  // the default
+    bool toggled = false;
+    whenModal(
+        [&](QWidget* d) {
+            auto* box = d->findChild<QCheckBox*>("1616");
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(box->isChecked());
+            box->setChecked(false);
+            toggled = true;
+            Child<QPushButton>(d, 1)->click();
+        },
+        "1600");
+    wb().command(506);
+    ASSERT_TRUE(toggled);
+    EXPECT_FALSE(rec().Pref.ShowResults);
+    main().action(203)->trigger();
+    main().action(301)->trigger();
+    ASSERT_TRUE(idle());
+    settle();
+    EXPECT_EQ(rec().PaintFlag, 0);
+}
+
+TEST_F(ResultsShown, ANewSeriesOrABlankScreenClearsTheStatusFields) {
+    main().action(301)->trigger();
+    ASSERT_TRUE(idle());
+    settle();
+    ASSERT_EQ(field(4), "Autocorrelation Function");
+    wb().startupArguments({seriesFile(512, 1, "other.nld")});
+    settle();
+    EXPECT_EQ(field(4), "Clear Screen");
+    EXPECT_EQ(field(5), "None");
+    // The embedding dialog blanks the screen too.
+    main().action(402)->trigger();
+    settle();
+    whenModal([&](QWidget* d) { Child<QPushButton>(d, 1)->click(); }, "2700");
+    main().action(204)->trigger();
+    settle();
+    EXPECT_EQ(rec().PaintFlag, 0);
+    EXPECT_EQ(field(4), "Clear Screen");
+}
+
+TEST_F(ResultsShown, NormalViewOfTheEmbeddedSeriesIsNamedSo) {
+    whenModal(
+        [&](QWidget* d) {
+            Child<QSpinBox>(d, 2703)->setValue(4);
+            Child<QSpinBox>(d, 2704)->setValue(3);
+            Child<QPushButton>(d, 1)->click();
+        },
+        "2700");
+    main().action(204)->trigger();
+    settle();
+    main().action(440)->trigger();
+    settle();
+    EXPECT_EQ(field(4), "3-dimensional Model of Attractor");
+    EXPECT_EQ(field(5), "Dimension = 3");
+}
+
+using StartUpTest = WindowFixture;
+
+TEST_F(StartUpTest, AFileThatCannotBeOpenedSaysSo) {
+    QString text;
+    whenModal([&](QWidget* box) {
+        text = qobject_cast<QMessageBox*>(box)->text() + " " + box->windowTitle();
+        box->close();
+    });
+    const std::string missing = (dir / "missing.txt").string();
+    program->start({missing});
+    settle();
+    EXPECT_TRUE(text.contains(QString::fromStdString(missing))) << text.toStdString();
+    EXPECT_TRUE(text.contains("No such file")) << text.toStdString();
+    EXPECT_EQ(main().windowTitle(), "Kovalin - None");
 }
 
 }  // namespace

@@ -180,6 +180,8 @@ struct EstimatorKind {
                            const Params& params) = nullptr;
     // The result's selection flag of the Save dialog.
     int SAVESTRUCT::*saveFlag = nullptr;
+    // The plot a run started from the menu shows when it ends.
+    int resultPlot = 0;
     // The parameter window's rules.
     std::optional<DialogRefusal> (*check)(const Params& params, int rows, int columns) = nullptr;
 };
@@ -211,7 +213,8 @@ public:
                        .refusalCaption = kind.title,
                        .refusalIcon = MsgIcon::Information,
                        .stop = JobStop::EndsRun,
-                       .progressMessage = WM_USER_PROGRESS}),
+                       .progressMessage = WM_USER_PROGRESS,
+                       .resultPlots = {kind.resultPlot}}),
           m_kind(kind) {}
 
     // The result goes with the state.
@@ -562,6 +565,7 @@ void RegisterEstimators(Registry& registry) {
     };
     lyap.deliver = exportMaxLyap;
     lyap.saveFlag = &SAVESTRUCT::MaxLyap;
+    lyap.resultPlot = kCmdPlotDivergence;
     lyap.check = CheckMaxLyapParams;
     registerEstimator(registry, lyap);
 
@@ -584,6 +588,7 @@ void RegisterEstimators(Registry& registry) {
     };
     corr.deliver = exportCorrSum;
     corr.saveFlag = &SAVESTRUCT::CorrSum;
+    corr.resultPlot = kCmdPlotLocalSlopes;
     corr.check = CheckCorrSumParams;
     registerEstimator(registry, corr);
 
@@ -599,6 +604,7 @@ void RegisterEstimators(Registry& registry) {
                     std::stop_token stop) { return CalcMutualHist(ts, N, D, p, progress, stop); };
     mi.deliver = exportMutualHist;
     mi.saveFlag = &SAVESTRUCT::MutualHist;
+    mi.resultPlot = kCmdPlotMutualHist;
     mi.check = CheckMutualHistParams;
     registerEstimator(registry, mi);
 
@@ -622,6 +628,7 @@ void RegisterEstimators(Registry& registry) {
     };
     fnn.deliver = exportFnn;
     fnn.saveFlag = &SAVESTRUCT::Fnn;
+    fnn.resultPlot = kCmdPlotFnn;
     fnn.check = CheckFnnParams;
     registerEstimator(registry, fnn);
 
