@@ -40,11 +40,13 @@ inline constexpr int kCmdPlotK2 = 443;
 inline constexpr int kCmdPlotMutualHist = 444;
 inline constexpr int kCmdPlotFnn = 445;
 inline constexpr int kCmdPlotCao = 446;
+inline constexpr int kCmdPlotSurrogate = 448;
 inline constexpr int kPlotFktDivergence = 20;
 inline constexpr int kPlotFktLocalSlopes = 21;
 inline constexpr int kPlotFktK2 = 22;
 inline constexpr int kPlotFktMutualHist = 23;
 inline constexpr int kPlotFktFnn = 24;
 inline constexpr int kPlotFktCao = 25;
+inline constexpr int kPlotFktSurrogate = 28;
 
 }  // namespace kov

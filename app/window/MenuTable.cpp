@@ -141,6 +141,7 @@ constexpr MenuRow kRows[] = {
     {MENU_ESTIMATOR_PLOTS, kCmdPlotMutualHist, "~Mutual Information", ""},
     {MENU_ESTIMATOR_PLOTS, kCmdPlotFnn, "~False Nearest Neighbours", ""},
     {MENU_ESTIMATOR_PLOTS, kCmdPlotCao, "~Cao's E1/E2", ""},
+    {MENU_ESTIMATOR_PLOTS, kCmdPlotSurrogate, "S~urrogate Test", ""},
 
     {0, kHelp, "~Help", ""},
     {kHelp, 701, "Help ~Index", ""},
@@ -158,7 +159,8 @@ constexpr int kDisabledAtStart[] = {206,
                                     kCmdPlotK2,
                                     kCmdPlotMutualHist,
                                     kCmdPlotFnn,
-                                    kCmdPlotCao};
+                                    kCmdPlotCao,
+                                    kCmdPlotSurrogate};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "OutputCommands.h"
 #include "PlotClient.h"
 #include "QtOutput.h"
+#include "EstimatorIds.h"
 #include "WindowFixture.h"
 
 namespace kov::test {
@@ -249,6 +250,23 @@ TEST_F(ResultsShown, NormalViewOfTheEmbeddedSeriesIsNamedSo) {
     settle();
     EXPECT_EQ(field(4), "3-dimensional Model of Attractor");
     EXPECT_EQ(field(5), "Dimension = 3");
+}
+
+TEST_F(ResultsShown, SurrogateTestShowsItsHistogramRankAndSignificance) {
+    rec().Estimators.Surrogate.params.count = 19;
+    whenModal([&](QWidget* d) { Child<QPushButton>(d, 1)->click(); },
+              QString::number(DLG_SURROGATE));
+    main().action(kCmdSurrogate)->trigger();
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(waitFor([&] { return !wb().paintPending(); }));
+    settle();
+    ASSERT_TRUE(rec().Estimators.Surrogate.result && rec().Estimators.Surrogate.result->test);
+    const SurrogateTest& t = *rec().Estimators.Surrogate.result->test;
+    EXPECT_EQ(rec().PlotData.PlotFkt_ID, kPlotFktSurrogate);
+    EXPECT_EQ(field(4), "Surrogate Test");
+    EXPECT_EQ(field(5), QString("rank %1 of 20").arg(t.rank));
+    EXPECT_TRUE(field(6).startsWith("significance p = ")) << field(6).toStdString();
+    EXPECT_TRUE(main().action(kCmdPlotSurrogate)->isEnabled());
 }
 
 using StartUpTest = WindowFixture;

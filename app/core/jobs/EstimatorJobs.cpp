@@ -505,6 +505,18 @@ const EstimatorPlot kEstimatorPlots[] = {
      [](const ESTIMATORS& e) {
          return statusOf("Cao's Method", "m = " + std::to_string(e.Fnn.result->caoDim), "");
      }},
+    {kCmdPlotSurrogate, kPlotFktSurrogate, kCmdSurrogate, "Surrogate Test",
+     "time-reversal asymmetry (lag 1)", "surrogates",
+     [](const ESTIMATORS& e) {
+         return delivered(e.Surrogate) && e.Surrogate.result->test &&
+                !e.Surrogate.result->test->surrogates.empty();
+     },
+     [](const ESTIMATORS& e) {
+         const SurrogateTest& t = *e.Surrogate.result->test;
+         return statusOf("Surrogate Test",
+                         Formatted("rank %d of %d", t.rank, static_cast<int>(t.surrogates.size()) + 1),
+                         Formatted("significance p = %.3g", t.significance));
+     }},
 };
 
 void registerPlot(Registry& registry, const EstimatorPlot& plot) {
@@ -654,6 +666,7 @@ void RegisterEstimators(Registry& registry) {
         p.file = x.RxText;
     };
     surrogate.deliver = writeSurrogate;
+    surrogate.resultPlot = kCmdPlotSurrogate;
     surrogate.check = CheckSurrogateParams;
     registerEstimator(registry, surrogate);
     registry.addResultShapes(exportShapes);
