@@ -2,6 +2,8 @@
 // printed page, finished jobs, their values in the status fields, macro output and load errors.
 #include <QCheckBox>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <fstream>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -9,6 +11,7 @@
 #include "OutputCommands.h"
 #include "PlotClient.h"
 #include "QtOutput.h"
+#include "RexxOutputWindow.h"
 #include "EstimatorIds.h"
 #include "WindowFixture.h"
 
@@ -268,6 +271,33 @@ TEST_F(ResultsShown, SurrogateTestShowsItsHistogramRankAndSignificance) {
     EXPECT_TRUE(field(6).startsWith("significance p = ")) << field(6).toStdString();
     EXPECT_TRUE(main().action(kCmdPlotSurrogate)->isEnabled());
 }
+
+#ifdef KOV_HAVE_KOVREXX
+TEST_F(ResultsShown, MacroSayLinesAndErrorsGoToTheOutputWindow) {
+    const struct {
+        const char* body;
+        const char* shown;
+    } cases[] = {{"say 'without visual mode'\nreturn 0\n", "without visual mode"},
+                 {"x = (\n", "Error 36"}};
+    for (const auto& c : cases) {
+        const std::filesystem::path macro = dir / "m.rex";
+        std::ofstream(macro) << "/* */\n" << c.body;
+        ASSERT_TRUE(program->startMacro(macro.string())) << c.body;
+        QString text;
+        waitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* edit = w->objectName() == QString::number(kRexxOutputWindow)
+                                 ? Child<QPlainTextEdit>(w, 3101)
+                                 : nullptr;
+                text = edit != nullptr ? edit->toPlainText() : text;
+            }
+            return text.contains(c.shown);
+        });
+        EXPECT_TRUE(text.contains(c.shown)) << c.body << " -> " << text.toStdString();
+        ASSERT_TRUE(waitFor([this] { return rec().KovRexx.IsRunning == 0; }));
+    }
+}
+#endif
 
 using StartUpTest = WindowFixture;
 
