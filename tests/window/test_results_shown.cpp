@@ -197,6 +197,15 @@ TEST_F(ResultsShown, FinishedJobsPlotTheirResultWithTheirValues) {
     }
 }
 
+TEST_F(ResultsShown, TheWaveletSpectrumIsShownWhenItIsDone) {
+    main().action(314)->trigger();
+    settle();
+    EXPECT_EQ(rec().WaveletMode.Status, 2);
+    EXPECT_EQ(rec().PaintFlag, 1);
+    EXPECT_EQ(rec().PlotData.PlotFkt_ID, 4);
+    EXPECT_EQ(field(4), "Wavelet spectrum");
+}
+
 TEST_F(ResultsShown, ShowResultsOffLeavesTheScreenAsItWas) {
     EXPECT_TRUE(rec().Pref.ShowResults);  // the default
     bool toggled = false;
