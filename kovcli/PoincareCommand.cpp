@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "Arguments.h"
+#include "Cli.h"
+#include "JsonResult.h"
 #include "PoincareSection.h"
 #include "VerbOptions.h"
 #include "kovKernel.h"
@@ -25,39 +27,38 @@ struct PoincareOptions {
     std::optional<int> delay;
     std::optional<int> dim;
     std::optional<double> level;
+    bool json = false;
 };
 
-std::optional<PoincareOptions> parse(std::span<char* const> args) {
-    PoincareOptions o;
-    const bool read =
-        ParseRepeatableOptions(args, o.series, [&o](std::string_view a, const char* v) {
-            if (a == "--delay" || a == "--dim") {
-                return ReadIntValue(v, a == "--delay" ? o.delay : o.dim);
-            }
-            if (a == "--level") {
-                char* end = nullptr;
-                o.level = std::strtod(v, &end);
-                return end && *end == '\0' && std::isfinite(*o.level);
-            }
-            if (a == "-o") {
-                o.output = v;
-                return true;
-            }
-            return false;
+void describe(VerbCli& cli, PoincareOptions& o) {
+    cli.positional("SERIES", o.series, "the series file (NLD, WAV or text)");
+    CLI::Option* delay =
+        cli.value("--delay", o.delay, "M", "embed with this delay", "no embedding", "samples");
+    CLI::Option* dim = cli.value("--dim", o.dim, "D", "embedding dimension (at least 3)",
+                                 "no embedding", "columns");
+    delay->needs(dim);
+    dim->needs(delay);
+    cli.value("--level", o.level, "Z", "the section z = Z", "the mean of z", "data units")
+        ->check([](const std::string& text) {
+            return std::isfinite(std::strtod(text.c_str(), nullptr)) ? std::string()
+                                                                     : "not a finite number";
         });
-    if (!read || o.series.empty() || o.output.empty() || o.delay.has_value() != o.dim.has_value()) {
-        return std::nullopt;
-    }
-    return o;
+    cli.value("-o", o.output, "FILE", "writes \"x y\" of every crossing in time order")
+        ->required();
+    cli.jsonFlag(o.json);
+    cli.lastValueCounts();
 }
 
 }  // namespace
 
+std::unique_ptr<VerbCli> makePoincareCli() { return MakeVerbCli<PoincareOptions>("poincare", describe); }
+
 int runPoincare(std::span<char* const> args) {
-    const std::optional<PoincareOptions> o = parse(args);
-    if (!o) {
-        return VerbUsage("poincare");
+    const auto cli = MakeVerbCli<PoincareOptions>("poincare", describe);
+    if (const std::optional<int> status = cli->parse(args)) {
+        return *status;
     }
+    const PoincareOptions* o = &cli->options;
     kov::HEADER header;
     kov::PTSSTR pts;
     pts.TSMatrix = LoadSeriesArgument(o->series, header);
@@ -104,7 +105,10 @@ int runPoincare(std::span<char* const> args) {
     if (std::fclose(f) != 0) {
         return RefuseWrite("poincare", o->output);
     }
-    std::printf("level: %.17g\ncrossings: %zu\n", level, crossings.size());
+    Result result;
+    result.number("level", level, SeventeenDigits(level));
+    result.integer("crossings", static_cast<long long>(crossings.size()));
+    result.print(o->json);
     return 0;
 }
 

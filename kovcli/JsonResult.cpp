@@ -1,0 +1,57 @@
+#include "JsonResult.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "KovVersion.h"
+
+namespace kovcli {
+
+std::string ShortestNumber(double v) {
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : std::string("nan");
+}
+
+std::string SeventeenDigits(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+void Result::number(const std::string& key, double value, std::string text) {
+    // JSON has no NaN or infinity: such a number is null.
+    m_values[key] = std::isfinite(value) ? nlohmann::ordered_json(value) : nullptr;
+    m_text += key + ": " + (text.empty() ? ShortestNumber(value) : text) + "\n";
+}
+
+void Result::integer(const std::string& key, long long value) {
+    m_values[key] = value;
+    m_text += key + ": " + std::to_string(value) + "\n";
+}
+
+void Result::text(const std::string& key, const std::string& value) {
+    m_values[key] = value;
+    m_text += key + ": " + value + "\n";
+}
+
+void Result::jsonOnly(const std::string& key, nlohmann::ordered_json value) { m_values[key] = value; }
+
+void Result::warn(std::string text) { m_warnings.push_back(std::move(text)); }
+
+void Result::print(bool json) const {
+    if (!json) {
+        for (const auto& w : m_warnings) {
+            std::fprintf(stderr, "%s\n", w.get<std::string>().c_str());
+        }
+        std::fputs(m_text.c_str(), stdout);
+        return;
+    }
+    nlohmann::ordered_json o = m_values;
+    o["warnings"] = m_warnings;
+    o["version"] = kov::kVersion;
+    std::printf("%s\n", o.dump(2).c_str());
+}
+
+}  // namespace kovcli
