@@ -43,20 +43,37 @@ void VerbCli::lastValueCounts() {
 }
 
 std::optional<int> VerbCli::parse(std::span<char* const> args) {
-    // An unknown name is refused first, whatever else is missing, so that the refusal names it.
-    for (const std::string_view arg : args) {
-        const bool named = arg.size() > 1 && arg[0] == '-' &&
-                           (std::isalpha(static_cast<unsigned char>(arg[1])) != 0 || arg[1] == '-');
-        const std::string name(arg.substr(0, arg.find('=')));
-        if (named && arg != "--" && m_app.get_option_no_throw(name) == nullptr) {
+    // "--name VALUE" takes the next argument whatever it looks like ("--x -y-z", "-o -"), as
+    // the verbs always did: a value starting with "-" is handed on as "--name=VALUE" ("-oVALUE").
+    std::vector<std::string> words;
+    bool positionalOnly = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string arg = args[i];
+        positionalOnly = positionalOnly || arg == "--";
+        if (positionalOnly || !looksNamed(arg)) {
+            words.push_back(arg);
+            continue;
+        }
+        const std::string name = arg.substr(0, arg.find('='));
+        const CLI::Option* option = m_app.get_option_no_throw(name);
+        // An unknown name is refused first, whatever else is missing, so that the refusal
+        // names it.
+        if (option == nullptr) {
             return refuse("unknown option " + name);
         }
-        if (arg == "--") {
-            break;
+        const bool oneValue = option->get_items_expected_max() == 1 && name == arg;
+        words.push_back(arg);
+        if (oneValue && i + 1 < args.size()) {
+            const std::string value = args[++i];
+            if (value.starts_with('-')) {
+                words.back() += (name.starts_with("--") ? "=" : "") + value;
+            } else {
+                words.push_back(value);
+            }
         }
     }
     // CLI11 takes the arguments last first.
-    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    std::vector<std::string> reversed(words.rbegin(), words.rend());
     try {
         m_app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
@@ -66,6 +83,11 @@ std::optional<int> VerbCli::parse(std::span<char* const> args) {
         return refuse(e.what());
     }
     return std::nullopt;
+}
+
+bool VerbCli::looksNamed(std::string_view arg) {
+    return arg.size() > 1 && arg[0] == '-' &&
+           (std::isalpha(static_cast<unsigned char>(arg[1])) != 0 || arg[1] == '-');
 }
 
 int VerbCli::refuse(std::string_view why) const {

@@ -77,6 +77,8 @@ private:
     static std::string describe(const std::string& what, const std::string& defaultText,
                                 const std::string& unit);
     static bool isFile(const std::string& valueName);
+    // "-o", "--name", "--name=VALUE"; not "-", "--" or a negative number.
+    static bool looksNamed(std::string_view arg);
     CLI::Option* note(CLI::Option* option, OptionInfo info);
 
     std::string m_verb;
