@@ -6,7 +6,6 @@
 // names the option and the verb on standard error and ends with the usage status 2.
 
 #include <CLI/CLI.hpp>
-
 #include <memory>
 #include <optional>
 #include <span>

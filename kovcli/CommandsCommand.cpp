@@ -67,8 +67,7 @@ void printCommandList(bool json) {
     }
     std::printf("%-5s %-34s %-58s %s\n", "ID", "NAME", "MENU", "NEEDS");
     for (const kov::CommandListEntry& e : list) {
-        std::printf("%-5d %-34s %-58s %s\n", e.id, e.name.c_str(), e.path.c_str(),
-                    e.needs.c_str());
+        std::printf("%-5d %-34s %-58s %s\n", e.id, e.name.c_str(), e.path.c_str(), e.needs.c_str());
     }
 }
 

@@ -33,7 +33,6 @@ std::optional<int> ParseCommandIds(VerbCli& cli, CommandsOptions& o, std::span<c
 
 // Runs `kovcli commands` with these options (its lines and exit status); `beforeClose` then
 // works on the workbench before it closes and its nonzero return makes the status 1.
-int RunCommandIds(const CommandsOptions& o,
-                  const std::function<int(kov::Workbench&)>& beforeClose);
+int RunCommandIds(const CommandsOptions& o, const std::function<int(kov::Workbench&)>& beforeClose);
 
 }  // namespace kovcli

@@ -1,8 +1,7 @@
 #include "Completion.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 #include <vector>
@@ -29,14 +28,14 @@ struct VerbShape {
 // "--name" with the word after it as its value unless that is another option or a bracket.
 std::vector<OptionInfo> optionsFromUsage(const std::string& usage) {
     std::vector<OptionInfo> options;
-    static const std::regex kOption(R"((--?[a-z][a-z0-9-]*)(?:[ =]([A-Z][A-Za-z0-9.|]*|[a-z]+\|[a-z|]+))?)");
+    static const std::regex kOption(
+        R"((--?[a-z][a-z0-9-]*)(?:[ =]([A-Z][A-Za-z0-9.|]*|[a-z]+\|[a-z|]+))?)");
     for (auto it = std::sregex_iterator(usage.begin(), usage.end(), kOption);
          it != std::sregex_iterator(); ++it) {
         const std::string name = (*it)[1];
         const std::string value = (*it)[2];
-        const bool seen = std::any_of(options.begin(), options.end(), [&](const OptionInfo& o) {
-            return o.names.front() == name;
-        });
+        const bool seen = std::any_of(options.begin(), options.end(),
+                                      [&](const OptionInfo& o) { return o.names.front() == name; });
         if (!seen) {
             options.push_back({{name}, value, {}, {}, {}, value.find("FILE") != std::string::npos});
         }
@@ -103,43 +102,45 @@ void printBash(const std::vector<VerbShape>& verbs) {
     for (const VerbShape& v : verbs) {
         names.push_back(v.name);
     }
-    std::printf("# bash completion for kovcli %s, written by the build from kovcli's own tables.\n"
-                "_kovcli() {\n"
-                "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
-                "    local opts='' files='' values='' words='' takesfiles=0\n"
-                "    COMPREPLY=()\n"
-                "    if [[ $COMP_CWORD -eq 1 ]]; then\n"
-                "        COMPREPLY=($(compgen -W '%s --help --version' -- \"$cur\"))\n"
-                "        return\n"
-                "    fi\n"
-                "    case ${COMP_WORDS[1]} in\n",
-                kov::kVersion, joined(names).c_str());
+    std::printf(
+        "# bash completion for kovcli %s, written by the build from kovcli's own tables.\n"
+        "_kovcli() {\n"
+        "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+        "    local opts='' files='' values='' words='' takesfiles=0\n"
+        "    COMPREPLY=()\n"
+        "    if [[ $COMP_CWORD -eq 1 ]]; then\n"
+        "        COMPREPLY=($(compgen -W '%s --help --version' -- \"$cur\"))\n"
+        "        return\n"
+        "    fi\n"
+        "    case ${COMP_WORDS[1]} in\n",
+        kov::kVersion, joined(names).c_str());
     const std::string commands = joined(commandNames());
     for (const VerbShape& v : verbs) {
         const OptionNames n = optionNames(v);
-        std::printf("        %s) opts='%s' files=' %s ' values=' %s ' takesfiles=%d", v.name.c_str(),
-                    joined(n.all).c_str(), joined(n.file).c_str(), joined(n.value).c_str(),
-                    v.fileArguments ? 1 : 0);
+        std::printf("        %s) opts='%s' files=' %s ' values=' %s ' takesfiles=%d",
+                    v.name.c_str(), joined(n.all).c_str(), joined(n.file).c_str(),
+                    joined(n.value).c_str(), v.fileArguments ? 1 : 0);
         if (v.commandArguments) {
             std::printf(" words='%s'", commands.c_str());
         }
         std::printf(" ;;\n");
     }
-    std::printf("    esac\n"
-                "    if [[ $files == *\" $prev \"* ]]; then\n"
-                "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
-                "    elif [[ $values == *\" $prev \"* ]]; then\n"
-                "        COMPREPLY=()\n"
-                "    elif [[ $cur == -* ]]; then\n"
-                "        COMPREPLY=($(compgen -W \"$opts\" -- \"$cur\"))\n"
-                "    else\n"
-                "        COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
-                "        if [[ $takesfiles -eq 1 ]]; then\n"
-                "            COMPREPLY+=($(compgen -f -- \"$cur\"))\n"
-                "        fi\n"
-                "    fi\n"
-                "}\n"
-                "complete -o filenames -F _kovcli kovcli\n");
+    std::printf(
+        "    esac\n"
+        "    if [[ $files == *\" $prev \"* ]]; then\n"
+        "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+        "    elif [[ $values == *\" $prev \"* ]]; then\n"
+        "        COMPREPLY=()\n"
+        "    elif [[ $cur == -* ]]; then\n"
+        "        COMPREPLY=($(compgen -W \"$opts\" -- \"$cur\"))\n"
+        "    else\n"
+        "        COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
+        "        if [[ $takesfiles -eq 1 ]]; then\n"
+        "            COMPREPLY+=($(compgen -f -- \"$cur\"))\n"
+        "        fi\n"
+        "    fi\n"
+        "}\n"
+        "complete -o filenames -F _kovcli kovcli\n");
 }
 
 // Text fit for a zsh _arguments description: no brackets, colons or quotes.
@@ -153,22 +154,24 @@ std::string zshText(std::string text) {
 }
 
 void printZsh(const std::vector<VerbShape>& verbs) {
-    std::printf("#compdef kovcli\n"
-                "# zsh completion for kovcli %s, written by the build from kovcli's own tables.\n"
-                "_kovcli() {\n"
-                "    local -a verbs\n"
-                "    verbs=(\n",
-                kov::kVersion);
+    std::printf(
+        "#compdef kovcli\n"
+        "# zsh completion for kovcli %s, written by the build from kovcli's own tables.\n"
+        "_kovcli() {\n"
+        "    local -a verbs\n"
+        "    verbs=(\n",
+        kov::kVersion);
     for (const Subcommand& s : subcommands()) {
         std::printf("        '%s:%s'\n", std::string(s.name).c_str(),
                     zshText(std::string(s.usage)).c_str());
     }
-    std::printf("    )\n"
-                "    if (( CURRENT == 2 )); then\n"
-                "        _describe 'verb' verbs\n"
-                "        return\n"
-                "    fi\n"
-                "    case $words[2] in\n");
+    std::printf(
+        "    )\n"
+        "    if (( CURRENT == 2 )); then\n"
+        "        _describe 'verb' verbs\n"
+        "        return\n"
+        "    fi\n"
+        "    case $words[2] in\n");
     const std::string commands = joined(commandNames());
     for (const VerbShape& v : verbs) {
         std::printf("        %s)\n            _arguments -s", v.name.c_str());
@@ -188,9 +191,10 @@ void printZsh(const std::vector<VerbShape>& verbs) {
         }
         std::printf(" ;;\n");
     }
-    std::printf("    esac\n"
-                "}\n"
-                "_kovcli \"$@\"\n");
+    std::printf(
+        "    esac\n"
+        "}\n"
+        "_kovcli \"$@\"\n");
 }
 
 }  // namespace

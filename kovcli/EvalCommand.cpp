@@ -56,8 +56,8 @@ std::vector<char*> formulaLast(std::span<char* const> args, std::vector<std::str
             formulas.push_back(args[i]);
         }
     }
-    const bool dashed = std::any_of(formulas.begin(), formulas.end(),
-                                    [](const char* f) { return f[0] == '-'; });
+    const bool dashed =
+        std::any_of(formulas.begin(), formulas.end(), [](const char* f) { return f[0] == '-'; });
     if (dashed) {
         storage.assign({"--"});
         options.push_back(storage.front().data());

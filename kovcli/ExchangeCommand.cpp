@@ -41,7 +41,8 @@ void describe(kovcli::VerbCli& cli, ExchangeOptions& o) {
     cli.value("--application", o.application, "NAME", "the server's application name",
               std::string(kov::kExchangeApplication))
         ->check(plain);
-    cli.value("--topic", o.topic, "NAME", "the conversation's topic", std::string(kov::kExchangeTopic))
+    cli.value("--topic", o.topic, "NAME", "the conversation's topic",
+              std::string(kov::kExchangeTopic))
         ->check(plain);
     cli.value("-o", o.output, "FILE", "writes the data block", "print title, rows and columns")
         ->check(plain);

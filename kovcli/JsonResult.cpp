@@ -36,7 +36,9 @@ void Result::text(const std::string& key, const std::string& value) {
     m_text += key + ": " + value + "\n";
 }
 
-void Result::jsonOnly(const std::string& key, nlohmann::ordered_json value) { m_values[key] = value; }
+void Result::jsonOnly(const std::string& key, nlohmann::ordered_json value) {
+    m_values[key] = value;
+}
 
 void Result::warn(std::string text) { m_warnings.push_back(std::move(text)); }
 

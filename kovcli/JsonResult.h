@@ -5,7 +5,6 @@
 // printed from the same entries.
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <string_view>
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <thread>
 
+#include "Arguments.h"
+#include "Cli.h"
 #include "HeadlessShell.h"
 #include "Preferences.h"
 #include "RexxHost.h"
-#include "Arguments.h"
-#include "Cli.h"
 #include "TerminationSignals.h"
 #include "Workbench.h"
 #include "kovrexx.h"

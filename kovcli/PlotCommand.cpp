@@ -9,8 +9,8 @@
 #ifdef KOV_HAVE_QT_SVG
 #include <QSvgGenerator>
 #endif
-#include <cmath>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>

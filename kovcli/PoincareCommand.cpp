@@ -43,15 +43,16 @@ void describe(VerbCli& cli, PoincareOptions& o) {
             return std::isfinite(std::strtod(text.c_str(), nullptr)) ? std::string()
                                                                      : "not a finite number";
         });
-    cli.value("-o", o.output, "FILE", "writes \"x y\" of every crossing in time order")
-        ->required();
+    cli.value("-o", o.output, "FILE", "writes \"x y\" of every crossing in time order")->required();
     cli.jsonFlag(o.json);
     cli.lastValueCounts();
 }
 
 }  // namespace
 
-std::unique_ptr<VerbCli> makePoincareCli() { return MakeVerbCli<PoincareOptions>("poincare", describe); }
+std::unique_ptr<VerbCli> makePoincareCli() {
+    return MakeVerbCli<PoincareOptions>("poincare", describe);
+}
 
 int runPoincare(std::span<char* const> args) {
     const auto cli = MakeVerbCli<PoincareOptions>("poincare", describe);

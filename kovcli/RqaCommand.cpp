@@ -86,18 +86,18 @@ void describe(kovcli::VerbCli& cli, RqaOptions& o) {
     rate->excludes(fraction);
     cli.value("--theiler", o.p.theiler, "W", "pairs with |i - j| < W are left out",
               std::to_string(d.theiler), "samples");
-    cli.value("--lmin", o.p.lmin, "L", "the shortest diagonal line counted",
-              std::to_string(d.lmin), "samples");
-    cli.value("--vmin", o.p.vmin, "V", "the shortest vertical line counted",
-              std::to_string(d.vmin), "samples");
+    cli.value("--lmin", o.p.lmin, "L", "the shortest diagonal line counted", std::to_string(d.lmin),
+              "samples");
+    cli.value("--vmin", o.p.vmin, "V", "the shortest vertical line counted", std::to_string(d.vmin),
+              "samples");
     cli.value("--norm", o.norm, "max|euclid", "the norm of the distances", "max")
         ->check(CLI::IsMember({"max", "euclid"}));
     cli.value("--column", o.column, "C", "the column quantified (0 = the first)", "0");
     cli.value("--cross", o.cross, "COLUMN|FILE",
               "cross recurrence against this column or the same column of FILE");
     cli.flag("--joint", o.joint, "with --cross: the joint recurrence");
-    CLI::Option* window = cli.value("--window", o.window, "W",
-                                    "quantifies windows of W vectors", "the whole series", "vectors");
+    CLI::Option* window = cli.value("--window", o.window, "W", "quantifies windows of W vectors",
+                                    "the whole series", "vectors");
     CLI::Option* step = cli.value("--step", o.step, "S", "the windows' step", {}, "vectors");
     window->needs(step);
     step->needs(window);
@@ -225,9 +225,9 @@ int runRqa(std::span<char* const> args) {
     RqaOptions& o = cli->options;
     kov::RqaParams& p = o.p;
     int given = 0;
-    for (auto [value, mode] : {std::pair{&o.radius, kov::RqaRadius::Given},
-                               std::pair{&o.rate, kov::RqaRadius::Rate},
-                               std::pair{&o.fraction, kov::RqaRadius::Fraction}}) {
+    for (auto [value, mode] :
+         {std::pair{&o.radius, kov::RqaRadius::Given}, std::pair{&o.rate, kov::RqaRadius::Rate},
+          std::pair{&o.fraction, kov::RqaRadius::Fraction}}) {
         if (*value) {
             ++given;
             p.radiusMode = mode;

@@ -60,8 +60,8 @@ int runScene(std::span<char* const> args) {
         return *status;
     }
     SceneOptions* o = &cli->options;
-    for (auto [text, angle] : {std::pair{&o->phiText, &o->view.phi},
-                               std::pair{&o->thetaText, &o->view.theta}}) {
+    for (auto [text, angle] :
+         {std::pair{&o->phiText, &o->view.phi}, std::pair{&o->thetaText, &o->view.theta}}) {
         if (!text->empty()) {
             *angle = *parseDegrees(*text);
         }

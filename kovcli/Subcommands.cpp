@@ -33,16 +33,21 @@ std::span<const Subcommand> subcommands() {
          "flow [--x F] [--y F] [--z F] [--size N] [--accuracy E] [--dt H] [--start X,Y,Z] "
          "[--ascii] -o FILE",
          runFlow},
-        {"commands", "commands [--load FILE] [--ini FILE] ID|NAME ... [--save MASK FILE [--ascii]] [--json] | --list",
+        {"commands",
+         "commands [--load FILE] [--ini FILE] ID|NAME ... [--save MASK FILE [--ascii]] [--json] | "
+         "--list",
          runCommands},
         {"macro", "macro FILE [SERIES]", runMacro},
         {"lyaconv", "lyaconv SERIES --delay M --dim D --values FILE --raster FILE.pgm", runLyaconv},
         {"scene", "scene SERIES -o FILE [--phi DEG] [--theta DEG]", runScene},
-        {"exchange", "exchange [--application NAME] [--topic NAME] [-o FILE] [--json]", runExchange},
+        {"exchange", "exchange [--application NAME] [--topic NAME] [-o FILE] [--json]",
+         runExchange},
         {"plot",
-         "plot [--load FILE] [--ini FILE] ID|NAME ... -o FILE.png|.svg|.pdf [--size WxH] [--ratio R]",
+         "plot [--load FILE] [--ini FILE] ID|NAME ... -o FILE.png|.svg|.pdf [--size WxH] [--ratio "
+         "R]",
          runPlot},
-        {"poincare", "poincare SERIES [--delay M --dim D] [--level Z] -o FILE [--json]", runPoincare},
+        {"poincare", "poincare SERIES [--delay M --dim D] [--level Z] -o FILE [--json]",
+         runPoincare},
         {"lyapmax",
          "lyapmax SERIES --delay M --dim D [--theiler W] [--steps K] [--fit A:B] [--column C] "
          "[--radius E] [--tolerance T] [-o FILE]",

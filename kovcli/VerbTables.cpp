@@ -16,15 +16,9 @@ std::unique_ptr<VerbCli> makePoincareCli();
 // Each verb declared with VerbCli adds its maker here.
 std::span<const VerbTable> VerbTables() {
     static constexpr VerbTable kTable[] = {
-        {"eval", makeEvalCli},
-        {"flow", makeFlowCli},
-        {"commands", makeCommandsCli},
-        {"macro", makeMacroCli},
-        {"lyaconv", makeLyaconvCli},
-        {"scene", makeSceneCli},
-        {"exchange", makeExchangeCli},
-        {"plot", makePlotCli},
-        {"poincare", makePoincareCli},
+        {"eval", makeEvalCli},         {"flow", makeFlowCli},       {"commands", makeCommandsCli},
+        {"macro", makeMacroCli},       {"lyaconv", makeLyaconvCli}, {"scene", makeSceneCli},
+        {"exchange", makeExchangeCli}, {"plot", makePlotCli},       {"poincare", makePoincareCli},
         {"rqa", makeRqaCli},
     };
     return kTable;

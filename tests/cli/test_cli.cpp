@@ -2,10 +2,9 @@
 // --json read back against the text form, the command names and the bash completion.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <cstdlib>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -21,8 +20,8 @@ namespace kov::test {
 namespace {
 
 // The verbs that still read their own arguments; each leaves this list once it is declared.
-const std::set<std::string> kOwnArguments = {"help", "info",      "recur", "lyapmax", "d2",
-                                             "mi",   "surrogate", "fnn"};
+const std::set<std::string> kOwnArguments = {"help", "info", "recur",     "lyapmax",
+                                             "d2",   "mi",   "surrogate", "fnn"};
 
 class KovcliCli : public ::testing::Test {
 protected:
@@ -55,10 +54,10 @@ TEST_F(KovcliCli, EveryDeclaredVerbHelpsOnStandardOutputAndNamesABadOption) {
                 EXPECT_NE(help.out.find(n), std::string::npos) << name << " " << n;
             }
             if (!option["value"].get<std::string>().empty() && !option["names"].empty()) {
-                const std::string line = "(default: " +
-                                         (option["default"].get<std::string>().empty()
-                                              ? std::string("none")
-                                              : option["default"].get<std::string>());
+                const std::string line =
+                    "(default: " + (option["default"].get<std::string>().empty()
+                                        ? std::string("none")
+                                        : option["default"].get<std::string>());
                 EXPECT_NE(help.out.find(line), std::string::npos) << name << " " << line;
             }
             if (!option["unit"].get<std::string>().empty()) {
@@ -94,8 +93,8 @@ std::map<std::string, std::string> keys(const std::string& text) {
 
 TEST_F(KovcliCli, OptionEqualsValueAndJsonGiveTheTextFormsResults) {
     struct Case {
-        const char* spaced;   // --opt value
-        const char* equals;   // --opt=value
+        const char* spaced;  // --opt value
+        const char* equals;  // --opt=value
     };
     const Case cases[] = {
         {"eval 'x * y' --x 3 --y -0.5", "eval 'x * y' --x=3 --y=-0.5"},
@@ -188,8 +187,8 @@ TEST_F(KovcliCli, TheCommandListNamesEveryCommandOnce) {
     for (const nlohmann::json& c : commands) {
         EXPECT_TRUE(ids.insert(c["id"].get<int>()).second) << c;
         EXPECT_TRUE(names.insert(c["name"].get<std::string>()).second) << c;
-        EXPECT_TRUE(std::regex_match(c["name"].get<std::string>(),
-                                     std::regex("[a-z0-9]+(-[a-z0-9]+)*")))
+        EXPECT_TRUE(
+            std::regex_match(c["name"].get<std::string>(), std::regex("[a-z0-9]+(-[a-z0-9]+)*")))
             << c;
     }
     EXPECT_TRUE(names.contains("plot-acf-x") && names.contains("correlation-dimension"));
@@ -200,11 +199,12 @@ TEST_F(KovcliCli, TheCommandListNamesEveryCommandOnce) {
 
 // The words bash's completion offers for the command line `words` (the last one being typed).
 std::string complete(const std::string& words) {
-    const std::string script = std::string("source '") + KOV_BASH_COMPLETION +
-                               "'; COMP_WORDS=(" + words +
+    const std::string script = std::string("source '") + KOV_BASH_COMPLETION + "'; COMP_WORDS=(" +
+                               words +
                                "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _kovcli; "
                                "echo \"${COMPREPLY[*]}\"";
-    const std::string command = "bash -c '" + std::regex_replace(script, std::regex("'"), "'\\''") + "'";
+    const std::string command =
+        "bash -c '" + std::regex_replace(script, std::regex("'"), "'\\''") + "'";
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
     char chunk[4096];
