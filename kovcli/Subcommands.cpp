@@ -43,8 +43,8 @@ std::span<const Subcommand> subcommands() {
         {"exchange", "exchange [--application NAME] [--topic NAME] [-o FILE] [--json]",
          runExchange},
         {"plot",
-         "plot [--load FILE] [--ini FILE] ID|NAME ... -o FILE.png|.svg|.pdf [--size WxH] [--ratio "
-         "R]",
+         "plot [--load FILE] [--ini FILE] ID|NAME ... -o FILE.png|.svg|.pdf "
+         "[--size WxH] [--ratio R] [--json]",
          runPlot},
         {"poincare", "poincare SERIES [--delay M --dim D] [--level Z] -o FILE [--json]",
          runPoincare},
