@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "dimension_pairs.h"
@@ -32,31 +33,18 @@ std::string checkParams(const CorrSumParams& p, int N, int D) {
     return {};
 }
 
-// The smallest positive nearest-neighbour distance outside the window at dimension m.
-double smallestDistance(const DelayVectors& v, std::int64_t window, double floor,
-                        const std::stop_token& stop) {
-    const KdTree tree(v, Norm::Euclidean);
-    double smallest = std::numeric_limits<double>::infinity();
-    for (std::int64_t i = 0; i < v.count && !stop.stop_requested(); ++i) {
-        smallest = std::min(smallest, tree.nearest(i, window, floor).distance);
-    }
-    return smallest;
-}
-
 // Fills sums, slopes and K2 from the counts of the pairs outside the window.
-void fillCurves(CorrSumResult& r, const CorrPairCounts& counts, double pairs) {
+void fillCurves(CorrSumResult& r, const CorrSumCounts& counts) {
     const int dims = counts.dims;
     const std::size_t bins = r.eps.size();
     r.sums.assign(static_cast<std::size_t>(dims) * bins, 0.0);
-    std::vector<std::uint64_t> below(static_cast<std::size_t>(dims) * bins, 0);
-    for (int k = 0; k < dims; ++k) {
-        std::uint64_t running = 0;
-        for (std::size_t b = 0; b < bins; ++b) {
-            running += counts.far[b * static_cast<std::size_t>(dims) + static_cast<std::size_t>(k)];
-            below[static_cast<std::size_t>(k) * bins + b] = running;
-            r.sums[static_cast<std::size_t>(k) * bins + b] = static_cast<double>(running) / pairs;
-        }
+    r.pairs.assign(r.sums.size(), 0.0);
+    const std::vector<std::uint64_t>& below = counts.within;
+    for (std::size_t i = 0; i < r.sums.size(); ++i) {
+        r.pairs[i] = static_cast<double>(below[i]);
+        r.sums[i] = r.pairs[i] / counts.among[i];
     }
+    r.sampledFrom = counts.sampledFrom < kCorrBins ? counts.sampledFrom : -1;
     const int mMax = dims - 1;
     r.slopes.assign(static_cast<std::size_t>(mMax) * bins, kNaN);
     r.entropy.assign(r.slopes.size(), kNaN);
@@ -123,6 +111,18 @@ bool qualifies(const CorrSumResult& r, const std::vector<int>& dims, int first, 
     return true;
 }
 
+// "D2 = 15.6 cannot be resolved with 16384 points (2 log10 N = 8.43)", or empty when it can.
+std::string unresolvable(const CorrSumResult& r) {
+    if (!(r.d2 > r.resolvable())) {
+        return {};
+    }
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "D2 = %.2f cannot be resolved with %lld points (2 log10 N = %.2f)", r.d2,
+                  static_cast<long long>(r.vectors), r.resolvable());
+    return text;
+}
+
 void setPlateau(CorrSumResult& r, int first, int last) {
     r.plateauFirst = first;
     r.plateauLast = last;
@@ -142,14 +142,20 @@ void setPlateau(CorrSumResult& r, int first, int last) {
     }
     r.d2 = slopes > 0 ? d2 / slopes : 0.0;
     r.k2 = entropies > 0 ? k2 / entropies : 0.0;
+    r.warning = unresolvable(r);
 }
 
 void clearPlateau(CorrSumResult& r) {
     r.plateauFirst = r.plateauLast = -1;
     r.d2 = r.k2 = 0.0;
+    r.warning.clear();
 }
 
 }  // namespace
+
+double CorrSumResult::resolvable() const {
+    return vectors > 0 ? 2.0 * std::log10(static_cast<double>(vectors)) : 0.0;
+}
 
 std::optional<CorrSumResult> CalcCorrSum(std::span<const double> ts, int N, int D, double t_sec,
                                          const CorrSumParams& params,
@@ -172,8 +178,15 @@ std::optional<CorrSumResult> CalcCorrSum(std::span<const double> ts, int N, int 
         r.refusal = "the column is constant";
         return r;
     }
-    const DelayVectors low{x, params.delay, std::max(1, params.dimMax - 2), n};
-    const double smallest = smallestDistance(low, window, kRoundingShare * range, stop);
+    // The smallest positive nearest-neighbour distance outside the window at dimension m - 2.
+    CorrPairSet low;
+    low.x = x;
+    low.n = n;
+    low.delay = params.delay;
+    low.dims = std::max(1, params.dimMax - 2);
+    low.window = window;
+    low.norm = params.norm;
+    const double smallest = CorrSmallestDistance(low, kRoundingShare * range, params.threads, stop);
     if (stop.stop_requested()) {
         return std::nullopt;
     }
@@ -181,7 +194,8 @@ std::optional<CorrSumResult> CalcCorrSum(std::span<const double> ts, int N, int 
         r.refusal = "every pair outside the Theiler window is at distance 0 (up to rounding)";
         return r;
     }
-    const double largest = range * std::sqrt(static_cast<double>(dims));
+    const double largest =
+        params.norm == Norm::Maximum ? range : range * std::sqrt(static_cast<double>(dims));
     // The pair counting's bins start at a single-precision radius.
     if (!(smallest >= std::numeric_limits<float>::min()) ||
         !(largest < std::numeric_limits<float>::max())) {
@@ -198,15 +212,22 @@ std::optional<CorrSumResult> CalcCorrSum(std::span<const double> ts, int N, int 
             std::pow(10.0, scale.logEpsmin + (b + 1) * scale.delta);
     }
     const CorrBinTable table(scale);
-    const std::optional<CorrPairCounts> counts =
-        CountCorrPairs(x, n, params.delay, dims, window, table, params.threads, progress, stop);
+    CorrPairSet set;
+    set.x = x;
+    set.n = n;
+    set.delay = params.delay;
+    set.dims = dims;
+    set.window = window;
+    set.norm = params.norm;
+    const std::optional<CorrSumCounts> counts =
+        CountCorrSums(set, table, params.pairs, params.threads, progress, stop);
     if (!counts) {
         return std::nullopt;
     }
-    const double pairs =
-        0.5 * static_cast<double>(n - window - 1) * static_cast<double>(n - window);
     r.dims = dims;
-    fillCurves(r, *counts, pairs);
+    r.vectors = n;
+    r.norm = params.norm;
+    fillCurves(r, *counts);
     AutoCorrSumPlateau(r, params.agreement, params.flatness);
     return r;
 }
@@ -245,9 +266,16 @@ bool AutoCorrSumPlateau(CorrSumResult& r, double agreement, double flatness) {
         }
     }
     if (bestFirst < 0) {
+        r.warning = kCorrSumNoPlateau;
         return false;
     }
     setPlateau(r, bestFirst, bestLast);
+    if (!r.warning.empty()) {
+        const std::string why = r.warning;
+        clearPlateau(r);
+        r.warning = why;
+        return false;
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <stop_token>
 #include <string>
 
+#include "DataDir.h"
 #include "Kov_memory.h"
 #include "dimension_pairs.h"
 
@@ -59,7 +60,7 @@ struct CorrIntOutcome {
 
 struct CorrIntOptions {
     unsigned threads = 0;                  // 0 = all cores
-    std::filesystem::path traceDir = ".";  // where "cordim.txt" and "time.log" go
+    std::filesystem::path traceDir = TraceDir();  // where "cordim.txt" and "time.log" go
 };
 
 // Correlation integral of column 0 of a series of `rows` rows and `cols` columns, embedded

@@ -8,6 +8,8 @@
 #include <stop_token>
 #include <vector>
 
+#include "neighbours.h"
+
 namespace kov {
 
 // Number of radius bins of the correlation integral.
@@ -63,6 +65,7 @@ public:
 
     private:
         friend class CorrBinTable;
+        friend struct CorrBinGather;
         const Cell* cells;
         const double* threshold;
         double lowest;  // start of the first cell
@@ -108,15 +111,84 @@ struct CorrPairCounts {
 // Called with the percentage of rows done.
 using CorrIntProgress = std::function<void(int percent)>;
 
-// Counts all pairs of delay vectors y_j = (x_j, x_(j+delay), ..., x_(j+(dims-1)delay)),
-// j = 0 ... n-1, over the bins of the table for every dimension 1 ... dims in one pass per pair
-// (the squared distance of dimension m + 1 extends that of dimension m). x must hold at least
-// n + (dims - 1) * delay values. The rows are shared among `threads` threads (0 = all cores)
-// with a histogram each; the counts are integers, so they do not depend on the split. Progress
-// is reported from the calling thread. Empty when stopped.
+// Positions [first, last) of one diagonal: the pairs (k + lag, k), first <= k < last.
+struct CorrSegment {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+};
+
+// The inner loops: the fastest the processor runs (AVX2 where it has it), or the portable
+// ones; both give the same counts.
+enum class CorrPairKernel { Fastest, Portable };
+
+// The pairs to count: delay vectors y_j = (x_j, x_(j+delay), ..., x_(j+(dims-1)delay)),
+// j = 0 ... n-1, of x (at least n + (dims - 1) * delay values), measured in `norm`.
+struct CorrPairSet {
+    std::span<const double> x;
+    std::int64_t n = 0;
+    int delay = 1;
+    int dims = 1;
+    std::int64_t window = 0;  // pairs with j - k <= window are only counted in `all`
+    Norm norm = Norm::Euclidean;
+    // Share of each diagonal's pairs counted, in one segment (CorrSampledSegment); 1 = all.
+    double share = 1.0;
+    CorrPairKernel kernel = CorrPairKernel::Fastest;
+};
+
+// The pairs of diagonal `lag` (1 <= lag < n) that the set counts: all n - lag of them when its
+// share is 1; else round(share * (n - lag)) consecutive ones starting at a position that
+// moves along the series from one lag to the next (the fractional parts of lag times the
+// golden ratio), so that the pairs counted spread evenly over the lags and the times.
+CorrSegment CorrSampledSegment(const CorrPairSet& set, std::int64_t lag);
+
+// Pairs (j, k), k < j, that the set counts outside the window (j - k > window).
+std::uint64_t CorrFarPairs(const CorrPairSet& set);
+
+// Counts the pairs (j, k), k < j, of the set over the bins of the table for every
+// dimension 1 ... dims in one pass per pair: the squared distance of dimension m + 1 extends
+// that of dimension m (Euclidean: the sum of the squared coordinate differences; maximum norm:
+// their largest). The pairs are taken diagonal by diagonal (fixed j - k), so that each
+// coordinate difference is formed once for all dimensions, in tiles shared among `threads`
+// threads (0 = all cores) with a histogram each; the counts are integers, so they do not
+// depend on the split or the kernel. Progress is reported from the calling thread. Empty when
+// stopped.
+std::optional<CorrPairCounts> CountCorrPairs(const CorrPairSet& set, const CorrBinTable& table,
+                                             unsigned threads, const CorrIntProgress& progress,
+                                             std::stop_token stop);
+
+// Every pair in the Euclidean norm.
 std::optional<CorrPairCounts> CountCorrPairs(std::span<const double> x, std::int64_t n, int delay,
                                              int dims, std::int64_t window,
                                              const CorrBinTable& table, unsigned threads,
                                              const CorrIntProgress& progress, std::stop_token stop);
+
+// The smallest distance above `floor` between delay vectors of the set (its share ignored)
+// outside its window, in its norm over its dims coordinates: the value a k-d tree's nearest
+// neighbours give, found in boxes on the first two coordinates whose side doubles until a pair
+// closer than the side turns up. Infinity when no pair lies above the floor. Needs no copy of
+// the vectors: 4 bytes per vector and a fixed grid.
+double CorrSmallestDistance(const CorrPairSet& set, double floor, unsigned threads,
+                            std::stop_token stop);
+
+// Correlation-sum counts of the pairs outside the window, element [k * kCorrBins + b] for
+// dimension k + 1: `within` pairs have a bin of at most b among `among` pairs counted.
+struct CorrSumCounts {
+    int dims = 0;
+    std::vector<std::uint64_t> within;
+    std::vector<double> among;
+    int sampledFrom = kCorrBins;  // first bin whose dimensions 2 ... dims come from the budget
+};
+
+// The pairs of the set's delay vectors outside its window (its share is ignored), on a budget
+// of `budget` pairs. A budget of 0 or one that covers half the pairs or more counts every pair
+// with CountCorrPairs. Otherwise: a share of every diagonal (CorrSampledSegment) gives the counts of
+// about `budget` pairs; from them the radius limit is chosen below which an eighth as many
+// candidates lie, and every pair within the limit is counted exactly by putting the vectors
+// into boxes on their first two coordinates; dimension 1 is counted exactly at every radius
+// from the sorted values. The bins below the limit (sampledFrom) rest on every pair, those
+// above on the sampled pairs. Empty when stopped.
+std::optional<CorrSumCounts> CountCorrSums(const CorrPairSet& set, const CorrBinTable& table,
+                                           double budget, unsigned threads,
+                                           const CorrIntProgress& progress, std::stop_token stop);
 
 }  // namespace kov

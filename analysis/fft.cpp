@@ -1,10 +1,50 @@
 #include "fft.h"
 
+#include <fftw3.h>
+
 #include <cmath>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 namespace kov {
+
+namespace {
+
+// FFTW's planner may run on one thread at a time; its plans may then run on any.
+std::mutex& plannerMutex() {
+    static std::mutex m;
+    return m;
+}
+
+}  // namespace
+
+RealFft::RealFft(std::size_t n)
+    : m_n(n),
+      m_real(fftw_alloc_real(n)),
+      m_spectrum(fftw_alloc_real(2 * (n / 2 + 1))),
+      m_forward(nullptr),
+      m_inverse(nullptr) {
+    const std::lock_guard lock(plannerMutex());
+    auto* complex = reinterpret_cast<fftw_complex*>(m_spectrum);
+    // FFTW_ESTIMATE plans from the length alone, so every run takes the same arithmetic.
+    m_forward = fftw_plan_dft_r2c_1d(static_cast<int>(n), m_real, complex, FFTW_ESTIMATE);
+    m_inverse = fftw_plan_dft_c2r_1d(static_cast<int>(n), complex, m_real, FFTW_ESTIMATE);
+}
+
+RealFft::~RealFft() {
+    {
+        const std::lock_guard lock(plannerMutex());
+        fftw_destroy_plan(static_cast<fftw_plan>(m_forward));
+        fftw_destroy_plan(static_cast<fftw_plan>(m_inverse));
+    }
+    fftw_free(m_real);
+    fftw_free(m_spectrum);
+}
+
+void RealFft::forward() { fftw_execute(static_cast<fftw_plan>(m_forward)); }
+
+void RealFft::inverse() { fftw_execute(static_cast<fftw_plan>(m_inverse)); }
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <span>
 #include <stop_token>
@@ -20,6 +21,31 @@ inline constexpr const char* kNotPowerOfTwoText = "The length of the series is n
 // isign = +1 uses the kernel exp(+2 pi i jk/nn), -1 exp(-2 pi i jk/nn); no scaling. `nn` must be
 // a power of two and data must hold 2nn values.
 void four1(std::span<double> data, int nn, int isign);
+
+// Real-to-complex transforms of one length n (a power of two of at least 2), planned once and
+// run by FFTW: forward() turns real() into spectrum(), the n/2 + 1 values X_k = sum x_j
+// exp(-2 pi i jk/n) interleaved (re, im); inverse() turns spectrum() back into n times the
+// series in real(), overwriting the spectrum. The result depends only on n and the input, not on
+// which thread runs it; distinct objects may run on different threads at once.
+class RealFft {
+public:
+    explicit RealFft(std::size_t n);
+    ~RealFft();
+    RealFft(const RealFft&) = delete;
+    RealFft& operator=(const RealFft&) = delete;
+
+    std::span<double> real() { return {m_real, m_n}; }
+    std::span<double> spectrum() { return {m_spectrum, 2 * (m_n / 2 + 1)}; }
+    void forward();
+    void inverse();
+
+private:
+    std::size_t m_n;
+    double* m_real;
+    double* m_spectrum;
+    void* m_forward;
+    void* m_inverse;
+};
 
 // The two results of the autocorrelation job, each N x D doubles, row-major, read-only.
 struct AcfResult {

@@ -22,10 +22,14 @@ struct FnnParams {
     bool operator==(const FnnParams&) const = default;
 };
 
+// Dimensions up to this are searched with a k-d tree; higher ones by a sweep over all pairs.
+inline constexpr int kFnnTreeDimensions = 20;
 // Share of false neighbours below which a dimension counts as enough.
 inline constexpr double kFnnEnough = 0.01;
-// E1 has stopped changing at m when |E1(m+1) - E1(m)| is at most this; E2 departing from 1 by
-// more than kCaoDeterminism at some m shows the series is not random.
+// E1 has saturated at m when E1(m) is at least kCaoNearOne and |E1(m+1) - E1(m)| is at most
+// kCaoSaturated; E2 departing from 1 by more than kCaoDeterminism at some m shows the series is
+// not random.
+inline constexpr double kCaoNearOne = 0.9;
 inline constexpr double kCaoSaturated = 0.1;
 inline constexpr double kCaoDeterminism = 0.1;
 
@@ -37,8 +41,9 @@ struct FnnResult {
     std::vector<double> E1;
     std::vector<double> E2;
     int fnnDim = 0;  // the first m with falseShare below kFnnEnough; 0 when none
-    int caoDim =
-        0;  // the first m < m_max where E1 stops changing, for a non-random series; 0: none
+    int caoDim = 0;  // the first m < m_max where E1 has saturated, for a non-random series; 0: none
+    double caoE2Min = 0.0;  // the smallest E2; near 1 for every m is the sign of noise
+    std::string warning;    // why caoDim is 0, when the series looks random; or empty
     std::string refusal;
 };
 
@@ -47,5 +52,8 @@ struct FnnResult {
 // N - (m_max + 1) tau delay vectors. Empty when stopped.
 std::optional<FnnResult> CalcFnn(std::span<const double> ts, int N, int D, const FnnParams& params,
                                  const EstimatorProgress& progress, std::stop_token stop);
+
+// Cao's dimension from E1 and E2: caoDim, caoE2Min and the warning of a random-looking series.
+void ChooseCaoDimension(FnnResult& result);
 
 }  // namespace kov

@@ -10,29 +10,17 @@ namespace kov {
 
 namespace {
 
-// Least-squares line through (k, S(k)) for k in [first, last].
+// Least-squares line through (k, S(k)) over a range of k, with what the rules judge it by.
 struct Line {
     double slope = 0.0;
     double intercept = 0.0;
+    double slopeError = 0.0;  // standard error of the slope
+    double r2 = 0.0;
+    double rms = 0.0;  // root-mean-square deviation from the line
 };
 
-Line fitLine(std::span<const double> s, int first, int last) {
-    const double n = last - first + 1;
-    double sk = 0.0;
-    double ss = 0.0;
-    double skk = 0.0;
-    double sks = 0.0;
-    for (int k = first; k <= last; ++k) {
-        sk += k;
-        ss += s[static_cast<std::size_t>(k)];
-        skk += static_cast<double>(k) * k;
-        sks += k * s[static_cast<std::size_t>(k)];
-    }
-    const double den = n * skk - sk * sk;
-    Line l;
-    l.slope = den > 0.0 ? (n * sks - sk * ss) / den : 0.0;
-    l.intercept = (ss - l.slope * sk) / n;
-    return l;
+bool risesSignificantly(const Line& l) {
+    return l.slope > 0.0 && l.slopeError < kMaxLyapSlopeErrorShare * l.slope;
 }
 
 double largestDeviation(std::span<const double> s, int first, int last, const Line& l) {
@@ -44,9 +32,9 @@ double largestDeviation(std::span<const double> s, int first, int last, const Li
     return worst;
 }
 
-// Running sums of the curve, so that the line over any range and the root-mean-square
-// deviation from it cost O(1); the RMS never exceeds the largest deviation, so a range whose
-// RMS is above the tolerance needs no further look.
+// Running sums of the curve, so that the line over any range and its statistics cost O(1); the
+// RMS never exceeds the largest deviation, so a range whose RMS is above the tolerance needs no
+// further look.
 class LineSums {
 public:
     explicit LineSums(std::span<const double> s)
@@ -61,20 +49,25 @@ public:
         }
     }
 
-    // The least-squares line over [first, last] and its RMS deviation.
-    std::pair<Line, double> fit(int first, int last) const {
+    // The least-squares line over [first, last], at least two points.
+    Line fit(int first, int last) const {
         const auto range = [first, last](const std::vector<double>& v) {
             return v[static_cast<std::size_t>(last) + 1] - v[static_cast<std::size_t>(first)];
         };
         const double n = last - first + 1;
         const double sk = range(m_k);
         const double ss = range(m_s);
-        const double den = n * range(m_kk) - sk * sk;
+        const double kk = range(m_kk) - sk * sk / n;  // sums of squares about the means
+        const double ks = range(m_ks) - sk * ss / n;
+        const double yy = range(m_ss) - ss * ss / n;
         Line l;
-        l.slope = den > 0.0 ? (n * range(m_ks) - sk * ss) / den : 0.0;
+        l.slope = kk > 0.0 ? ks / kk : 0.0;
         l.intercept = (ss - l.slope * sk) / n;
-        const double sse = range(m_ss) - l.intercept * ss - l.slope * range(m_ks);
-        return {l, std::sqrt(std::max(0.0, sse) / n)};
+        const double sse = std::max(0.0, yy - l.slope * ks);
+        l.rms = std::sqrt(sse / n);
+        l.slopeError = n > 2.0 && kk > 0.0 ? std::sqrt(sse / (n - 2.0) / kk) : HUGE_VAL;
+        l.r2 = yy > 0.0 ? std::clamp(1.0 - sse / yy, 0.0, 1.0) : 1.0;
+        return l;
     }
 
 private:
@@ -90,6 +83,46 @@ void setExponent(MaxLyapResult& r, const Line& l) {
     r.intercept = l.intercept;
     r.lambdaNats = l.slope / r.t_sec;
     r.lambdaBits = r.lambdaNats / std::numbers::ln2;
+    r.lambdaError = l.slopeError / r.t_sec;
+    r.r2 = l.r2;
+    r.rising = risesSignificantly(l);
+}
+
+void clearFit(MaxLyapResult& r) {
+    r.fitFirst = r.fitLast = -1;
+    r.straight = false;
+    setExponent(r, {});
+    r.lambdaError = 0.0;
+}
+
+// The last step with a value.
+int curveEnd(std::span<const double> s) {
+    int end = static_cast<int>(s.size()) - 1;
+    while (end >= 0 && !std::isfinite(s[static_cast<std::size_t>(end)])) {
+        --end;
+    }
+    return end;
+}
+
+// The first step at which the curve has risen kMaxLyapRiseShare of the way from S(from) to its
+// saturation, the mean of its last quarter; the end when it rises less than the tolerance.
+int saturationStep(std::span<const double> s, int from, int end, double tolerance) {
+    const int tailFrom = end - std::max(1, end / 4);
+    double saturation = 0.0;
+    for (int k = tailFrom; k < end; ++k) {
+        saturation += s[static_cast<std::size_t>(k)];
+    }
+    saturation /= end - tailFrom;
+    const double rise = saturation - s[static_cast<std::size_t>(from)];
+    if (!(rise > tolerance)) {
+        return end;
+    }
+    const double level = s[static_cast<std::size_t>(from)] + kMaxLyapRiseShare * rise;
+    int limit = from;
+    while (limit < end && s[static_cast<std::size_t>(limit)] < level) {
+        ++limit;
+    }
+    return limit;
 }
 
 std::string checkParams(const MaxLyapParams& p, int N, int D) {
@@ -234,7 +267,7 @@ std::optional<MaxLyapResult> CalcMaxLyapunov(std::span<const double> ts, int N, 
         r.refusal = "no vector has a neighbour outside the Theiler window";
         return r;
     }
-    AutoFitMaxLyapunov(r, params.tolerance);
+    AutoFitMaxLyapunov(r, params.tolerance, (params.dim - 1) * params.delay);
     if (progress) {
         progress(100);
     }
@@ -242,61 +275,51 @@ std::optional<MaxLyapResult> CalcMaxLyapunov(std::span<const double> ts, int N, 
 }
 
 void FitMaxLyapunov(MaxLyapResult& r, int first, int last, double tolerance) {
-    int end = static_cast<int>(r.divergence.size()) - 1;
-    while (end >= 0 && !std::isfinite(r.divergence[static_cast<std::size_t>(end)])) {
-        --end;
-    }
+    const int end = curveEnd(r.divergence);
     first = std::clamp(first, 0, std::max(0, end));
     last = std::clamp(last, first, std::max(0, end));
+    r.warning.clear();
     if (end < 1 || last <= first) {
-        r.fitFirst = r.fitLast = -1;
-        r.straight = false;
-        setExponent(r, {});
+        clearFit(r);
         return;
     }
-    const Line l = fitLine(r.divergence, first, last);
+    const Line l =
+        LineSums(std::span<const double>(r.divergence).first(static_cast<std::size_t>(last) + 1))
+            .fit(first, last);
     r.fitFirst = first;
     r.fitLast = last;
     r.straight = largestDeviation(r.divergence, first, last, l) <= tolerance;
     setExponent(r, l);
+    if (!r.straight) {
+        r.warning = "the curve is not straight over the fit range";
+    } else if (!r.rising) {
+        r.warning = "the slope over the fit range is not significantly above 0";
+    }
 }
 
-void AutoFitMaxLyapunov(MaxLyapResult& r, double tolerance) {
+void AutoFitMaxLyapunov(MaxLyapResult& r, double tolerance, int transient) {
     const std::span<const double> s = r.divergence;
-    int end = static_cast<int>(s.size());
-    while (end > 0 && !std::isfinite(s[static_cast<std::size_t>(end - 1)])) {
-        --end;
-    }
-    r.fitFirst = r.fitLast = -1;
-    r.straight = false;
-    setExponent(r, {});
-    if (end < kMaxLyapMinFitPoints) {
+    const int end = curveEnd(s) + 1;
+    clearFit(r);
+    r.warning = kMaxLyapNoRise;
+    r.searchFirst = std::clamp(transient, 0, std::max(0, end - 1));
+    r.searchLast = r.searchFirst - 1;
+    if (end - r.searchFirst < kMaxLyapMinFitPoints) {
         return;
     }
-    const int tailFrom = end - std::max(1, end / 4);
-    double saturation = 0.0;
-    for (int k = tailFrom; k < end; ++k) {
-        saturation += s[static_cast<std::size_t>(k)];
-    }
-    saturation /= end - tailFrom;
-    const double rise = saturation - s[0];
-    int limit = end;
-    if (rise > tolerance) {
-        const double level = s[0] + kMaxLyapRiseShare * rise;
-        limit = 0;
-        while (limit < end && s[static_cast<std::size_t>(limit)] < level) {
-            ++limit;
-        }
-    }
-    // Longest range [a, b] within [0, limit) whose points stay within the tolerance of its line.
+    const int limit = saturationStep(s, r.searchFirst, end, tolerance);
+    r.searchLast = limit - 1;
+    // Longest range [a, b] within the search whose points stay within the tolerance of its line
+    // and whose slope rises significantly.
     const LineSums sums(s.first(static_cast<std::size_t>(limit)));
     int bestFirst = -1;
     int bestLast = -1;
-    for (int a = 0; a + kMaxLyapMinFitPoints <= limit; ++a) {
+    for (int a = r.searchFirst; a + kMaxLyapMinFitPoints <= limit; ++a) {
         const int shortest = std::max(a + kMaxLyapMinFitPoints - 1, a + (bestLast - bestFirst) + 1);
         for (int b = limit - 1; b >= shortest; --b) {
-            const auto [l, rms] = sums.fit(a, b);
-            if (rms <= tolerance && largestDeviation(s, a, b, l) <= tolerance) {
+            const Line l = sums.fit(a, b);
+            if (l.rms <= tolerance && risesSignificantly(l) &&
+                largestDeviation(s, a, b, l) <= tolerance) {
                 bestFirst = a;
                 bestLast = b;
                 break;

@@ -31,6 +31,8 @@ inline constexpr int kMaxLyapMaxSteps = 20000;  // K is also cut to half the del
 inline constexpr int kMaxLyapMinFitPoints = 4;
 // The automatic range ends where the curve has risen this share of the way to saturation.
 inline constexpr double kMaxLyapRiseShare = 0.8;
+// A slope rises significantly when its standard error is below this share of it.
+inline constexpr double kMaxLyapSlopeErrorShare = 0.25;
 
 // The divergence curve and the exponent fitted to it.
 struct MaxLyapResult {
@@ -43,9 +45,18 @@ struct MaxLyapResult {
     double intercept = 0.0;   // of the fitted line, nats
     double lambdaNats = 0.0;  // per time unit
     double lambdaBits = 0.0;
-    bool straight = false;  // the range is straight within the tolerance
-    std::string refusal;    // why nothing was computed; empty otherwise
+    bool straight = false;     // the range is straight within the tolerance
+    bool rising = false;       // the slope's standard error is below kMaxLyapSlopeErrorShare of it
+    double lambdaError = 0.0;  // standard error of lambdaNats from the least-squares fit
+    double r2 = 0.0;           // coefficient of determination of the fit
+    int searchFirst = 0;       // the steps the automatic range was sought in, inclusive
+    int searchLast = -1;
+    std::string warning;  // why the range (or the lack of one) should not be trusted; or empty
+    std::string refusal;  // why nothing was computed; empty otherwise
 };
+
+inline constexpr const char* kMaxLyapNoRise =
+    "the divergence does not rise linearly: noise or too few points";
 
 // Rosenstein's mean logarithmic divergence of each delay vector's nearest neighbour outside
 // the Theiler window (Kantz's neighbourhood average when kantzRadius > 0), followed for K
@@ -56,15 +67,19 @@ std::optional<MaxLyapResult> CalcMaxLyapunov(std::span<const double> ts, int N, 
                                              const EstimatorProgress& progress,
                                              std::stop_token stop);
 
-// Fits the line over k = first ... last (clamped to the curve) and sets the exponent; straight
-// says whether the range stays within `tolerance` nats of its line.
+// Fits the line over k = first ... last (clamped to the curve) and sets the exponent, its
+// standard error and R^2; straight says whether the range stays within `tolerance` nats of its
+// line, rising whether the slope is significantly above 0. A range that is not both gets a
+// warning.
 void FitMaxLyapunov(MaxLyapResult& result, int first, int last, double tolerance);
 
-// The automatic range: the longest range, of at least kMaxLyapMinFitPoints steps, that stays
-// within `tolerance` nats of its line among the steps before the curve has risen
-// kMaxLyapRiseShare of the way from S(0) to its saturation (the mean of the last quarter). A
-// curve that rises less than the tolerance diverges not at all and is searched whole. Without
-// such a range the result keeps no fit (fitFirst -1, straight false, exponent 0).
-void AutoFitMaxLyapunov(MaxLyapResult& result, double tolerance);
+// The automatic range, sought in the steps from `transient` (the pairs followed there still
+// share the values by which the neighbour was chosen) to where the curve has risen
+// kMaxLyapRiseShare of the way from S(transient) to its saturation (the mean of the last
+// quarter); a curve that rises less than the tolerance is searched whole. The range is the
+// longest one, of at least kMaxLyapMinFitPoints steps, that stays within `tolerance` nats of its
+// line and rises significantly. Without one the result keeps no fit (fitFirst -1, exponent 0)
+// and its warning is kMaxLyapNoRise.
+void AutoFitMaxLyapunov(MaxLyapResult& result, double tolerance, int transient);
 
 }  // namespace kov

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <tuple>
 
 #include "neighbours.h"
 
@@ -18,14 +20,16 @@ std::vector<int> binIndexes(const std::vector<double>& x, int bins, double lo, d
     return idx;
 }
 
-double informationAt(const std::vector<int>& idx, int bins, int tau, std::vector<double>& joint) {
-    const std::size_t pairs = idx.size() - static_cast<std::size_t>(tau);
+// The information of the pairs (first[t], second[t]) of bin indexes.
+double informationOf(std::span<const int> first, std::span<const int> second, int bins,
+                     std::vector<double>& joint) {
+    const std::size_t pairs = first.size();
     std::fill(joint.begin(), joint.end(), 0.0);
     std::vector<double> p(static_cast<std::size_t>(bins), 0.0);
     std::vector<double> q(p.size(), 0.0);
     for (std::size_t t = 0; t < pairs; ++t) {
-        const int a = idx[t];
-        const int b = idx[t + static_cast<std::size_t>(tau)];
+        const int a = first[t];
+        const int b = second[t];
         joint[static_cast<std::size_t>(a * bins + b)] += 1.0;
         p[static_cast<std::size_t>(a)] += 1.0;
         q[static_cast<std::size_t>(b)] += 1.0;
@@ -43,6 +47,53 @@ double informationAt(const std::vector<int>& idx, int bins, int tau, std::vector
         }
     }
     return info;
+}
+
+double informationAt(std::span<const int> idx, int bins, int tau, std::vector<double>& joint) {
+    const std::size_t pairs = idx.size() - static_cast<std::size_t>(tau);
+    return informationOf(idx.first(pairs), idx.subspan(static_cast<std::size_t>(tau)), bins, joint);
+}
+
+// Mean and standard deviation of the information between the indexes and shuffled copies.
+std::pair<double, double> shuffledInformation(std::span<const int> idx, int bins) {
+    std::mt19937_64 rng(kMutualHistShuffleSeed);
+    std::vector<int> shuffled(idx.begin(), idx.end());
+    std::vector<double> joint(static_cast<std::size_t>(bins) * static_cast<std::size_t>(bins));
+    double sum = 0.0;
+    double squares = 0.0;
+    for (int s = 0; s < kMutualHistShuffles; ++s) {
+        // Fisher-Yates with the generator's raw output, the same on every platform.
+        for (std::size_t i = shuffled.size(); i > 1; --i) {
+            std::swap(shuffled[i - 1], shuffled[static_cast<std::size_t>(rng() % i)]);
+        }
+        const double info = informationOf(idx, shuffled, bins, joint);
+        sum += info;
+        squares += info * info;
+    }
+    const double mean = sum / kMutualHistShuffles;
+    const double variance = std::max(0.0, squares / kMutualHistShuffles - mean * mean) *
+                            kMutualHistShuffles / (kMutualHistShuffles - 1);
+    return {mean, std::sqrt(variance)};
+}
+
+// The noise floor of the curve, the first minimum that clears it, the decay delay and the
+// warning, from the column's bin indexes.
+void chooseDelay(MutualHistResult& r, std::span<const int> binIndexes, int bins) {
+    std::tie(r.floor, r.floorSpread) = shuffledInformation(binIndexes, bins);
+    const double limit = r.floorLimit();
+    const std::vector<double>& info = r.information;
+    r.decayDelay = -1;
+    for (std::size_t tau = 1; tau < info.size() && r.decayDelay < 0; ++tau) {
+        r.decayDelay = info[tau] <= limit ? static_cast<int>(tau) : -1;
+    }
+    r.firstMinimum = FirstMinimum(info);
+    r.warning.clear();
+    if (r.firstMinimum < 0) {
+        r.warning = "the mutual information has no minimum in the delays";
+    } else if (info[static_cast<std::size_t>(r.firstMinimum)] <= limit) {
+        r.firstMinimum = -1;
+        r.warning = "the first minimum lies within the noise floor; use the decay delay";
+    }
 }
 
 }  // namespace
@@ -92,7 +143,7 @@ std::optional<MutualHistResult> CalcMutualHist(std::span<const double> ts, int N
             progress((tau + 1) * 100 / (params.maxDelay + 1));
         }
     }
-    r.firstMinimum = FirstMinimum(r.information);
+    chooseDelay(r, idx, params.bins);
     return r;
 }
 

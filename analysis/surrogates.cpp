@@ -34,91 +34,159 @@ private:
     std::uint64_t m_state;
 };
 
-// Interleaved complex transform of a real series.
-std::vector<double> spectrum(std::span<const double> x) {
-    std::vector<double> c(2 * x.size(), 0.0);
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        c[2 * i] = x[i];
-    }
-    four1(c, static_cast<int>(x.size()), -1);
-    return c;
-}
-
-// The real part of the inverse transform, scaled by 1/n.
-std::vector<double> inverse(std::vector<double> c) {
-    const std::size_t n = c.size() / 2;
-    four1(c, static_cast<int>(n), +1);
-    std::vector<double> x(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        x[i] = c[2 * i] / static_cast<double>(n);
-    }
-    return x;
-}
-
+// Phase-randomised: the spectrum's amplitudes with uniform random phases (k = 1 ... n/2 - 1;
+// the mean and the Nyquist term keep theirs), transformed back.
 std::vector<double> phaseRandomised(std::span<const double> x, SplitMix& rng) {
-    std::vector<double> c = spectrum(x);
     const std::size_t n = x.size();
+    RealFft fft(n);
+    std::copy(x.begin(), x.end(), fft.real().begin());
+    fft.forward();
+    std::span<double> c = fft.spectrum();
     for (std::size_t k = 1; k < n / 2; ++k) {
         const double amplitude = std::hypot(c[2 * k], c[2 * k + 1]);
         const double phase = 2.0 * std::numbers::pi * rng.uniform();
         c[2 * k] = amplitude * std::cos(phase);
         c[2 * k + 1] = amplitude * std::sin(phase);
-        c[2 * (n - k)] = c[2 * k];
-        c[2 * (n - k) + 1] = -c[2 * k + 1];
     }
-    return inverse(std::move(c));
+    fft.inverse();
+    std::vector<double> out(n);
+    std::transform(fft.real().begin(), fft.real().end(), out.begin(),
+                   [&](double v) { return v / static_cast<double>(n); });
+    return out;
 }
 
-// Ranks of the values, 0 = smallest (ties by position).
-std::vector<std::size_t> ranks(const std::vector<double>& s) {
-    std::vector<std::size_t> order(s.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        order[i] = i;
+// The positions of the values from the smallest up, ties by position, by counting sorts: each
+// value's place between the smallest and the largest value, scaled to 32 bits (a rising
+// function of the value, so it keeps the order), is sorted with its position by three stable
+// counting sorts of 11-bit digits; the rare values that share a place are then ordered by
+// value. Linear in n and streaming through memory, where a comparison sort jumps about.
+class RankSorter {
+public:
+    explicit RankSorter(std::size_t n) : m_words(n), m_spare(n), m_order(n) {}
+
+    const std::vector<std::uint32_t>& order(std::span<const double> v) {
+        const std::size_t n = v.size();
+        const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+        const double low = *lo;
+        constexpr double kTop = 4294967295.0;
+        const double scale = *hi > low ? kTop / (*hi - low) : 0.0;
+        std::uint64_t all = ~std::uint64_t{0};
+        std::uint64_t any = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double place = std::min(kTop, (v[i] - low) * scale);
+            m_words[i] = (static_cast<std::uint64_t>(place) << 32) | i;
+            all &= m_words[i];
+            any |= m_words[i];
+        }
+        const std::uint64_t varying = all ^ any;
+        for (int shift = 32; shift < 64; shift += kDigitBits) {
+            if (((varying >> shift) & kDigitMask) != 0) {
+                pass(shift);
+            }
+        }
+        orderSharedPlaces(v);
+        for (std::size_t i = 0; i < n; ++i) {
+            m_order[i] = static_cast<std::uint32_t>(m_words[i]);
+        }
+        return m_order;
     }
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return s[a] < s[b] || (s[a] == s[b] && a < b); });
-    std::vector<std::size_t> rank(s.size());
-    for (std::size_t r = 0; r < order.size(); ++r) {
-        rank[order[r]] = r;
+
+private:
+    static constexpr int kDigitBits = 11;
+    static constexpr std::uint64_t kDigitMask = (std::uint64_t{1} << kDigitBits) - 1;
+
+    void pass(int shift) {
+        std::vector<std::uint32_t> start(kDigitMask + 2, 0);
+        for (const std::uint64_t w : m_words) {
+            ++start[((w >> shift) & kDigitMask) + 1];
+        }
+        for (std::size_t d = 1; d < start.size(); ++d) {
+            start[d] += start[d - 1];
+        }
+        for (const std::uint64_t w : m_words) {
+            m_spare[start[(w >> shift) & kDigitMask]++] = w;
+        }
+        m_words.swap(m_spare);
     }
-    return rank;
+
+    // Runs of one place, already in rising position, sorted by value (ties keep position).
+    void orderSharedPlaces(std::span<const double> v) {
+        const auto place = [](std::uint64_t w) { return w >> 32; };
+        const auto value = [&](std::uint64_t w) { return v[static_cast<std::uint32_t>(w)]; };
+        for (std::size_t first = 0; first < m_words.size();) {
+            std::size_t last = first + 1;
+            while (last < m_words.size() && place(m_words[last]) == place(m_words[first])) {
+                ++last;
+            }
+            for (std::size_t i = first + 1; i < last; ++i) {
+                const std::uint64_t w = m_words[i];
+                std::size_t j = i;
+                for (; j > first && value(w) < value(m_words[j - 1]); --j) {
+                    m_words[j] = m_words[j - 1];
+                }
+                m_words[j] = w;
+            }
+            first = last;
+        }
+    }
+
+    std::vector<std::uint64_t> m_words;  // place << 32 | position
+    std::vector<std::uint64_t> m_spare;
+    std::vector<std::uint32_t> m_order;
+};
+
+double magnitude(std::span<const double> c, std::size_t k) {
+    return std::sqrt(c[2 * k] * c[2 * k] + c[2 * k + 1] * c[2 * k + 1]);
 }
 
+// iAAFT: from a random shuffle, alternately give the series the original's spectral amplitudes
+// and then the original's values in the ranks of the result, until the ranking repeats.
 std::optional<std::vector<double>> iaaft(std::span<const double> x, SplitMix& rng,
                                          const std::stop_token& stop) {
     const std::size_t n = x.size();
     std::vector<double> sorted(x.begin(), x.end());
     std::sort(sorted.begin(), sorted.end());
-    const std::vector<double> target = spectrum(x);
+    RealFft fft(n);
+    std::copy(x.begin(), x.end(), fft.real().begin());
+    fft.forward();
+    const std::size_t bins = n / 2 + 1;
+    std::vector<double> want(bins);
+    for (std::size_t k = 0; k < bins; ++k) {
+        want[k] = magnitude(fft.spectrum(), k);
+    }
     std::vector<double> s(x.begin(), x.end());
     for (std::size_t i = n - 1; i > 0; --i) {
         std::swap(s[i], s[rng.below(i + 1)]);
     }
-    std::vector<std::size_t> previous = ranks(s);
+    RankSorter sorter(n);
+    std::vector<std::uint32_t> previous = sorter.order(s);
     for (int iteration = 0; iteration < kIaaftMaxIterations; ++iteration) {
         if (stop.stop_requested()) {
             return std::nullopt;
         }
-        std::vector<double> c = spectrum(s);
-        for (std::size_t k = 0; k < n; ++k) {
-            const double want = std::hypot(target[2 * k], target[2 * k + 1]);
-            const double have = std::hypot(c[2 * k], c[2 * k + 1]);
+        std::copy(s.begin(), s.end(), fft.real().begin());
+        fft.forward();
+        std::span<double> c = fft.spectrum();
+        for (std::size_t k = 0; k < bins; ++k) {
+            const double have = magnitude(c, k);
             if (have > 0.0) {
-                c[2 * k] *= want / have;
-                c[2 * k + 1] *= want / have;
+                c[2 * k] *= want[k] / have;
+                c[2 * k + 1] *= want[k] / have;
             } else {
-                c[2 * k] = want;
+                c[2 * k] = want[k];
                 c[2 * k + 1] = 0.0;
             }
         }
-        const std::vector<std::size_t> rank = ranks(inverse(std::move(c)));
-        for (std::size_t i = 0; i < n; ++i) {
-            s[i] = sorted[rank[i]];
+        // n times the adjusted series: the scale leaves the ranks alone.
+        fft.inverse();
+        const std::vector<std::uint32_t>& order = sorter.order(fft.real());
+        for (std::size_t r = 0; r < n; ++r) {
+            s[order[r]] = sorted[r];
         }
-        if (rank == previous) {
+        if (order == previous) {
             break;
         }
-        previous = rank;
+        previous = order;
     }
     return s;
 }

@@ -1,6 +1,12 @@
-# The installed layout: programs in bin/, the shared libraries in lib/, data in share/. Programs
-# find the libraries through RUNPATH $ORIGIN/../lib, so an installed tree runs wherever it is
-# copied, and find their data (help pages, examples) in ../share/kovalin.
+# The installed layout: programs in bin/, the two shared libraries (private to the programs, no
+# development links) in lib/kovalin/, data in share/. Programs find the libraries through
+# RUNPATH $ORIGIN/../lib/kovalin, so an installed tree runs wherever it is copied, and find their
+# data (help pages, examples) in ../share/kovalin.
+#
+# Every file belongs to one install component, which is one Debian package (KovPackage.cmake):
+# "cli" (the default: the command-line programs, the libraries, the data) and "desktop" (the
+# window programs and their desktop integration). A new component names itself in its own
+# install() calls and its package in KovPackage.cmake.
 #
 # In a build tree the same data is staged in ${KOV_DATA_BUILD_DIR} (build/share/kovalin): a
 # program looks for share/kovalin in its own folder's parents (platform/DataDir.h), so it finds
@@ -11,20 +17,24 @@
 #   install(TARGETS prog RUNTIME DESTINATION ${KOV_INSTALL_BINDIR})   in each program's folder
 
 set(KOV_INSTALL_BINDIR bin)
-set(KOV_INSTALL_LIBDIR lib)
+set(KOV_INSTALL_LIBDIR lib/kovalin)
 set(KOV_INSTALL_DATADIR share/kovalin)
 set(KOV_INSTALL_MANDIR share/man)
 set(KOV_DATA_BUILD_DIR ${PROJECT_BINARY_DIR}/share/kovalin)
 file(MAKE_DIRECTORY ${KOV_DATA_BUILD_DIR})
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME cli)
 
 set(CMAKE_INSTALL_RPATH "$ORIGIN/../${KOV_INSTALL_LIBDIR}")
 set(CMAKE_INSTALL_RPATH_USE_LINK_PATH OFF)
 # RUNPATH (not the older RPATH), so LD_LIBRARY_PATH still wins when someone needs it to.
 add_link_options(LINKER:--enable-new-dtags)
 
+# Also installs the library (without its development link: nothing outside links it).
 function(kov_shared_library target)
   set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION}
                                              SOVERSION ${PROJECT_VERSION_MAJOR})
+  install(TARGETS ${target} LIBRARY DESTINATION ${KOV_INSTALL_LIBDIR} NAMELINK_SKIP
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endfunction()
 
 function(kov_stage_data name)

@@ -38,23 +38,31 @@ kov::BlockPtr ReadSeriesFile(kov::HEADER& header, kov::SeriesFormat& format) {
     return series;
 }
 
-kov::BlockPtr LoadSeriesArgument(const std::string& file, kov::HEADER& header) {
+kov::BlockPtr LoadSeriesArgument(const std::string& file, kov::HEADER& header,
+                                 const SeriesInput& input) {
     header.FileName = file;
     kov::SeriesFormat format = kov::SeriesFormat::Nld;
     kov::BlockPtr series = ReadSeriesFile(header, format);
-    if (series) {
+    if (series && input.workbenchCut) {
         kov::CheckHeaderRexx(header);
+    }
+    if (series && input.sampleTime) {
+        header.t_sec = *input.sampleTime;
     }
     return series;
 }
 
-bool LoadStartupSeries(kov::Workbench& wb, const std::string& file) {
+bool LoadStartupSeries(kov::Workbench& wb, const std::string& file,
+                       std::optional<double> sampleTime) {
     if (file.size() > kov::kFileNameMax) {
         std::fprintf(stderr, "kovcli: %s\n", kov::kFileNameTooLongText);
         return false;
     }
     wb.startupArguments({file});
     wb.processMessages();
+    if (sampleTime && wb.store().Pts.TSMatrix) {
+        wb.store().Header.t_sec = *sampleTime;
+    }
     return wb.store().Pts.TSMatrix != nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Subcommand.h"
+#include "VerbOptions.h"
 
 namespace kovcli {
 
@@ -34,6 +35,15 @@ CLI::Option* VerbCli::flag(const std::string& names, bool& target, const std::st
 CLI::Option* VerbCli::jsonFlag(bool& target) {
     return flag("--json", target,
                 "print the results as one JSON object (full-precision numbers, warnings, version)");
+}
+
+CLI::Option* VerbCli::sampleTime(std::optional<double>& target) {
+    return value("--sample-time", target, "S",
+                 "the sampling interval in place of the file's (a text table states none)",
+                 "the file's", "seconds")
+        ->check([](const std::string& text) {
+            return ParseSampleTime(text) ? std::string() : "needs a number of seconds above 0";
+        });
 }
 
 void VerbCli::lastValueCounts() {

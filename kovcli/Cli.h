@@ -47,6 +47,8 @@ public:
     CLI::Option* flag(const std::string& names, bool& target, const std::string& what);
     // --json: the results as one JSON object.
     CLI::Option* jsonFlag(bool& target);
+    // --sample-time S: the sampling interval in seconds in place of the series file's.
+    CLI::Option* sampleTime(std::optional<double>& target);
     // A positional argument; required unless `optional`.
     template <class T>
     CLI::Option* positional(const std::string& name, T& target, const std::string& what,

@@ -17,6 +17,7 @@
 #include "MenuTable.h"
 #include "Preferences.h"
 #include "SaveSelection.h"
+#include "VerbOptions.h"
 #include "Workbench.h"
 
 namespace kovcli {
@@ -77,12 +78,14 @@ void DescribeCommandIds(VerbCli& cli, CommandsOptions& o) {
     cli.positional("COMMAND", o.commands,
                    "menu commands by name or id, run in order (kovcli commands --list)", true);
     cli.value("--load", o.load, "FILE", "the series loaded first");
+    cli.sampleTime(o.sampleTime);
     cli.value("--ini", o.ini, "FILE", "the settings file, read and written back",
               "the user's settings, never rewritten");
     cli.value("--save", o.save, "MASK FILE",
               "saves the parts of mask MASK (0 to 8192) into FILE after the commands")
         ->expected(2);
     cli.flag("--ascii", o.ascii, "--save writes text instead of NLD");
+    cli.flag("--csv", o.csv, "--save writes comma-separated files with a header row (.csv)");
     cli.jsonFlag(o.json);
     cli.lastValueCounts();
 }
@@ -98,8 +101,11 @@ std::optional<int> ParseCommandIds(VerbCli& cli, CommandsOptions& o, std::span<c
             return cli.refuse("MASK must be a number from 0 to 8192");
         }
     }
-    if (o.ascii && !o.saveMask) {
-        return cli.refuse("--ascii belongs to --save");
+    if ((o.ascii || o.csv) && !o.saveMask) {
+        return cli.refuse("--ascii and --csv belong to --save");
+    }
+    if (o.ascii && o.csv) {
+        return cli.refuse("--save writes either --ascii or --csv");
     }
     const std::optional<std::vector<int>> ids = resolveIds(cli, o);
     if (!ids) {
@@ -126,7 +132,7 @@ int RunCommandIds(const CommandsOptions& o,
     bool all = true;
     if (options->load) {
         // A series that could not be loaded (damaged, missing, a name too long) fails the run.
-        all = LoadStartupSeries(wb, *options->load);
+        all = LoadStartupSeries(wb, *options->load, options->sampleTime);
     }
     Result result;
     for (int id : options->ids) {
@@ -144,7 +150,8 @@ int RunCommandIds(const CommandsOptions& o,
     if (options->saveMask) {
         kov::STORE& store = wb.store();
         store.Header.FileName = options->saveFile;
-        kov::SelectForSaving(store.Saving, *options->saveMask, options->ascii ? 1 : 0);
+        const int format = options->csv ? 2 : (options->ascii ? 1 : 0);
+        kov::SelectForSaving(store.Saving, *options->saveMask, format);
         all = wb.command(1005) == kov::CommandResult::Done && all;
     }
     std::fflush(stdout);

@@ -18,7 +18,9 @@ struct CommandsOptions {
     std::optional<std::string> ini;
     std::vector<std::string> save;  // MASK FILE
     bool ascii = false;
+    bool csv = false;
     bool json = false;
+    std::optional<double> sampleTime;
     std::optional<int> saveMask;
     std::string saveFile;
     std::vector<int> ids;

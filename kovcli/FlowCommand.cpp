@@ -1,5 +1,6 @@
 // kovcli flow [--x F] [--y F] [--z F] [--size N] [--accuracy E] [--dt H] [--start X,Y,Z]
-// [--ascii] -o FILE: integrates a flow as the workbench's generator does and writes the series.
+// [--ascii|--csv] -o FILE|-: integrates a flow as the workbench's generator does and writes the
+// series.
 #include <cstdio>
 #include <span>
 #include <string>
@@ -43,6 +44,7 @@ struct FlowOptions {
     std::string start;
     std::string output;
     bool ascii = false;
+    bool csv = false;
 };
 
 void describe(VerbCli& cli, FlowOptions& o) {
@@ -57,7 +59,8 @@ void describe(VerbCli& cli, FlowOptions& o) {
     cli.value("--start", o.start, "X,Y,Z", "the start values",
               defaults.XStart + "," + defaults.YStart + "," + defaults.ZStart);
     cli.flag("--ascii", o.ascii, "writes text instead of NLD");
-    cli.value("-o", o.output, "FILE", "the series file")->required();
+    cli.flag("--csv", o.csv, "writes comma-separated values with a header row instead of NLD");
+    cli.value("-o", o.output, "FILE", "the series file ('-': standard output)")->required();
     cli.lastValueCounts();
 }
 
@@ -73,8 +76,12 @@ int runFlow(std::span<char* const> args) {
     kov::DEQ& deq = cli->options.deq;
     const std::string& output = cli->options.output;
     const bool ascii = cli->options.ascii;
+    const bool csv = cli->options.csv;
     if (!cli->options.start.empty() && !readStart(cli->options.start, deq)) {
         return cli->refuse("--start needs three numbers X,Y,Z");
+    }
+    if (ascii && csv) {
+        return cli->refuse("--ascii and --csv exclude each other");
     }
 
     kov::FlowEngine engine;
@@ -108,9 +115,8 @@ int runFlow(std::span<char* const> args) {
     }
     kov::HEADER header = kov::FlowHeader(result.ndata);
     header.FileName = output;
-    const int rc = ascii ? kov::Save(header, result.series->values(), "Main time series")
-                         : kov::SaveNLD(header, result.series->values());
-    if (rc != 0) {
+    header.Labels = {"x", "y", "z"};
+    if (!WriteSeriesOutput(output, csv ? 2 : ascii ? 1 : 0, header, result.series->values())) {
         return RefuseWrite("flow", output);
     }
     return 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Arguments.h"
+#include "EstimatorReport.h"
 #include "VerbOptions.h"
 #include "fnn.h"
 
@@ -24,30 +25,34 @@ int runFnn(std::span<char* const> args) {
         return VerbUsage("fnn");
     }
     kov::HEADER header;
-    const kov::BlockPtr series = LoadSeriesArgument(o.series(), header);
+    const kov::BlockPtr series = o.loadSeries("fnn", header);
     if (!series) {
         return 1;
     }
+    VerbProgress progress("fnn");
     const std::optional<kov::FnnResult> r =
-        kov::CalcFnn(series->values(), header.Size, header.ndim, p, {}, {});
+        kov::CalcFnn(series->values(), header.Size, header.ndim, p, progress.callback(), {});
+    progress.finish();
     if (!r->refusal.empty()) {
         return RefuseVerb("fnn", r->refusal);
     }
-    std::printf("fnn_dim: %d\ncao_dim: %d\n", r->fnnDim, r->caoDim);
+    std::fprintf(o.summary(), "fnn_dim: %d\ncao_dim: %d\ncao_e2_min: %.6f\n", r->fnnDim, r->caoDim,
+                 r->caoE2Min);
+    WarnVerb("fnn", r->warning);
     const bool written =
-        !o.has("-o") || WriteColumns(o.text("-o"), "m fnn fnn_distance fnn_size E1 E2",
-                                     [&](std::size_t i, std::string& line) {
-                                         if (i >= r->falseShare.size()) {
-                                             return false;
-                                         }
-                                         line = std::to_string(i + 1);
-                                         for (const auto* v : {&r->falseShare, &r->firstShare,
-                                                               &r->secondShare, &r->E1, &r->E2}) {
-                                             line += '\t';
-                                             line += FormatNumber((*v)[i]);
-                                         }
-                                         return true;
-                                     });
+        !o.has("-o") ||
+        WriteColumns(o, "m fnn fnn_distance fnn_size E1 E2", [&](std::size_t i, std::string& line) {
+            if (i >= r->falseShare.size()) {
+                return false;
+            }
+            line = std::to_string(i + 1);
+            for (const auto* v :
+                 {&r->falseShare, &r->firstShare, &r->secondShare, &r->E1, &r->E2}) {
+                line += '\t';
+                line += CurveNumber((*v)[i]);
+            }
+            return true;
+        });
     return written ? 0 : RefuseWrite("fnn", o.text("-o"));
 }
 

@@ -42,18 +42,18 @@ void Result::jsonOnly(const std::string& key, nlohmann::ordered_json value) {
 
 void Result::warn(std::string text) { m_warnings.push_back(std::move(text)); }
 
-void Result::print(bool json) const {
+void Result::print(bool json, std::FILE* out) const {
     if (!json) {
         for (const auto& w : m_warnings) {
             std::fprintf(stderr, "%s\n", w.get<std::string>().c_str());
         }
-        std::fputs(m_text.c_str(), stdout);
+        std::fputs(m_text.c_str(), out);
         return;
     }
     nlohmann::ordered_json o = m_values;
     o["warnings"] = m_warnings;
     o["version"] = kov::kVersion;
-    std::printf("%s\n", o.dump(2).c_str());
+    std::fprintf(out, "%s\n", o.dump(2).c_str());
 }
 
 }  // namespace kovcli

@@ -4,6 +4,7 @@
 // keys (numbers in full precision), the warnings and the program's version. Both forms are
 // printed from the same entries.
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -21,8 +22,9 @@ public:
     // A warning: on standard error in the text form, in "warnings" in the JSON form.
     void warn(std::string text);
 
-    // Prints the text form or the JSON object on standard output.
-    void print(bool json) const;
+    // Prints the text form or the JSON object on `out` (standard error where the verb's curve
+    // goes to standard output).
+    void print(bool json, std::FILE* out = stdout) const;
 
 private:
     nlohmann::ordered_json m_values = nlohmann::ordered_json::object();

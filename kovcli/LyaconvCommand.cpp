@@ -19,6 +19,7 @@ namespace {
 
 struct LyaconvOptions {
     std::string series;
+    kovcli::SeriesInput input;
     std::string values;
     std::string raster;
     std::optional<int> delay;
@@ -29,6 +30,7 @@ void describe(kovcli::VerbCli& cli, LyaconvOptions& o) {
     cli.positional("SERIES", o.series, "the series file; its first column is used");
     cli.value("--delay", o.delay, "M", "the embedding delay", {}, "samples")->required();
     cli.value("--dim", o.dim, "D", "the embedding dimension", {}, "columns")->required();
+    cli.sampleTime(o.input.sampleTime);
     cli.value("--values", o.values, "FILE", "writes the 50 x 640 value grid as a text table")
         ->required();
     cli.value("--raster", o.raster, "FILE.pgm", "writes the 640 x 60 palette-index picture")
@@ -42,9 +44,7 @@ bool writeFile(const std::string& path, Write write) {
     std::ostringstream out;
     write(out);
     const std::string text = out.str();
-    return kov::WriteFileAtomically(path, [&text](std::FILE* f) {
-               return kov::WriteAll(f, text);
-           }) == kov::WriteOutcome::Written;
+    return kovcli::WriteOutput(path, [&text](std::FILE* f) { return kov::WriteAll(f, text); });
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ int runLyaconv(std::span<char* const> args) {
     }
     const LyaconvOptions* o = &cli->options;
     kov::HEADER header;
-    const kov::BlockPtr series = LoadSeriesArgument(o->series, header);
+    const kov::BlockPtr series = LoadSeriesArgument(o->series, header, o->input);
     if (!series) {
         return 1;
     }

@@ -7,18 +7,19 @@
 #include <string>
 
 #include "Arguments.h"
+#include "EstimatorReport.h"
 #include "VerbOptions.h"
 #include "maxlyap.h"
 
 namespace {
 
-bool writeCurve(const std::string& path, const kov::MaxLyapResult& r) {
-    return kovcli::WriteColumns(path, "k time S(k) pairs", [&](std::size_t k, std::string& line) {
+bool writeCurve(const kovcli::VerbOptions& o, const kov::MaxLyapResult& r) {
+    return kovcli::WriteColumns(o, "k time S(k) pairs", [&](std::size_t k, std::string& line) {
         if (k >= r.divergence.size()) {
             return false;
         }
-        line = std::to_string(k) + "\t" + kovcli::FormatNumber(static_cast<double>(k) * r.t_sec) +
-               "\t" + kovcli::FormatNumber(r.divergence[k]) + "\t" + std::to_string(r.pairs[k]);
+        line = std::to_string(k) + "\t" + kovcli::CurveNumber(static_cast<double>(k) * r.t_sec) +
+               "\t" + kovcli::CurveNumber(r.divergence[k]) + "\t" + std::to_string(r.pairs[k]);
         return true;
     });
 }
@@ -47,12 +48,14 @@ int runLyapmax(std::span<char* const> args) {
                           "the Theiler window must not be negative and the steps positive");
     }
     kov::HEADER header;
-    const kov::BlockPtr series = LoadSeriesArgument(o.series(), header);
+    const kov::BlockPtr series = o.loadSeries("lyapmax", header);
     if (!series) {
         return 1;
     }
-    std::optional<kov::MaxLyapResult> r =
-        kov::CalcMaxLyapunov(series->values(), header.Size, header.ndim, header.t_sec, p, {}, {});
+    VerbProgress progress("lyapmax");
+    std::optional<kov::MaxLyapResult> r = kov::CalcMaxLyapunov(
+        series->values(), header.Size, header.ndim, header.t_sec, p, progress.callback(), {});
+    progress.finish();
     if (!r->refusal.empty()) {
         return RefuseVerb("lyapmax", r->refusal);
     }
@@ -66,19 +69,18 @@ int runLyapmax(std::span<char* const> args) {
         if (r->fitFirst < 0) {
             return RefuseVerb("lyapmax", "the fit range holds fewer than two steps of the curve");
         }
-        if (!r->straight) {
-            std::fputs("kovcli lyapmax: the curve is not straight over the fit range\n", stderr);
-        }
+        WarnVerb("lyapmax", r->warning);
     } else if (r->fitFirst < 0) {
-        if (o.has("-o") && !writeCurve(o.text("-o"), *r)) {
+        if (o.has("-o") && !writeCurve(o, *r)) {
             return RefuseWrite("lyapmax", o.text("-o"));
         }
-        return RefuseVerb(
-            "lyapmax", "the divergence curve has no straight range (noise?); give one with --fit");
+        return RefuseVerb("lyapmax", r->warning + "; give a range with --fit");
     }
-    std::printf("lambda_max_nats: %.6f\nlambda_max_bits: %.6f\nfit: %d %d\n", r->lambdaNats,
-                r->lambdaBits, r->fitFirst, r->fitLast);
-    if (o.has("-o") && !writeCurve(o.text("-o"), *r)) {
+    std::fprintf(o.summary(),
+                 "lambda_max_nats: %.6f\nlambda_max_bits: %.6f\nfit: %d %d\nfit_r2: %.6f\n"
+                 "fit_slope_error: %.6f\n",
+                 r->lambdaNats, r->lambdaBits, r->fitFirst, r->fitLast, r->r2, r->lambdaError);
+    if (o.has("-o") && !writeCurve(o, *r)) {
         return RefuseWrite("lyapmax", o.text("-o"));
     }
     return 0;

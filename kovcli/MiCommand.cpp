@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Arguments.h"
+#include "EstimatorReport.h"
 #include "VerbOptions.h"
 #include "mutual_hist.h"
 
@@ -19,27 +20,28 @@ int runMi(std::span<char* const> args) {
         return VerbUsage("mi");
     }
     kov::HEADER header;
-    const kov::BlockPtr series = LoadSeriesArgument(o.series(), header);
+    const kov::BlockPtr series = o.loadSeries("mi", header);
     if (!series) {
         return 1;
     }
+    VerbProgress progress("mi");
     const std::optional<kov::MutualHistResult> r =
-        kov::CalcMutualHist(series->values(), header.Size, header.ndim, p, {}, {});
+        kov::CalcMutualHist(series->values(), header.Size, header.ndim, p, progress.callback(), {});
+    progress.finish();
     if (!r->refusal.empty()) {
         return RefuseVerb("mi", r->refusal);
     }
-    std::printf("first_minimum: %d\n", r->firstMinimum);
-    if (r->firstMinimum < 0) {
-        std::fputs("kovcli mi: the mutual information has no minimum in the delays\n", stderr);
-    }
+    std::fprintf(o.summary(), "first_minimum: %d\nmi_floor: %.6f\ndecay_delay: %d\n",
+                 r->firstMinimum, r->floor, r->decayDelay);
+    WarnVerb("mi", r->warning);
     const bool written =
         !o.has("-o") ||
-        WriteColumns(o.text("-o"), "delay time I(nats)", [&](std::size_t t, std::string& line) {
+        WriteColumns(o, "delay time I(nats)", [&](std::size_t t, std::string& line) {
             if (t >= r->information.size()) {
                 return false;
             }
-            line = std::to_string(t) + "\t" + FormatNumber(static_cast<double>(t) * header.t_sec) +
-                   "\t" + FormatNumber(r->information[t]);
+            line = std::to_string(t) + "\t" + CurveNumber(static_cast<double>(t) * header.t_sec) +
+                   "\t" + CurveNumber(r->information[t]);
             return true;
         });
     return written ? 0 : RefuseWrite("mi", o.text("-o"));

@@ -1,4 +1,4 @@
-// kovcli poincare SERIES [--delay M --dim D] [--level Z] -o FILE
+// kovcli poincare SERIES [--delay M --dim D] [--level Z] [--sample-time S] -o FILE [--json]
 // The Poincare section z = Z (default: the mean of z) of the series' first three columns, or of
 // the embedded series with --delay and --dim (D >= 3). Prints "level: Z" and "crossings: N"
 // and writes "x y" of every crossing in time order.
@@ -23,6 +23,7 @@ namespace {
 
 struct PoincareOptions {
     std::string series;
+    kovcli::SeriesInput input;
     std::string output;
     std::optional<int> delay;
     std::optional<int> dim;
@@ -38,12 +39,16 @@ void describe(VerbCli& cli, PoincareOptions& o) {
                                  "no embedding", "columns");
     delay->needs(dim);
     dim->needs(delay);
+    cli.sampleTime(o.input.sampleTime);
     cli.value("--level", o.level, "Z", "the section z = Z", "the mean of z", "data units")
         ->check([](const std::string& text) {
             return std::isfinite(std::strtod(text.c_str(), nullptr)) ? std::string()
                                                                      : "not a finite number";
         });
-    cli.value("-o", o.output, "FILE", "writes \"x y\" of every crossing in time order")->required();
+    cli.value("-o", o.output, "FILE",
+              "writes \"x y\" of every crossing in time order ('-': standard output, the summary "
+              "then on standard error)")
+        ->required();
     cli.jsonFlag(o.json);
     cli.lastValueCounts();
 }
@@ -62,7 +67,7 @@ int runPoincare(std::span<char* const> args) {
     const PoincareOptions* o = &cli->options;
     kov::HEADER header;
     kov::PTSSTR pts;
-    pts.TSMatrix = LoadSeriesArgument(o->series, header);
+    pts.TSMatrix = LoadSeriesArgument(o->series, header, o->input);
     if (!pts.TSMatrix) {
         return 1;
     }
@@ -96,20 +101,20 @@ int runPoincare(std::span<char* const> args) {
     const double level = o->level.value_or(kov::ColumnMean(data->values(), rows, cols, 2));
     const std::vector<kov::PoincareCrossing> crossings =
         kov::PoincareSection(data->values(), rows, cols, level);
-    std::FILE* f = std::fopen(o->output.c_str(), "w");
-    if (!f) {
-        return RefuseWrite("poincare", o->output);
-    }
-    for (const kov::PoincareCrossing& c : crossings) {
-        std::fprintf(f, "%.17g %.17g\n", c.x, c.y);
-    }
-    if (std::fclose(f) != 0) {
+    const bool written = WriteOutput(o->output, [&crossings](std::FILE* f) {
+        bool ok = true;
+        for (const kov::PoincareCrossing& c : crossings) {
+            ok = ok && std::fprintf(f, "%.17g %.17g\n", c.x, c.y) > 0;
+        }
+        return ok;
+    });
+    if (!written) {
         return RefuseWrite("poincare", o->output);
     }
     Result result;
     result.number("level", level, SeventeenDigits(level));
     result.integer("crossings", static_cast<long long>(crossings.size()));
-    result.print(o->json);
+    result.print(o->json, IsStandardOutput(o->output) ? stderr : stdout);
     return 0;
 }
 

@@ -1,5 +1,8 @@
-// kovcli recur SERIES --delay M --dim D [--column C] [--x-size X] [--y-size Y] -o FILE.pgm
-// Computes the recurrence picture of one column and writes its palette indexes as a plain PGM.
+// kovcli recur SERIES --delay M --dim D [--column C] [--x-size X] [--y-size Y] [--plain]
+//              -o FILE.pgm|FILE.png
+// Computes the recurrence picture of one column and writes its palette indexes as a binary PGM
+// (plain with --plain), or as an indexed PNG when the name ends in .png. Without a size, each
+// side is the settings dialog's suggestion capped at kDefaultSideCap pels.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -7,18 +10,24 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Arguments.h"
-#include "AtomicFile.h"
+#include "RecurPicture.h"
 #include "RecurSettings.h"
 #include "VerbOptions.h"
 #include "recur.h"
 
 namespace {
 
+// The largest default side: a 16384 x 16384 picture takes 256 MB and a few seconds.
+constexpr int kDefaultSideCap = 16384;
+
 struct RecurOptions {
     std::string series;
+    kovcli::SeriesInput input;
     std::string output;
+    bool plain = false;
     std::optional<int> delay;
     std::optional<int> dim;
     int column = 0;
@@ -26,8 +35,17 @@ struct RecurOptions {
     std::optional<int> ySize;
 };
 
-std::optional<RecurOptions> parseOptions(std::span<char* const> args) {
+std::optional<RecurOptions> parseOptions(std::span<char* const> all) {
     RecurOptions o;
+    // --plain takes no value; the other options are name-value pairs.
+    std::vector<char*> args;
+    for (char* a : all) {
+        if (std::string_view(a) == "--plain") {
+            o.plain = true;
+        } else {
+            args.push_back(a);
+        }
+    }
     const auto read = [&o](std::string_view a, const char* v) {
         std::optional<int>* target = a == "--delay"    ? &o.delay
                                      : a == "--dim"    ? &o.dim
@@ -48,23 +66,24 @@ std::optional<RecurOptions> parseOptions(std::span<char* const> args) {
         }
         return false;
     };
-    if (!kovcli::ParseRepeatableOptions(args, o.series, read) || o.series.empty() || o.output.empty() || !o.delay || !o.dim) {
+    if (!kovcli::ParseRepeatableOptions(args, o.series, o.input, read) || o.series.empty() ||
+        o.output.empty() || !o.delay || !o.dim) {
         return std::nullopt;
     }
     return o;
 }
 
-bool writePgm(const std::string& path, const kov::RecurrenceResult& r, int x, int y) {
-    return kov::WriteFileAtomically(path, [&](std::FILE* f) {
-               bool ok = std::fprintf(f, "P2\n%d %d\n%d\n", x, y, kov::kRecurMaxIndex) > 0;
-               for (int j = 0; ok && j < y; ++j) {
-                   for (int i = 0; ok && i < x; ++i) {
-                       ok = std::fprintf(f, i + 1 < x ? "%d " : "%d\n",
-                                         r.image[static_cast<std::size_t>(j) * x + i]) > 0;
-                   }
-               }
-               return ok;
-           }) == kov::WriteOutcome::Written;
+bool endsWith(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+bool writePicture(const RecurOptions& o, const kov::RecurrenceResult& r, int x, int y) {
+    const kov::RecurPictureFormat format = endsWith(o.output, ".png") ? kov::RecurPictureFormat::Png
+                                           : o.plain ? kov::RecurPictureFormat::PlainPgm
+                                                     : kov::RecurPictureFormat::BinaryPgm;
+    return kovcli::WriteOutput(o.output, [&](std::FILE* f) {
+        return kov::WriteRecurrencePicture(f, r.image, x, y, format);
+    });
 }
 
 }  // namespace
@@ -77,7 +96,7 @@ int runRecur(std::span<char* const> args) {
         return VerbUsage("recur");
     }
     kov::HEADER header;
-    const kov::BlockPtr series = LoadSeriesArgument(o->series, header);
+    const kov::BlockPtr series = LoadSeriesArgument(o->series, header, o->input);
     if (!series) {
         return 1;
     }
@@ -89,8 +108,9 @@ int runRecur(std::span<char* const> args) {
     }
     // Without --y-size the height follows the settings dialog: its start value, lowered so that
     // x + y still fits the series.
-    const int x = o->xSize.value_or(settings.x());
-    const int y = o->ySize.value_or(std::min<long long>(settings.y(), settings.max() - x));
+    const int x = o->xSize.value_or(std::min(settings.x(), kDefaultSideCap));
+    const int y =
+        o->ySize.value_or(std::min<long long>({settings.y(), settings.max() - x, kDefaultSideCap}));
     const kov::RecurrenceInput in{series->values(), header.Size, header.ndim, o->column,
                                   *o->delay,        *o->dim,     x,           y};
     if (static_cast<long long>(in.x_size) + in.y_size > settings.max()) {
@@ -102,11 +122,18 @@ int runRecur(std::span<char* const> args) {
         return 1;
     }
     const kov::RecurrenceResult r = kov::CalcRecurrence(in, {});
+    if (r.tooLarge) {
+        std::fprintf(stderr,
+                     "kovcli recur: a picture of %d x %d pels does not fit into memory; give "
+                     "smaller --x-size and --y-size\n",
+                     in.x_size, in.y_size);
+        return 1;
+    }
     if (r.flat) {
         std::fputs("kovcli recur: all compared vectors are equal; the picture is uniform\n",
                    stderr);
     }
-    if (!writePgm(o->output, r, in.x_size, in.y_size)) {
+    if (!writePicture(*o, r, in.x_size, in.y_size)) {
         return RefuseWrite("recur", o->output);
     }
     return 0;

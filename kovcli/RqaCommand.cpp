@@ -2,6 +2,7 @@
 //            [--lmin L] [--vmin V] [--norm max|euclid] [--column C] [--cross COLUMN|FILE]
 //            [--joint] [--window W --step S] [-o FILE] [--json]
 // Recurrence quantification of one column, of two (cross) or of both at once (joint).
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -69,6 +70,8 @@ struct RqaOptions {
     std::optional<int> window;
     std::optional<int> step;
     std::string output;
+    std::optional<double> sampleTime;
+    bool csv = false;
     bool json = false;
 };
 
@@ -93,6 +96,7 @@ void describe(kovcli::VerbCli& cli, RqaOptions& o) {
     cli.value("--norm", o.norm, "max|euclid", "the norm of the distances", "max")
         ->check(CLI::IsMember({"max", "euclid"}));
     cli.value("--column", o.column, "C", "the column quantified (0 = the first)", "0");
+    cli.sampleTime(o.sampleTime);
     cli.value("--cross", o.cross, "COLUMN|FILE",
               "cross recurrence against this column or the same column of FILE");
     cli.flag("--joint", o.joint, "with --cross: the joint recurrence");
@@ -104,6 +108,7 @@ void describe(kovcli::VerbCli& cli, RqaOptions& o) {
     cli.value("-o", o.output, "FILE",
               "writes the line-length histograms (with --window: the windows' rows)",
               "windows' rows on standard output");
+    cli.flag("--csv", o.csv, "-o writes comma-separated values");
     cli.jsonFlag(o.json);
     cli.footer(kRqaHelp);
 }
@@ -138,14 +143,14 @@ void addMeasures(kovcli::Result& out, const kov::RqaMeasures& m) {
     }
 }
 
-void printMeasures(const kov::RqaResult& r, bool json) {
+void printMeasures(const kov::RqaResult& r, bool json, std::FILE* to) {
     kovcli::Result out;
     out.number("radius", r.radius[0], ShortestNumber(r.radius[0]));
     addMeasures(out, r.measures);
     if (r.radius.size() > 1) {
         out.number("radius_y", r.radius[1], ShortestNumber(r.radius[1]));
     }
-    out.print(json);
+    out.print(json, to);
 }
 
 // The windows as one JSON object: the radius and one object per window.
@@ -165,14 +170,14 @@ void printWindowsJson(const kov::RqaWindowResult& r, double tSec) {
     out.print(true);
 }
 
-bool writeHistograms(const std::string& path, const kov::RqaHistograms& h) {
+bool writeHistograms(const RqaOptions& o, const kov::RqaHistograms& h) {
     std::size_t rows = 0;
     for (const auto* p : {&h.diagonal, &h.vertical, &h.white}) {
         for (std::size_t l = 1; l < p->size(); ++l) {
             rows = (*p)[l] > 0 ? std::max(rows, l) : rows;
         }
     }
-    return kovcli::WriteColumns(path, "length diagonal vertical white",
+    return kovcli::WriteColumns(o.output, o.csv, "length diagonal vertical white",
                                 [&](std::size_t i, std::string& line) {
                                     if (i >= rows) {
                                         return false;
@@ -185,7 +190,7 @@ bool writeHistograms(const std::string& path, const kov::RqaHistograms& h) {
                                 });
 }
 
-bool writeWindows(const std::string& path, const kov::RqaWindowResult& r, double tSec) {
+bool writeWindows(const RqaOptions& o, const kov::RqaWindowResult& r, double tSec) {
     std::string header = "centre_time";
     for (const char* n : kMeasureNames) {
         header += std::string(" ") + n;
@@ -200,10 +205,11 @@ bool writeWindows(const std::string& path, const kov::RqaWindowResult& r, double
         }
         return true;
     };
-    if (!path.empty()) {
-        return kovcli::WriteColumns(path, header, rows);
+    if (!o.output.empty()) {
+        return kovcli::WriteColumns(o.output, o.csv, header, rows);
     }
-    std::printf("# %s\n", header.c_str());
+    std::replace(header.begin(), header.end(), ' ', '\t');
+    std::printf("%s\n", header.c_str());
     std::string line;
     for (std::size_t i = 0; rows(i, line); ++i) {
         std::printf("%s\n", line.c_str());
@@ -242,8 +248,9 @@ int runRqa(std::span<char* const> args) {
     }
     p.norm = o.norm == "euclid" ? kov::Norm::Euclidean : kov::Norm::Maximum;
     const int column = o.column;
+    std::FILE* const summary = IsStandardOutput(o.output) ? stderr : stdout;
     kov::HEADER header;
-    const kov::BlockPtr series = LoadSeriesArgument(o.series, header);
+    const kov::BlockPtr series = LoadEstimatorSeries("rqa", o.series, o.sampleTime, header);
     if (!series) {
         return 1;
     }
@@ -274,16 +281,16 @@ int runRqa(std::span<char* const> args) {
         if (!o.output.empty()) {
             kovcli::Result out;
             out.number("radius", r->radius[0], ShortestNumber(r->radius[0]));
-            out.print(o.json);
+            out.print(o.json, summary);
         }
-        return writeWindows(o.output, *r, header.t_sec) ? 0 : RefuseWrite("rqa", o.output);
+        return writeWindows(o, *r, header.t_sec) ? 0 : RefuseWrite("rqa", o.output);
     }
     const std::optional<kov::RqaResult> r = kov::CalcRqa(x, y, matrix, p, {}, {});
     if (!r->refusal.empty()) {
         return RefuseVerb("rqa", r->refusal);
     }
-    printMeasures(*r, o.json);
-    const bool written = o.output.empty() || writeHistograms(o.output, r->histograms);
+    printMeasures(*r, o.json, summary);
+    const bool written = o.output.empty() || writeHistograms(o, r->histograms);
     return written ? 0 : RefuseWrite("rqa", o.output);
 }
 

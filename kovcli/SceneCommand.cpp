@@ -18,6 +18,7 @@ namespace {
 
 struct SceneOptions {
     std::string series;
+    kovcli::SeriesInput input;
     std::string output;
     kov::RGBSETTINGS view;  // the start angles unless given
     std::string phiText;
@@ -45,6 +46,7 @@ void describe(kovcli::VerbCli& cli, SceneOptions& o) {
                 return parseDegrees(text) ? std::string() : "not a number: " + text;
             });
     }
+    cli.sampleTime(o.input.sampleTime);
     cli.lastValueCounts();
 }
 
@@ -67,7 +69,7 @@ int runScene(std::span<char* const> args) {
         }
     }
     kov::HEADER header;
-    const kov::BlockPtr ts = LoadSeriesArgument(o->series, header);
+    const kov::BlockPtr ts = LoadSeriesArgument(o->series, header, o->input);
     if (!ts) {
         return 1;
     }

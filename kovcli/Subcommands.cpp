@@ -24,46 +24,54 @@ int runRqa(std::span<char* const> args);
 std::span<const Subcommand> subcommands() {
     static constexpr Subcommand kTable[] = {
         {"help", "help", nullptr},
-        {"info", "info FILE", runInfo},
+        {"info", "info FILE [--sample-time S]", runInfo},
         {"recur",
-         "recur SERIES --delay M --dim D [--column C] [--x-size X] [--y-size Y] -o FILE.pgm",
+         "recur SERIES --delay M --dim D [--column C] [--x-size X] [--y-size Y] [--plain] "
+         "[--sample-time S] -o FILE.pgm|.png",
          runRecur},
         {"eval", "eval FORMULA [--x V] [--y V] [--z V] [--json]", runEval},
         {"flow",
          "flow [--x F] [--y F] [--z F] [--size N] [--accuracy E] [--dt H] [--start X,Y,Z] "
-         "[--ascii] -o FILE",
+         "[--ascii|--csv] -o FILE|-",
          runFlow},
         {"commands",
-         "commands [--load FILE] [--ini FILE] ID|NAME ... [--save MASK FILE [--ascii]] [--json] | "
-         "--list",
+         "commands [--load FILE [--sample-time S]] [--ini FILE] ID|NAME ... "
+         "[--save MASK FILE [--ascii|--csv]] [--json] | --list",
          runCommands},
         {"macro", "macro FILE [SERIES]", runMacro},
-        {"lyaconv", "lyaconv SERIES --delay M --dim D --values FILE --raster FILE.pgm", runLyaconv},
-        {"scene", "scene SERIES -o FILE [--phi DEG] [--theta DEG]", runScene},
+        {"lyaconv",
+         "lyaconv SERIES --delay M --dim D [--sample-time S] --values FILE --raster FILE.pgm",
+         runLyaconv},
+        {"scene", "scene SERIES -o FILE [--phi DEG] [--theta DEG] [--sample-time S]", runScene},
         {"exchange", "exchange [--application NAME] [--topic NAME] [-o FILE] [--json]",
          runExchange},
         {"plot",
-         "plot [--load FILE] [--ini FILE] ID|NAME ... -o FILE.png|.svg|.pdf "
+         "plot [--load FILE [--sample-time S]] [--ini FILE] ID|NAME ... -o FILE.png|.svg|.pdf "
          "[--size WxH] [--ratio R] [--json]",
          runPlot},
-        {"poincare", "poincare SERIES [--delay M --dim D] [--level Z] -o FILE [--json]",
+        {"poincare",
+         "poincare SERIES [--delay M --dim D] [--level Z] [--sample-time S] -o FILE [--json]",
          runPoincare},
         {"lyapmax",
          "lyapmax SERIES --delay M --dim D [--theiler W] [--steps K] [--fit A:B] [--column C] "
-         "[--radius E] [--tolerance T] [-o FILE]",
+         "[--radius E] [--tolerance T] [--sample-time S] [-o FILE [--csv]]",
          runLyapmax},
         {"d2",
          "d2 SERIES --delay M --dim-max D [--theiler W] [--plateau LO:HI] [--column C] "
-         "[--agreement A] [--flatness F] [-o FILE]",
+         "[--agreement A] [--flatness F] [--norm max|euclid] [--pairs P] [--sample-time S] "
+         "[-o FILE [--csv]]",
          runD2},
-        {"mi", "mi SERIES [--max-delay N] [--bins B] [--column C] [-o FILE]", runMi},
+        {"mi",
+         "mi SERIES [--max-delay N] [--bins B] [--column C] [--sample-time S] [-o FILE [--csv]]",
+         runMi},
         {"fnn",
          "fnn SERIES --delay M [--dim-max D] [--theiler W] [--rtol R] [--atol A] [--column C] "
-         "[-o FILE]",
+         "[--sample-time S] [-o FILE [--csv]]",
          runFnn},
         {"surrogate",
          "surrogate SERIES --method phase|iaaft [--seed S] [--column C] [--test COUNT] "
-         "[--statistic asymmetry|prediction] [--stat-delay M] [--stat-dim D] -o FILE.nld",
+         "[--statistic asymmetry|prediction] [--stat-delay M] [--stat-dim D] [--sample-time S] -o "
+         "FILE.nld|- [--csv]",
          runSurrogate},
         {"rqa",
          "rqa SERIES --delay M --dim D (--radius E | --rate R | --radius-fraction F) "

@@ -33,7 +33,7 @@ int runSurrogate(std::span<char* const> args) {
     statistic.kind = name == "prediction" ? kov::SurrogateStatistic::PredictionError
                                           : kov::SurrogateStatistic::TimeReversal;
     kov::HEADER header;
-    const kov::BlockPtr series = LoadSeriesArgument(o.series(), header);
+    const kov::BlockPtr series = o.loadSeries("surrogate", header);
     if (!series) {
         return 1;
     }
@@ -59,7 +59,11 @@ int runSurrogate(std::span<char* const> args) {
     kov::HEADER out = header;
     out.FileName = o.text("-o");
     out.ndim = 1;
-    if (kov::SaveNLD(out, *s) != 0) {
+    out.Labels.clear();
+    if (header.Labels.size() == static_cast<std::size_t>(header.ndim)) {
+        out.Labels = {header.Labels[static_cast<std::size_t>(column)]};
+    }
+    if (!WriteSeriesOutput(out.FileName, o.csv() ? 2 : 0, out, *s)) {
         return RefuseWrite("surrogate", out.FileName);
     }
     if (count > 0) {
@@ -68,8 +72,9 @@ int runSurrogate(std::span<char* const> args) {
         if (!t->refusal.empty()) {
             return RefuseVerb("surrogate", t->refusal);
         }
-        std::printf("statistic: %s %s\nrank: %d of %d\nsignificance: %.4f\n", name.c_str(),
-                    FormatNumber(t->original).c_str(), t->rank, count + 1, t->significance);
+        std::fprintf(o.summary(), "statistic: %s %s\nrank: %d of %d\nsignificance: %.4f\n",
+                     name.c_str(), FormatNumber(t->original).c_str(), t->rank, count + 1,
+                     t->significance);
     }
     return 0;
 }

@@ -1,12 +1,21 @@
 #include "VerbOptions.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 #include "Arguments.h"
+#include "AtomicFile.h"
+#include "FiniteSeries.h"
 #include "Subcommand.h"
+#include "TextNumbers.h"
+#include "load.h"
 
 namespace kovcli {
 
@@ -14,7 +23,14 @@ bool VerbOptions::parse(std::span<char* const> args,
                         std::initializer_list<std::string_view> names) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];
-        if (a.starts_with("-")) {
+        if (a == "--csv") {
+            m_csv = true;
+        } else if (a == "--sample-time") {
+            if (m_sampleTime || i + 1 >= args.size() ||
+                !(m_sampleTime = ParseSampleTime(args[++i]))) {
+                return false;
+            }
+        } else if (a.starts_with("-") && a != "-") {
             bool known = false;
             for (std::string_view n : names) {
                 known = known || n == a;
@@ -92,11 +108,39 @@ bool VerbOptions::readRange(std::string_view name,
     return true;
 }
 
+kov::BlockPtr VerbOptions::loadSeries(std::string_view verb, kov::HEADER& header) const {
+    return LoadEstimatorSeries(verb, m_series, m_sampleTime, header);
+}
+
+kov::BlockPtr LoadEstimatorSeries(std::string_view verb, const std::string& file,
+                                  std::optional<double> sampleTime, kov::HEADER& header) {
+    SeriesInput input;
+    input.workbenchCut = false;
+    input.sampleTime = sampleTime;
+    kov::BlockPtr series = LoadSeriesArgument(file, header, input);
+    if (!series) {
+        return nullptr;
+    }
+    const std::optional<std::size_t> bad = kov::FirstNonFinite(std::as_const(*series).values());
+    if (bad) {
+        const auto columns = static_cast<std::size_t>(header.ndim);
+        RefuseVerb(verb, std::string(kov::kNotFiniteSeries) + " The first is in row " +
+                             std::to_string(*bad / columns + 1) + ", column " +
+                             std::to_string(*bad % columns + 1) + ".");
+        return nullptr;
+    }
+    return series;
+}
+
+std::FILE* VerbOptions::summary() const {
+    return has("-o") && IsStandardOutput(text("-o")) ? stderr : stdout;
+}
+
 bool ParseRepeatableOptions(std::span<char* const> args, std::string& series,
                             const PairReader& read) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];
-        if (!a.starts_with("-")) {
+        if (!a.starts_with("-") || a == "-") {
             if (!series.empty()) {
                 return false;
             }
@@ -108,25 +152,83 @@ bool ParseRepeatableOptions(std::span<char* const> args, std::string& series,
     return true;
 }
 
+bool ParseRepeatableOptions(std::span<char* const> args, std::string& series, SeriesInput& input,
+                            const PairReader& read) {
+    return ParseRepeatableOptions(args, series, [&](std::string_view name, const char* value) {
+        if (name == "--sample-time") {
+            input.sampleTime = ParseSampleTime(value);
+            return input.sampleTime.has_value();
+        }
+        return read(name, value);
+    });
+}
+
 bool ReadIntValue(const char* value, std::optional<int>& out) {
     out = ParseIntArgument(value);
     return out.has_value();
 }
 
-bool WriteColumns(const std::string& path, const std::string& header,
-                  const std::function<bool(std::size_t row, std::string& line)>& rows) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
-        return false;
+bool IsStandardOutput(const std::string& path) {
+    if (path == "-") {
+        return true;
     }
-    bool ok = std::fprintf(f, "# %s\n", header.c_str()) > 0;
-    std::string line;
-    for (std::size_t row = 0; ok && rows(row, line); ++row) {
-        ok = std::fputs(line.c_str(), f) >= 0 && std::fputc('\n', f) != EOF;
-        line.clear();
-    }
-    return std::fclose(f) == 0 && ok;
+    struct stat named {};
+    struct stat out {};
+    return stat(path.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
+           named.st_dev == out.st_dev && named.st_ino == out.st_ino;
 }
+
+bool WriteOutput(const std::string& path, const std::function<bool(std::FILE*)>& write) {
+    if (IsStandardOutput(path)) {
+        return write(stdout) && std::fflush(stdout) == 0;
+    }
+    return kov::WriteFileAtomically(path, write) == kov::WriteOutcome::Written;
+}
+
+bool WriteColumns(const VerbOptions& o, const std::string& header,
+                  const std::function<bool(std::size_t row, std::string& line)>& rows) {
+    return WriteColumns(o.text("-o"), o.csv(), header, rows);
+}
+
+bool WriteColumns(const std::string& path, bool csv, const std::string& header,
+                  const std::function<bool(std::size_t row, std::string& line)>& rows) {
+    const char separator = csv ? ',' : '\t';
+    return WriteOutput(path, [&](std::FILE* f) {
+        std::string line = header;
+        std::replace(line.begin(), line.end(), ' ', separator);
+        bool ok = std::fputs(line.c_str(), f) >= 0 && std::fputc('\n', f) != EOF;
+        line.clear();
+        for (std::size_t row = 0; ok && rows(row, line); ++row) {
+            if (csv) {
+                std::replace(line.begin(), line.end(), '\t', ',');
+            }
+            ok = std::fputs(line.c_str(), f) >= 0 && std::fputc('\n', f) != EOF;
+            line.clear();
+        }
+        return ok;
+    });
+}
+
+bool WriteSeriesOutput(const std::string& path, int format, const kov::HEADER& header,
+                       std::span<const double> values) {
+    return WriteOutput(path, [&](std::FILE* f) {
+        switch (format) {
+            case 1:
+                return kov::WriteASCII(f, header, values, "Main time series", false);
+            case 2:
+                return kov::WriteCSV(f, header, values, false);
+            default:
+                return kov::WriteNLD(f, header, values);
+        }
+    });
+}
+
+std::optional<double> ParseSampleTime(std::string_view text) {
+    const std::optional<double> v = parseDouble(text);
+    return v && *v > 0.0 ? v : std::nullopt;
+}
+
+std::string CurveNumber(double v) { return kov::ExactNumber(v); }
 
 }  // namespace kovcli
 

@@ -1,6 +1,7 @@
 #include "RexxOutputWindow.h"
 
 #include "AtomicFile.h"
+#include "DataDir.h"
 
 namespace kov {
 
@@ -85,7 +86,7 @@ void RexxOutputWindow::close(int result) {
 
 void RexxOutputWindow::save() {
     std::string reason;
-    if (WriteFileReplacing("KOV.LOG", m_text, reason)) {
+    if (WriteFileReplacing(TracePath("KOV.LOG"), m_text, reason)) {
         return;
     }
     m_rexx.ReturnFlag = 0;

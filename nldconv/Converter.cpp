@@ -2,13 +2,16 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "TextNumbers.h"
 
@@ -65,7 +68,6 @@ ConvertResult Convert(CONVERTER& conv) {
     }
     NLDWRITEOPTIONS options;
     options.Sample = conv.format == 0 ? NldSample::Byte : NldSample::Double;
-    options.ScientificInterval = true;
     options.Report = stdout;
     switch (SaveNLD(conv.SaveHeader, values, options)) {
         case 0:
@@ -75,6 +77,27 @@ ConvertResult Convert(CONVERTER& conv) {
         default:
             return ConvertResult::CannotWrite;
     }
+}
+
+std::string ByteFormatWarning(const CONVERTER& conv) {
+    if (conv.format != 0 || !conv.Ts) {
+        return {};
+    }
+    const std::size_t count = std::min(std::as_const(*conv.Ts).values().size(),
+                                       static_cast<std::size_t>(std::max(conv.SaveHeader.Size, 0)) *
+                                           static_cast<std::size_t>(conv.Header.ndim));
+    const std::span<const double> values = std::as_const(*conv.Ts).values().first(count);
+    const std::vector<unsigned char> bytes = ScaleToBytes(values);
+    if (std::equal(values.begin(), values.end(), bytes.begin())) {
+        return {};
+    }
+    std::vector<double> levels(values.begin(), values.end());
+    std::sort(levels.begin(), levels.end());
+    const auto distinct = std::unique(levels.begin(), levels.end()) - levels.begin();
+    const std::set<unsigned char> byteLevels(bytes.begin(), bytes.end());
+    return "'" + std::string(FormatText[0]) + "' changes the values: " + std::to_string(distinct) +
+           " distinct values become " + std::to_string(byteLevels.size()) +
+           "; --format 64 keeps them";
 }
 
 std::string LoadFailureMessage(const CONVERTER& conv, const std::string& refusal) {
@@ -99,7 +122,7 @@ double LeadingInterval(std::string_view text) {
     return strtod_l(s.c_str(), nullptr, cLocale);
 }
 
-std::string IntervalText(double t_sec) { return Fixed6(t_sec); }
+std::string IntervalText(double t_sec) { return FieldNumber(t_sec); }
 
 std::string ConvertMessage(ConvertResult result, const CONVERTER& conv) {
     const std::string& dest = conv.SaveHeader.FileName;

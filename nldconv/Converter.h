@@ -49,6 +49,12 @@ enum class ConvertResult {
 // form cannot hold the values. The file is replaced whole or not at all.
 ConvertResult Convert(CONVERTER& conv);
 
+// When the "8 Bit Integer" form would change the values written (more than 256 distinct levels,
+// values outside 0 ... 255, or values that are not whole): the warning that says how many
+// distinct values become how many and that "--format 64" keeps them. Empty otherwise, or for the
+// other format.
+std::string ByteFormatWarning(const CONVERTER& conv);
+
 // The line both forms show for a result: the summary after writing, else why nothing was written.
 std::string ConvertMessage(ConvertResult result, const CONVERTER& conv);
 // The line both forms show when no reader takes the source; `refusal` is the reader's reason, if
@@ -61,7 +67,8 @@ int LeadingSize(std::string_view text);
 // The interval as the sample-time field gives it: the number at the start of the text by strtod's
 // rules in the C locale (whatever locale the program runs in), 0 when there is none.
 double LeadingInterval(std::string_view text);
-// The interval as the dialog shows it: "%f" in the C locale ("0.000125").
+// The interval as the dialog shows it: "%f" in the C locale ("0.000125") when that reads back
+// to the same number, else the shortest text that does ("2.2675736961451248e-05").
 std::string IntervalText(double t_sec);
 
 }  // namespace kov

@@ -19,10 +19,13 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: nldconv SOURCE [DESTINATION] [--size N] [--sample-time S] [--format 8|64]\n"
+    "       nldconv --window [SOURCE]\n"
     "  converts SOURCE into the NLD file DESTINATION (default: derived from SOURCE)\n"
+    "  SOURCE           NLD, WAV, EDF/BDF or a text table; - reads standard input\n"
     "  --size N         rows to write (default: all)\n"
     "  --sample-time S  sampling interval in seconds (default: the file's)\n"
     "  --format 8|64    \"8 Bit Integer\" (default) or \"64 Bit Floating point\" samples\n"
+    "  --window         open the dialog, with SOURCE in \"Source File\"; converts on \"Convert\"\n"
     "  --help           this text\n"
     "  --version        the program's version\n";
 
@@ -83,6 +86,11 @@ int main(int argc, char** argv) {
     if (argc == 1) {
         return kov::RunConverterWindow(argc, argv);
     }
+    if (std::string_view(argv[1]) == "--window" && argc <= 3) {
+        return kov::RunConverterWindow(
+            argc, argv,
+            argc == 3 ? std::optional<QString>(QString::fromLocal8Bit(argv[2])) : std::nullopt);
+    }
 #endif
     const std::optional<Arguments> args = ParseArguments(argc, argv);
     if (!args) {
@@ -106,6 +114,9 @@ int main(int argc, char** argv) {
     const kov::ConvertResult result = kov::Convert(conv);
     if (result != kov::ConvertResult::Written) {
         return Fail(kov::ConvertMessage(result, conv));
+    }
+    if (const std::string warning = kov::ByteFormatWarning(conv); !warning.empty()) {
+        std::fprintf(stderr, "nldconv: %s\n", warning.c_str());
     }
     std::printf("%s\n", kov::ConvertMessage(result, conv).c_str());
     return 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace kov {
 
@@ -13,5 +14,14 @@ std::filesystem::path FindDataDir(const std::filesystem::path& program);
 
 // FindDataDir for the running program (/proc/self/exe).
 std::filesystem::path DataDir();
+
+// The folder of the trace files the jobs and macros leave (time.log, cordim.txt, recur.txt,
+// metafile.txt, KOV.LOG): $KOV_TRACE_DIR when set, else $XDG_STATE_HOME/kovalin, else
+// ~/.local/state/kovalin; never the working folder. Made (mode 0700) when missing; read anew on
+// every call, so a changed environment counts at once.
+std::filesystem::path TraceDir();
+
+// TraceDir() / name.
+std::filesystem::path TracePath(std::string_view name);
 
 }  // namespace kov

@@ -24,6 +24,19 @@ std::string Fixed6(double v) {
     return std::string(buf.data(), r.ptr);
 }
 
+std::string ExactNumber(double v) {
+    std::array<char, 32> buf{};
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v);
+    return std::string(buf.data(), r.ptr);
+}
+
+std::string FieldNumber(double v) {
+    const std::string fixed = Fixed6(v);
+    double back = 0.0;
+    const auto r = std::from_chars(fixed.data(), fixed.data() + fixed.size(), back);
+    return r.ec == std::errc() && back == v ? fixed : ExactNumber(v);
+}
+
 int ReadDecimalInt(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && isSpace(text[i])) {

@@ -15,6 +15,15 @@ int ReadDecimalInt(std::string_view text);
 // locale the program runs in, so a written or shown number always reads back.
 std::string Fixed6(double v);
 
+// The shortest text that reads back to the same double ("0.1", "2.2675736961451248e-05", "1"),
+// in the "C" locale whatever locale the program runs in; "nan", "inf" and "-inf" for the rest.
+// strtod, atof and every reader of the programs take it.
+std::string ExactNumber(double v);
+
+// Fixed6 when that text reads back to v ("1.000000", "0.000125"), else ExactNumber: the form a
+// field shows, so that reading the field back loses nothing.
+std::string FieldNumber(double v);
+
 // The text printf writes for `format` and `values`, cut at 127 characters; the programs keep
 // the C library's numbers in the "C" locale.
 template <class... Values>

@@ -1,6 +1,7 @@
-// The plots of the reference estimators: the divergence curve with its fitted line and range,
-// the local slopes and K2 per dimension with the plateau, the mutual information with its
-// first minimum, the false neighbours and Cao's E1/E2 over the dimension.
+// The plots of the reference estimators, each with the rule's choice drawn: the divergence curve
+// with its fitted line and range, the local slopes and K2 per dimension with the plateau (and
+// the largest resolvable D2), the mutual information with its noise floor and chosen delay, the
+// false neighbours and Cao's E1/E2 over the dimension; a refusal is written on the plot.
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -189,9 +190,13 @@ void plotDivergence(QPainter& p, PLOTDATA& pd, const MaxLyapResult& r) {
     const double x1 = r.fitLast * r.t_sec;
     std::vector<LegendEntry> extra;
     if (fitted) {
-        extra.push_back(
-            {QString("slope: \u03bb = %1 nats/unit").arg(r.lambdaNats, 0, 'f', 4), fitPen(f)});
-        extra.push_back(bandEntry(r.straight ? "fit range" : "fit range (not straight)"));
+        extra.push_back({QString("slope: \u03bb = %1 \u00b1 %2 nats/unit")
+                             .arg(r.lambdaNats, 0, 'f', 4)
+                             .arg(r.lambdaError, 0, 'f', 4),
+                         fitPen(f)});
+        extra.push_back(bandEntry(!r.straight ? "fit range (not straight)"
+                                  : !r.rising ? "fit range (not rising)"
+                                              : "fit range"));
     }
     estimatorFigure(
         p, pd, f, curves, kNaN, kNaN, extra,
@@ -202,9 +207,11 @@ void plotDivergence(QPainter& p, PLOTDATA& pd, const MaxLyapResult& r) {
         },
         [&] {
             if (!fitted) {
-                f.drawNote((f.xlo() + f.xhi()) / 2, f.yhi(),
-                           "no straight range: drag to the right across the curve to fit one",
-                           kFitColour);
+                f.drawNote(
+                    (f.xlo() + f.xhi()) / 2, f.yhi(),
+                    QString::fromStdString(r.warning.empty() ? "no straight range" : r.warning) +
+                        ": drag to the right across the curve to fit one",
+                    kFitColour);
                 return;
             }
             // The line S = intercept + slope k, a little beyond the range on both sides.
@@ -251,10 +258,18 @@ void plotLocalSlopes(QPainter& p, PLOTDATA& pd, const CorrSumResult& r, bool ent
         entropy ? (plateau ? 4.0 * std::max(estimate, 1e-3) : hi) : static_cast<double>(dims) + 1.0;
     std::vector<LegendEntry> extra;
     if (plateau) {
-        extra.push_back({entropy ? QString("K2 = %1 nats/unit").arg(estimate, 0, 'f', 4)
-                                 : QString("D2 = %1").arg(estimate, 0, 'f', 3),
+        const QString norm = r.norm == Norm::Maximum ? "maximum norm" : "Euclidean norm";
+        extra.push_back({entropy ? QString("K2 = %1 nats/unit, %2").arg(estimate, 0, 'f', 4).arg(norm)
+                                 : QString("D2 = %1, %2").arg(estimate, 0, 'f', 3).arg(norm),
                          fitPen(f)});
-        extra.push_back(bandEntry("plateau"));
+        extra.push_back(bandEntry(r.warning.empty() ? "plateau" : "plateau (D2 unresolvable)"));
+    }
+    // The largest D2 the points can resolve, when it falls inside the plot.
+    const double bound = r.resolvable();
+    const bool showBound = !entropy && bound > 0.0 && bound < std::min(hi, cap);
+    if (showBound) {
+        extra.push_back(
+            {QString("2 log\u2081\u2080 N = %1").arg(bound, 0, 'f', 2), referencePen(f)});
     }
     const double x0 = plateau ? x[static_cast<std::size_t>(r.plateauFirst)] : 0.0;
     const double x1 = plateau ? x[static_cast<std::size_t>(r.plateauLast)] : 0.0;
@@ -266,11 +281,15 @@ void plotLocalSlopes(QPainter& p, PLOTDATA& pd, const CorrSumResult& r, bool ent
             }
         },
         [&] {
+            if (showBound) {
+                drawHorizontal(p, f, bound, referencePen(f));
+            }
             if (plateau) {
                 drawSegment(p, f, x0, estimate, x1, estimate, fitPen(f));
             } else {
                 f.drawNote((f.xlo() + f.xhi()) / 2, f.yhi(),
-                           "no plateau: drag to the right across the slopes to choose one",
+                           QString::fromStdString(r.warning.empty() ? "no plateau" : r.warning) +
+                               ": drag to the right across the slopes to choose one",
                            kFitColour);
             }
         },
@@ -285,22 +304,27 @@ void plotMutualHist(QPainter& p, PLOTDATA& pd, const MutualHistResult& r) {
     Curve c{contiguous(r.information.data(), static_cast<int>(r.information.size()), 0.0, 1.0),
             CurveStyle(pd, f, 0), "I(\u03c4)"};
     c.style.pen.setDashPattern(QList<qreal>{});
-    const bool minimum =
-        r.firstMinimum >= 0 && r.firstMinimum < static_cast<int>(r.information.size());
+    const int size = static_cast<int>(r.information.size());
+    // The chosen delay: the first minimum above the noise floor, else where I reaches the floor.
+    const bool minimum = r.firstMinimum >= 0 && r.firstMinimum < size;
+    const int chosen = minimum ? r.firstMinimum : r.decayDelay;
     std::vector<LegendEntry> extra;
-    if (minimum) {
-        extra.push_back({QString("first minimum \u03c4 = %1").arg(r.firstMinimum),
-                         QPen(kFitColour, f.unit() * 1.5), kMinimumMarker});
+    extra.push_back({QString("noise floor + 3\u03c3"), referencePen(f)});
+    if (chosen >= 0 && chosen < size) {
+        extra.push_back(
+            {QString(minimum ? "first minimum \u03c4 = %1" : "decay delay \u03c4 = %1").arg(chosen),
+             QPen(kFitColour, f.unit() * 1.5), kMinimumMarker});
     }
     estimatorFigure(p, pd, f, {c}, 0.0, kNaN, extra, nothing, [&] {
-        if (!minimum) {
+        drawHorizontal(p, f, r.floorLimit(), referencePen(f));
+        if (chosen < 0 || chosen >= size) {
             f.drawNote((f.xlo() + f.xhi()) / 2, f.yhi(), "no minimum", kFitColour);
             return;
         }
-        const double y = r.information[static_cast<std::size_t>(r.firstMinimum)];
-        drawSegment(p, f, r.firstMinimum, f.ylo(), r.firstMinimum, y, referencePen(f));
+        const double y = r.information[static_cast<std::size_t>(chosen)];
+        drawSegment(p, f, chosen, f.ylo(), chosen, y, referencePen(f));
         f.clipToPlot();
-        DrawMarkers(p, {QPointF(f.X(r.firstMinimum), f.Y(y))}, kMinimumMarker,
+        DrawMarkers(p, {QPointF(f.X(chosen), f.Y(y))}, kMinimumMarker,
                     std::max(6.0, f.fontSize() * 0.7), kFitColour, f.unit() * 1.5);
         p.restore();
     });
@@ -340,6 +364,9 @@ void plotFnnCurves(QPainter& p, PLOTDATA& pd, const FnnResult& r, bool cao) {
             drawHorizontal(p, f, reference, referencePen(f));
             if (dim > 0) {
                 drawSegment(p, f, dim, f.ylo(), dim, f.yhi(), dimensionPen(f));
+            } else if (cao && !r.warning.empty()) {
+                f.drawNote((f.xlo() + f.xhi()) / 2, f.yhi(), QString::fromStdString(r.warning),
+                           kFitColour);
             }
         },
         std::nullopt, 0.5);

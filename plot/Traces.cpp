@@ -14,6 +14,9 @@ namespace kov {
 namespace {
 
 constexpr std::size_t kRasterThreshold = 20000;  // points; fewer go as vectors
+// On vector devices (SVG, PDF) a denser cloud goes into one embedded image at the figure's
+// resolution, so the file does not grow with the points.
+constexpr std::size_t kVectorPointLimit = 4000;
 
 double markerSize(const PlotFrame& f) { return std::max(2.5, f.fontSize() * 0.28); }
 
@@ -280,8 +283,8 @@ void DrawTrace(QPainter& p, const QRectF& clip, std::span<const float> xy, const
         return;
     }
     const double ppu = PixelsPerUnit(p);
-    if (RasterDevice(p) && n >= kRasterThreshold &&
-        (s.marker == 0 || (s.marker == 9 && !s.lines))) {
+    const bool dense = RasterDevice(p) ? n >= kRasterThreshold : n > kVectorPointLimit;
+    if (dense && (s.marker == 0 || (s.marker == 9 && !s.lines))) {
         const int w = static_cast<int>(std::ceil(clip.width() * ppu));
         const int h = static_cast<int>(std::ceil(clip.height() * ppu));
         std::vector<float> pix(xy.size());

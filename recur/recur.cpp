@@ -5,8 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
+#include <new>
 #include <mutex>
 #include <thread>
+
+#if defined(__unix__)
+#include <unistd.h>
+#endif
 
 namespace kov {
 
@@ -285,6 +291,18 @@ private:
     int m_finished = 0;
 };
 
+// Bytes of physical memory; the largest size when the system does not say.
+std::size_t physicalMemory() {
+#if defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long size = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && size > 0) {
+        return static_cast<std::size_t>(pages) * static_cast<std::size_t>(size);
+    }
+#endif
+    return std::numeric_limits<std::size_t>::max();
+}
+
 }  // namespace
 
 RecurrenceResult CalcRecurrence(const RecurrenceInput& in, const RecurrenceProgress& progress,
@@ -294,7 +312,17 @@ RecurrenceResult CalcRecurrence(const RecurrenceInput& in, const RecurrenceProgr
     if (!CheckRecurrenceInput(in).empty()) {
         return r;
     }
-    r.image.assign(static_cast<std::size_t>(in.x_size) * in.y_size, 0);
+    const std::size_t pels = static_cast<std::size_t>(in.x_size) * static_cast<std::size_t>(in.y_size);
+    if (pels > physicalMemory() / 2) {
+        r.tooLarge = true;
+        return r;
+    }
+    try {
+        r.image.assign(pels, 0);
+    } catch (const std::bad_alloc&) {
+        r.tooLarge = true;
+        return r;
+    }
     const unsigned workers = workerCount(threads, Tiling{in.x_size, in.y_size}.count());
     RecurrencePasses passes(in, progress, painting, r);
     std::vector<std::jthread> pool;

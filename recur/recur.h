@@ -58,6 +58,7 @@ struct RecurrenceResult {
     std::vector<std::uint8_t> image;  // y_size rows of x_size indexes; row 0 stays 0
     float Dmax = 0.0f;
     bool flat = false;  // every compared pair was equal (Dmax 0): every pel has index 0
+    bool tooLarge = false;  // the picture does not fit into memory: no picture
 };
 
 // Called after every finished column with the percentage i * 100 / x_size, i counting the
@@ -80,7 +81,8 @@ using RecurrencePhase = std::function<void()>;
 // Computes the picture in two passes (the largest distance, then the indexes
 // k = trunc(D * (64 / Dmax)) limited to 63) over `threads` worker threads (0 = every core).
 // The result does not depend on the thread count. An input that fails CheckRecurrenceInput
-// gives an empty picture.
+// gives an empty picture, and so does a picture larger than half the physical memory or one
+// that cannot be allocated (tooLarge).
 // The user cannot stop a picture; `stop` only ends it early when the program closes (the
 // result is then incomplete).
 RecurrenceResult CalcRecurrence(const RecurrenceInput& in, const RecurrenceProgress& progress,

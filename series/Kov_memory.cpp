@@ -46,6 +46,7 @@ int FreeResizeMatrix(STORE& store, const JobStateReset& resetJobStates) {
 int FreeMatrix(STORE& store, const JobStateReset& resetJobStates) {
     store.Pts.TSMatrix.reset();
     store.Pts.BAKMatrix.reset();  // the same block as loaded, released with it
+    store.Header.Labels.clear();  // the names belong to the series released
     return FreeResizeMatrix(store, resetJobStates);
 }
 

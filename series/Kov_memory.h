@@ -37,7 +37,7 @@ struct SAVESTRUCT {
     int CorrSum = 2;
     int MutualHist = 2;
     int Fnn = 2;
-    int Format = 0;  // 0 = NLD, 1 = text
+    int Format = 0;  // 0 = NLD, 1 = text, 2 = comma-separated values with a header row
 };
 
 // Running-job count and the thread ids of the job kinds.
@@ -71,6 +71,9 @@ struct HEADER {
     unsigned int Kind = 0;  // 0 = empty, 1 = loaded or generated
     SAVESTRUCT* Saving = nullptr;
     THREADSTRUCT* pThreadStruct = nullptr;
+    // The columns' names from a text table's header row or an EDF file's signal labels; empty
+    // when the file names none.
+    std::vector<std::string> Labels;
 };
 
 // One slot per matrix; an empty pointer means "not computed".

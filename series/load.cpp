@@ -1,7 +1,9 @@
 // The series readers: NLD with its fall-back to WAV and text tables.
 #include "load.h"
 
+#include <edflib.h>
 #include <locale.h>
+#include <sndfile.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,8 +18,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "RegularFile.h"
 
@@ -33,8 +37,8 @@ constexpr std::string_view kStorage = "ROW";
 constexpr std::string_view kDoubleType = "DOUBLE/8BYTE";
 constexpr std::string_view kByteType = "UCHAR/1BYTE";
 constexpr std::string_view kBegin = "QMX_NLD_BEGIN";
-constexpr std::size_t kWavHeaderBytes = 44;
-constexpr std::uint32_t kWavRate = 11025;
+// The rate of the 8-bit WAV files the workbench has always read with t_sec 1.0.
+constexpr int kWavRate = 11025;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -99,22 +103,23 @@ std::optional<int> LeadingInt(const char* p) {
     return static_cast<int>(v);
 }
 
-// One line piece: at most kLineMax bytes and the line feed that ends it, if any.
+// One line piece: at most the reader's piece length and the line feed that ends it, if any.
 struct Line {
-    std::array<char, kLineMax + 1> text{};  // NUL-terminated, without the line feed
+    std::string text;  // without the line feed
     std::size_t length = 0;
     bool endedByLineFeed = false;
 
-    bool is(std::string_view s) const {
-        return endedByLineFeed && std::string_view(text.data(), length) == s;
-    }
+    bool is(std::string_view s) const { return endedByLineFeed && text == s; }
 };
 
 // Reads a stream in line pieces through its own buffer, and the binary data after them without a
 // further copy.
 class PieceReader {
 public:
-    explicit PieceReader(std::FILE* f) : m_file(f) {}
+    // Pieces of at most `pieceMax` bytes: the NLD header's lines are kLineMax long at most, a text
+    // table's rows may be as long as kTableLineMax.
+    explicit PieceReader(std::FILE* f, std::size_t pieceMax = kLineMax)
+        : m_file(f), m_pieceMax(pieceMax), m_buf(std::max<std::size_t>(65536, 2 * pieceMax + 2)) {}
 
     // The next piece; false at the end of the stream.
     bool next(Line& line) {
@@ -124,12 +129,11 @@ public:
             return false;
         }
         const char* s = m_buf.data() + m_pos;
-        const std::size_t window = std::min(avail, kLineMax);
+        const std::size_t window = std::min(avail, m_pieceMax);
         const void* lf = std::memchr(s, '\n', window);
         std::size_t n = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - s) : window;
         line.endedByLineFeed = n < avail && s[n] == '\n';
-        std::memcpy(line.text.data(), s, n);
-        line.text[n] = '\0';
+        line.text.assign(s, n);
         line.length = n;
         m_pos += n + (line.endedByLineFeed ? 1 : 0);
         m_consumed += n + (line.endedByLineFeed ? 1 : 0);
@@ -160,7 +164,7 @@ public:
 private:
     // Keeps at least one whole piece and its line feed in the buffer unless the stream has ended.
     void fill() {
-        if (m_eof || m_len - m_pos > kLineMax) {
+        if (m_eof || m_len - m_pos > m_pieceMax) {
             return;
         }
         std::memmove(m_buf.data(), m_buf.data() + m_pos, m_len - m_pos);
@@ -173,14 +177,15 @@ private:
                 break;
             }
             m_len += r;
-            if (m_len - m_pos > kLineMax) {
+            if (m_len - m_pos > m_pieceMax) {
                 break;
             }
         }
     }
 
     std::FILE* m_file;
-    std::array<char, 65536> m_buf{};
+    std::size_t m_pieceMax;
+    std::vector<char> m_buf;
     std::size_t m_pos = 0;
     std::size_t m_len = 0;
     std::size_t m_consumed = 0;
@@ -374,46 +379,231 @@ BlockPtr ReadNldOnly(std::FILE* f, HEADER& header, bool& isNld, const READEROPTI
     return block;
 }
 
-std::uint32_t Le32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-std::int16_t Le16(const unsigned char* p) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
-}
-
 bool HoldsNul(const Line& line) { return std::memchr(line.text.data(), '\0', line.length); }
 
+// How a text table separates its values: white space (blanks or tabs), commas, or semicolons
+// (whose values may have a decimal comma).
+enum class Separator { White, Comma, Semicolon };
+
+// The separator of a table, told from its first data line.
+Separator SeparatorOf(std::string_view line) {
+    if (line.find(';') != std::string_view::npos) {
+        return Separator::Semicolon;
+    }
+    return line.find(',') != std::string_view::npos ? Separator::Comma : Separator::White;
+}
+
+// Converts one field of a ","- or ";"-separated table (white space around it allowed); a
+// decimal comma is taken for the point in ";" tables. False when it is not exactly one number.
+bool ConvertField(std::string_view field, Separator sep, std::string& scratch, double& out) {
+    scratch.assign(field);
+    if (sep == Separator::Semicolon) {
+        std::replace(scratch.begin(), scratch.end(), ',', '.');
+    }
+    const char* p = SkipWhite(scratch.c_str());
+    const char* stop = ConvertNumber(p, out);
+    return stop != p && *SkipWhite(stop) == '\0';
+}
+
+// The fields of a ","- or ";"-separated line.
+std::vector<std::string_view> SplitFields(std::string_view line, char sep) {
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = line.find(sep, start);
+        fields.push_back(line.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) {
+            return fields;
+        }
+        start = end + 1;
+    }
+}
+
 // Parses the first data line of a text table into `row`; the count is the column count. False
-// when a number does not convert or the reservation is full.
-bool ParseFirstRow(const char* p, double* row, std::size_t& columns) {
+// when a value does not convert or the reservation is full.
+bool ParseFirstRow(const std::string& line, Separator sep, double* row, std::size_t& columns) {
     columns = 0;
-    for (p = SkipWhite(p); *p != '\0'; p = SkipWhite(p)) {
-        double v = 0.0;
-        const char* stop = ConvertNumber(p, v);
-        if (stop == p || columns == kAsciiMaxValues) {
+    if (sep == Separator::White) {
+        for (const char* p = SkipWhite(line.c_str()); *p != '\0'; p = SkipWhite(p)) {
+            double v = 0.0;
+            const char* stop = ConvertNumber(p, v);
+            if (stop == p || columns == kAsciiMaxValues) {
+                return false;
+            }
+            row[columns++] = v;
+            p = stop;
+        }
+        return true;
+    }
+    std::vector<std::string_view> fields = SplitFields(line, sep == Separator::Comma ? ',' : ';');
+    // A separator at the end of the line (as some spreadsheets write) ends no further column.
+    if (fields.size() > 1 && *SkipWhite(std::string(fields.back()).c_str()) == '\0') {
+        fields.pop_back();
+    }
+    std::string scratch;
+    for (std::string_view field : fields) {
+        if (columns == kAsciiMaxValues || !ConvertField(field, sep, scratch, row[columns])) {
             return false;
         }
-        row[columns++] = v;
-        p = stop;
+        ++columns;
     }
     return true;
 }
 
-// Parses one following line: exactly `columns` numbers, the rest of the line ignored.
-bool ParseRow(const char* p, double* row, std::size_t columns) {
+// Parses one following line: exactly `columns` values, the rest of the line ignored.
+bool ParseRow(const std::string& line, Separator sep, double* row, std::size_t columns,
+              std::string& scratch) {
+    if (sep == Separator::White) {
+        const char* p = line.c_str();
+        for (std::size_t j = 0; j < columns; ++j) {
+            p = SkipWhite(p);
+            double v = 0.0;
+            const char* stop = *p == '\0' ? p : ConvertNumber(p, v);
+            if (stop == p) {
+                return false;
+            }
+            row[j] = v;
+            p = stop;
+        }
+        return true;
+    }
+    const char c = sep == Separator::Comma ? ',' : ';';
+    std::string_view rest = line;
     for (std::size_t j = 0; j < columns; ++j) {
-        p = SkipWhite(p);
-        double v = 0.0;
-        const char* stop = *p == '\0' ? p : ConvertNumber(p, v);
-        if (stop == p) {
+        const std::size_t end = rest.find(c);
+        if (end == std::string_view::npos && j + 1 < columns) {
             return false;
         }
-        row[j] = v;
-        p = stop;
+        if (!ConvertField(rest.substr(0, end), sep, scratch, row[j])) {
+            return false;
+        }
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
     return true;
+}
+
+// The column names of a header row, split like the data below it: by the separator, by tabs in
+// a white-space table whose header holds tabs, else by white space. Quotes around a name go.
+std::vector<std::string> HeaderNames(const std::string& line, Separator sep) {
+    std::vector<std::string> names;
+    const auto keep = [&names](std::string_view name) {
+        while (!name.empty() && IsWhite(name.front())) {
+            name.remove_prefix(1);
+        }
+        while (!name.empty() && IsWhite(name.back())) {
+            name.remove_suffix(1);
+        }
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+            name = name.substr(1, name.size() - 2);
+        }
+        names.emplace_back(name);
+    };
+    if (sep != Separator::White || line.find('\t') != std::string::npos) {
+        const char c = sep == Separator::Comma ? ',' : sep == Separator::Semicolon ? ';' : '\t';
+        for (std::string_view field : SplitFields(line, c)) {
+            keep(field);
+        }
+        if (names.size() > 1 && names.back().empty()) {
+            names.pop_back();
+        }
+        return names;
+    }
+    for (const char* p = SkipWhite(line.c_str()); *p != '\0'; p = SkipWhite(p)) {
+        const char* end = p;
+        while (*end != '\0' && !IsWhite(*end)) {
+            ++end;
+        }
+        keep(std::string_view(p, static_cast<std::size_t>(end - p)));
+        p = end;
+    }
+    return names;
+}
+
+// Whether a line holds nothing to read: blank, or a "#" comment.
+bool IsCommentOrBlank(const Line& line) {
+    const char* p = SkipWhite(line.text.c_str());
+    return *p == '\0' || *p == '#';
+}
+
+// Gives a stream's bytes to libsndfile, which reads a WAV file's chunks in any order.
+struct SoundStream {
+    std::FILE* file;
+    long base;  // where the WAV file starts in the stream
+};
+
+sf_count_t SoundLength(void* user) {
+    auto* s = static_cast<SoundStream*>(user);
+    const long here = std::ftell(s->file);
+    std::fseek(s->file, 0, SEEK_END);
+    const long end = std::ftell(s->file);
+    std::fseek(s->file, here, SEEK_SET);
+    return end - s->base;
+}
+
+sf_count_t SoundSeek(sf_count_t offset, int whence, void* user) {
+    auto* s = static_cast<SoundStream*>(user);
+    const long target = static_cast<long>(offset) + (whence == SEEK_SET ? s->base : 0);
+    if (std::fseek(s->file, target, whence) != 0) {
+        return -1;
+    }
+    return std::ftell(s->file) - s->base;
+}
+
+sf_count_t SoundRead(void* ptr, sf_count_t count, void* user) {
+    return static_cast<sf_count_t>(
+        std::fread(ptr, 1, static_cast<std::size_t>(count), static_cast<SoundStream*>(user)->file));
+}
+
+sf_count_t SoundWrite(const void*, sf_count_t, void*) { return 0; }
+
+sf_count_t SoundTell(void* user) {
+    auto* s = static_cast<SoundStream*>(user);
+    return std::ftell(s->file) - s->base;
+}
+
+struct SoundCloser {
+    void operator()(SNDFILE* f) const { sf_close(f); }
+};
+
+// EDFlib's reason for a failed open, by its error code.
+std::string EdfReason(int code) {
+    switch (code) {
+        case EDFLIB_FILE_CONTAINS_FORMAT_ERRORS:
+            return "its header has format errors";
+        case EDFLIB_MAXFILES_REACHED:
+            return "too many EDF files are open";
+        case EDFLIB_FILE_READ_ERROR:
+            return "it cannot be read";
+        case EDFLIB_FILE_IS_DISCONTINUOUS:
+            return "it is a discontinuous EDF+D/BDF+D recording";
+        default:
+            return "EDFlib error " + std::to_string(code);
+    }
+}
+
+// Whether a stream starts like an EDF ("0" and seven blanks) or BDF (0xFF "BIOSEMI") file.
+bool LooksLikeEdf(std::FILE* f) {
+    std::array<char, 8> magic{};
+    const bool read = std::fread(magic.data(), 1, magic.size(), f) == magic.size();
+    return read &&
+           (std::string_view(magic.data(), 8) == "0       " || std::string_view(magic.data(), 8) ==
+                                                                   "\xff"
+                                                                   "BIOSEMI");
+}
+
+// Copies standard input into an unnamed temporary file, so that every reader may seek in it.
+FilePtr StandardInputCopy() {
+    FilePtr copy(std::tmpfile());
+    if (!copy) {
+        return nullptr;
+    }
+    std::array<char, 65536> buf{};
+    for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), stdin)) > 0;) {
+        if (std::fwrite(buf.data(), 1, n, copy.get()) != n) {
+            return nullptr;
+        }
+    }
+    std::rewind(copy.get());
+    return copy;
 }
 
 }  // namespace
@@ -434,9 +624,12 @@ BlockPtr ReadASCII(std::FILE* f, HEADER& header, const READEROPTIONS& options) {
         return nullptr;
     }
     const std::size_t fileBytes = RemainingBytes(f);
-    PieceReader in(f);
+    PieceReader in(f, kTableLineMax);
     Line line;
+    std::optional<std::string> headerRow;
+    Separator sep = Separator::White;
     std::size_t columns = 0;
+    // The first data line; a line before it that is no row of numbers is the header row.
     for (;;) {
         if (!in.next(line)) {
             return nullptr;
@@ -445,26 +638,47 @@ BlockPtr ReadASCII(std::FILE* f, HEADER& header, const READEROPTIONS& options) {
             Refuse(options, kBinaryDataText);
             return nullptr;
         }
-        const char* p = SkipWhite(line.text.data());
-        if (*p != '\0' && *p != '#') {
+        if (IsCommentOrBlank(line)) {
+            continue;
+        }
+        sep = SeparatorOf(line.text);
+        if (ParseFirstRow(line.text, sep, reserve->data(), columns) && columns > 0) {
             break;
         }
+        if (headerRow) {
+            return nullptr;
+        }
+        headerRow = line.text;
     }
-    if (!ParseFirstRow(line.text.data(), reserve->data(), columns) || columns == 0) {
-        return nullptr;
+    // A header row names every column; a line that does not is no header but a damaged row.
+    std::vector<std::string> names;
+    if (headerRow) {
+        names = HeaderNames(*headerRow, sep);
+        if (names.size() != columns) {
+            return nullptr;
+        }
     }
     std::size_t rows = 1;
     std::size_t nextCheck = kChunkBytes;
+    bool blankSeen = false;  // blank lines may only end the table
+    std::string scratch;
     while (in.next(line)) {
         if (HoldsNul(line)) {
             Refuse(options, kBinaryDataText);
+            return nullptr;
+        }
+        if (IsCommentOrBlank(line)) {
+            blankSeen = blankSeen || *SkipWhite(line.text.c_str()) == '\0';
+            continue;
+        }
+        if (blankSeen) {
             return nullptr;
         }
         if ((rows + 1) * columns > kAsciiMaxValues) {
             Refuse(options, kTableTooLargeText);
             return nullptr;
         }
-        if (!ParseRow(line.text.data(), reserve->data() + rows * columns, columns)) {
+        if (!ParseRow(line.text, sep, reserve->data() + rows * columns, columns, scratch)) {
             return nullptr;
         }
         ++rows;
@@ -483,93 +697,174 @@ BlockPtr ReadASCII(std::FILE* f, HEADER& header, const READEROPTIONS& options) {
     Finish(block, options);
     header.Size = static_cast<int>(rows);
     header.ndim = static_cast<int>(columns);
+    header.Labels = std::move(names);
     return block;
 }
 
 BlockPtr ReadWAV(std::FILE* f, HEADER& header, const READEROPTIONS& options) {
-    const std::size_t fileBytes = RemainingBytes(f);
-    std::array<unsigned char, kWavHeaderBytes> head{};
-    if (std::fread(head.data(), 1, head.size(), f) != head.size() ||
-        std::memcmp(head.data(), "RIFF", 4) != 0) {
+    SoundStream stream{f, std::ftell(f)};
+    std::array<char, 4> magic{};
+    if (stream.base < 0 || std::fread(magic.data(), 1, magic.size(), f) != magic.size()) {
         return nullptr;
     }
-    const std::int16_t channels = Le16(&head[22]);
-    const std::uint32_t rate = Le32(&head[24]);
-    const std::uint32_t dataLength = Le32(&head[40]);
-    // A rate of 0 would give an infinite interval; no channels give no columns.
-    if ((options.AnyWavRate ? rate == 0 : rate != kWavRate) || channels <= 0) {
-        Refuse(options, kWavRateText);
+    const std::string_view riff(magic.data(), magic.size());
+    if (riff != "RIFF" && riff != "RIFX" && riff != "RF64") {
         return nullptr;
     }
-    const std::size_t rows = dataLength / static_cast<std::uint32_t>(channels);
-    const std::size_t samples = rows * static_cast<std::size_t>(channels);
-    const std::size_t present = fileBytes > kWavHeaderBytes ? fileBytes - kWavHeaderBytes : 0;
-    if (rows == 0 || rows > INT_MAX || !ClaimFits(dataLength, present)) {
+    std::fseek(f, stream.base, SEEK_SET);
+    SF_VIRTUAL_IO io{SoundLength, SoundSeek, SoundRead, SoundWrite, SoundTell};
+    SF_INFO info{};
+    const std::unique_ptr<SNDFILE, SoundCloser> sound(
+        sf_open_virtual(&io, SFM_READ, &info, &stream));
+    if (!sound) {
+        Refuse(options, (kWavFaultText + std::string(sf_strerror(nullptr))).c_str());
         return nullptr;
     }
-    BlockPtr block = AllocateSeries(samples, options);
+    if (info.channels <= 0 || info.frames <= 0 || info.frames > INT_MAX || info.samplerate <= 0) {
+        Refuse(options, (kWavFaultText + std::string("it holds no samples")).c_str());
+        return nullptr;
+    }
+    // Samples as stored: no scaling of integers to -1 ... 1.
+    sf_command(sound.get(), SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
+    const auto rows = static_cast<std::size_t>(info.frames);
+    const auto channels = static_cast<std::size_t>(info.channels);
+    BlockPtr block = AllocateSeries(rows * channels, options);
     if (!block) {
         return nullptr;
     }
-    // Interleaved by channel, so the bytes already are in row-major order; bytes not in the file
-    // stay 0.
-    std::array<unsigned char, 65536> bytes{};
-    for (std::size_t done = 0; done < samples;) {
-        if (!GoOn(options, done, samples)) {
+    // Frames are interleaved by channel, so they arrive in row-major order.
+    const std::size_t perChunk = std::max<std::size_t>(1, kChunkBytes / sizeof(double) / channels);
+    std::size_t done = 0;
+    while (done < rows) {
+        if (!GoOn(options, done, rows)) {
             return nullptr;
         }
-        const std::size_t got =
-            std::fread(bytes.data(), 1, std::min(bytes.size(), samples - done), f);
-        if (got == 0) {
+        const sf_count_t got =
+            sf_readf_double(sound.get(), block->data() + done * channels,
+                            static_cast<sf_count_t>(std::min(perChunk, rows - done)));
+        if (got <= 0) {
             break;
         }
-        for (std::size_t i = 0; i < got; ++i) {
-            (*block)[done + i] = static_cast<double>(bytes[i]);
+        done += static_cast<std::size_t>(got);
+    }
+    const bool unsignedBytes = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_U8;
+    if (unsignedBytes) {
+        // libsndfile centres unsigned bytes on 0; the series holds them as stored, 0 ... 255.
+        for (double& v : block->values().first(done * channels)) {
+            v += 128.0;
         }
-        done += got;
     }
     Finish(block, options);
     header.Size = static_cast<int>(rows);
-    header.ndim = channels;
-    if (options.AnyWavRate) {
-        header.t_sec = 1.0 / rate;
+    header.ndim = info.channels;
+    header.Labels.clear();
+    if (options.AnyWavRate || !unsignedBytes || info.samplerate != kWavRate) {
+        header.t_sec = 1.0 / info.samplerate;
     }
     return block;
 }
 
+BlockPtr ReadEDF(std::FILE* f, HEADER& header, const READEROPTIONS& options) {
+    if (!LooksLikeEdf(f) || fileno(f) < 0) {
+        return nullptr;
+    }
+    std::fflush(f);
+    const std::string path = "/proc/self/fd/" + std::to_string(fileno(f));
+    const auto hdr = std::make_unique<edf_hdr_struct>();
+    if (edfopen_file_readonly(path.c_str(), hdr.get(), EDFLIB_DO_NOT_READ_ANNOTATIONS) != 0) {
+        Refuse(options, (kEdfFaultText + EdfReason(hdr->filetype)).c_str());
+        return nullptr;
+    }
+    const int handle = hdr->handle;
+    const auto close = [handle](BlockPtr result) {
+        edfclose_file(handle);
+        return result;
+    };
+    if (hdr->edfsignals <= 0 || hdr->datarecord_duration <= 0) {
+        Refuse(options, (kEdfFaultText + std::string("it holds no signal")).c_str());
+        return close(nullptr);
+    }
+    // The signals of the first signal's rate; their shortest length is the row count.
+    const int perRecord = hdr->signalparam[0].smp_in_datarecord;
+    std::vector<int> signals;
+    long long rows = LLONG_MAX;
+    for (int i = 0; i < hdr->edfsignals; ++i) {
+        if (hdr->signalparam[i].smp_in_datarecord == perRecord) {
+            signals.push_back(i);
+            rows = std::min(rows, hdr->signalparam[i].smp_in_file);
+        }
+    }
+    if (rows <= 0 || rows > INT_MAX || perRecord <= 0) {
+        Refuse(options, (kEdfFaultText + std::string("it holds no samples")).c_str());
+        return close(nullptr);
+    }
+    const std::size_t columns = signals.size();
+    BlockPtr block = AllocateSeries(static_cast<std::size_t>(rows) * columns, options);
+    if (!block) {
+        return close(nullptr);
+    }
+    std::vector<double> column(static_cast<std::size_t>(rows));
+    std::vector<std::string> labels;
+    for (std::size_t j = 0; j < columns; ++j) {
+        if (!GoOn(options, j, columns) ||
+            edfread_physical_samples(handle, signals[j], static_cast<int>(rows), column.data()) !=
+                rows) {
+            return close(nullptr);
+        }
+        for (std::size_t i = 0; i < column.size(); ++i) {
+            (*block)[i * columns + j] = column[i];
+        }
+        std::string_view label = hdr->signalparam[signals[j]].label;
+        while (!label.empty() && label.back() == ' ') {
+            label.remove_suffix(1);
+        }
+        labels.emplace_back(label);
+    }
+    Finish(block, options);
+    header.Size = static_cast<int>(rows);
+    header.ndim = static_cast<int>(columns);
+    header.t_sec = static_cast<double>(hdr->datarecord_duration) /
+                   static_cast<double>(EDFLIB_TIME_DIMENSION) / perRecord;
+    header.Labels = std::move(labels);
+    return close(std::move(block));
+}
+
 BlockPtr ReadNLD(std::FILE* f, HEADER& header, SeriesFormat& format, const READEROPTIONS& outer) {
-    // The first reader that recognised the file tells why it refused it: a WAV file at another
-    // rate is no "binary text table".
+    // The first reader that recognised the file tells why it refused it: a damaged WAV file is
+    // no "binary text table".
     READEROPTIONS options = outer;
     bool told = false;
-    if (outer.Refusal) {
-        options.Refusal = [&outer, &told](const std::string& why) {
-            if (!std::exchange(told, true)) {
-                outer.Refusal(why);
-            }
-        };
-    }
+    options.Refusal = [&outer, &told](const std::string& why) {
+        if (!std::exchange(told, true) && outer.Refusal) {
+            outer.Refusal(why);
+        }
+    };
     header.t_sec = 1.0;
+    header.Labels.clear();
     bool isNld = false;
     BlockPtr block = ReadNldOnly(f, header, isNld, options);
     format = SeriesFormat::Nld;
     if (isNld) {
         return block;
     }
-    std::rewind(f);
-    block = ReadWAV(f, header, options);
-    format = SeriesFormat::Wav;
-    if (block) {
-        return block;
+    using Reader = BlockPtr (*)(std::FILE*, HEADER&, const READEROPTIONS&);
+    constexpr std::pair<SeriesFormat, Reader> kFallbacks[] = {{SeriesFormat::Wav, ReadWAV},
+                                                              {SeriesFormat::Edf, ReadEDF},
+                                                              {SeriesFormat::Ascii, ReadASCII}};
+    for (const auto& [kind, reader] : kFallbacks) {
+        std::rewind(f);
+        format = kind;
+        block = reader(f, header, options);
+        if (block || told) {
+            return block;
+        }
     }
-    std::rewind(f);
-    format = SeriesFormat::Ascii;
-    return ReadASCII(f, header, options);
+    return nullptr;
 }
 
 BlockPtr LoadNLD(HEADER& header, SeriesFormat& format, const READEROPTIONS& options) {
     header.t_sec = 1.0;
-    const FilePtr f = OpenRegular(header.FileName);
+    const FilePtr f = header.FileName == "-" ? StandardInputCopy() : OpenRegular(header.FileName);
     return f ? ReadNLD(f.get(), header, format, options) : nullptr;
 }
 

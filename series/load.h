@@ -15,12 +15,15 @@
 namespace kov {
 
 // Which reader supplied a series.
-enum class SeriesFormat { Nld, Wav, Ascii };
+enum class SeriesFormat { Nld, Wav, Ascii, Edf };
 
 // Growth limit of the text reader: 33,554,432 bytes of doubles.
 inline constexpr std::size_t kAsciiMaxValues = 4194304;
-// Longest line (without its line feed) the readers take in one piece.
+// Longest NLD header line (without its line feed) the reader takes in one piece.
 inline constexpr std::size_t kLineMax = 255;
+// Longest text table row the reader takes in one piece (a row of many columns written at full
+// precision is far longer than an NLD header line).
+inline constexpr std::size_t kTableLineMax = 1048576;
 // A file shorter than its header claims still loads (the missing samples stay 0, missing one-byte
 // NLD samples read 255), unless more than this many samples are missing: such a header is damaged
 // and would only make the reader commit memory for nothing. So a file never makes a reader commit
@@ -29,7 +32,9 @@ inline constexpr std::size_t kShortDataSlack = 2097152;
 
 // What the converter's readers do differently from the workbench's.
 struct READEROPTIONS {
-    bool AnyWavRate = false;      // accept every WAV rate and set t_sec = 1 / rate
+    // Every WAV file gets t_sec = 1 / rate; without it an 8-bit file at 11025 samples/s keeps the
+    // t_sec it had (1.0 from LoadNLD), as the workbench has always read it.
+    bool AnyWavRate = false;
     std::FILE* Report = nullptr;  // receives "ROW not in Header"; none = silent
     bool ReadOnly = true;         // mark the returned block read-only
     Shell* Beeper = nullptr;      // beeps 100 Hz 100 ms when the series block cannot be allocated
@@ -48,30 +53,40 @@ inline constexpr const char* kBadIntervalText =
 inline constexpr const char* kTableTooLargeText =
     "The text table holds more than 4194304 values, the most a table may hold";
 inline constexpr const char* kBinaryDataText = "The file holds binary data, not a text table";
-inline constexpr const char* kWavRateText =
-    "The WAV file's sampling rate or channel count is not one this program reads (the workbench "
-    "reads 11025 samples per second)";
+// Followed by libsndfile's or EDFlib's own reason.
+inline constexpr const char* kWavFaultText = "The WAV file cannot be decoded: ";
+inline constexpr const char* kEdfFaultText = "The EDF/BDF file cannot be read: ";
 
 // The options of the converter's readers (report on standard output, any WAV rate, writable).
 READEROPTIONS ConverterReaderOptions();
 
-// Reads header.FileName as NLD, falling back to WAV then text; fills Size, ndim, t_sec (t_sec =
-// 1.0 first). Empty on failure.
+// Reads header.FileName as NLD, falling back to WAV, EDF/BDF, then text; fills Size, ndim, t_sec
+// (t_sec = 1.0 first) and Labels. The name "-" reads standard input (any of the formats, told
+// from the content). Empty on failure.
 BlockPtr LoadNLD(HEADER& header);
 // The same, telling which reader succeeded, with the given reader options.
 BlockPtr LoadNLD(HEADER& header, SeriesFormat& format, const READEROPTIONS& options = {});
 // Reads header.FileName as a text table; sets Size (rows) and ndim (columns). Empty on failure.
 BlockPtr LoadASCII(HEADER& header);
-// Reads header.FileName as an 8-bit WAV file at 11025 samples/s (any rate with
-// options.AnyWavRate); sets Size, ndim (channels) and, with AnyWavRate, t_sec. Empty on failure.
+// Reads header.FileName as a WAV file through libsndfile: every PCM depth, float, any rate, one
+// column per channel, in any chunk order. PCM samples are the stored integers (8-bit ones 0 ...
+// 255, 16-bit ones -32768 ... 32767, ...), float samples as stored. Sets Size, ndim and t_sec =
+// 1 / rate (see READEROPTIONS::AnyWavRate). Empty on failure.
 BlockPtr LoadWAV(HEADER& header);
 BlockPtr LoadWAV(HEADER& header, const READEROPTIONS& options);
 
 // Stream forms of the readers: read from a stream positioned at the start of the file. ReadNLD
 // rewinds the stream before each fall-back reader.
 BlockPtr ReadNLD(std::FILE* f, HEADER& header, SeriesFormat& format, const READEROPTIONS& options);
+// Text table: comma, semicolon, tab or blank separated (told from the first data line), an
+// optional header row naming every column (kept in header.Labels), "#" comment lines anywhere, blank
+// lines at the end, CRLF line ends; a decimal comma only in ";"-separated tables.
 BlockPtr ReadASCII(std::FILE* f, HEADER& header, const READEROPTIONS& options);
 BlockPtr ReadWAV(std::FILE* f, HEADER& header, const READEROPTIONS& options);
+// EDF, EDF+ or BDF(+) through EDFlib: the signals of the first signal's sampling rate as columns
+// (physical values), their labels as header.Labels, t_sec from the record duration. Needs a
+// stream with a file descriptor.
+BlockPtr ReadEDF(std::FILE* f, HEADER& header, const READEROPTIONS& options);
 
 // Sample form of an NLD file.
 enum class NldSample { Double, Byte };
@@ -79,7 +94,6 @@ enum class NldSample { Double, Byte };
 // What the converter's writer does differently from the workbench's.
 struct NLDWRITEOPTIONS {
     NldSample Sample = NldSample::Double;
-    bool ScientificInterval = false;  // interval line with "%E" instead of "%f"
     std::FILE* Report = nullptr;      // receives "Cannot open specified file"; none = silent
 };
 
@@ -90,15 +104,34 @@ struct NLDWRITEOPTIONS {
 int SaveNLD(const HEADER& header, std::span<const double> values);
 // The same with the converter's choices of sample form and interval format.
 int SaveNLD(const HEADER& header, std::span<const double> values, const NLDWRITEOPTIONS& options);
+// The same into an open stream (standard output); false when the shape does not fit or a write
+// failed.
+bool WriteNLD(std::FILE* f, const HEADER& header, std::span<const double> values,
+              const NLDWRITEOPTIONS& options = {});
 // The converter's "8 Bit Integer" form: min and max in single precision, scale 255 / (max - min)
 // (255 when all samples are equal), each sample the truncated single-precision product.
 std::vector<unsigned char> ScaleToBytes(std::span<const double> values);
 
+// Every number the text writers and the NLD interval line write is the shortest text that reads
+// back to the same double (ExactNumber), so a written file loses nothing.
 // Writes header.Size rows x header.ndim columns as a commented text table headed by title. 0 ok,
 // 1 cannot create (or too few values), 2 a write failed.
 int Save(const HEADER& header, std::span<const double> values, const std::string& title);
 // The same with the 1-based row number before every row.
 int SaveWithIndex(const HEADER& header, std::span<const double> values, const std::string& title);
+// Save's or SaveWithIndex's table into an open stream; false when the shape does not fit or a
+// write failed.
+bool WriteASCII(std::FILE* f, const HEADER& header, std::span<const double> values,
+                const std::string& title, bool withIndex);
+
+// Writes header.Size rows x header.ndim columns as comma-separated values under a header row of
+// the column names (ColumnNames), with the 1-based row number in a first column "row" when
+// withIndex. 0 ok, 1 cannot create (or too few values), 2 a write failed.
+int SaveCSV(const HEADER& header, std::span<const double> values, bool withIndex);
+// The same into an open stream; false when the shape does not fit or a write failed.
+bool WriteCSV(std::FILE* f, const HEADER& header, std::span<const double> values, bool withIndex);
+// The names of the columns: header.Labels when it names every column, else "c1", "c2", ...
+std::vector<std::string> ColumnNames(const HEADER& header);
 
 // Tells the file-system type name ("ext4", "msdos", "iso9660", ...) of a directory; empty when
 // the query fails.

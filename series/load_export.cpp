@@ -118,17 +118,27 @@ std::vector<ExportFile> ExportFiles(const HEADER& header, const PTSSTR& pts,
     };
 }
 
-// Writes one matrix in the chosen format under header.FileName. 0 ok, 1 failed.
-int WriteMatrix(const HEADER& header, const BlockPtr& matrix, bool text, const char* title,
+// Writes one matrix in the chosen format (SAVESTRUCT::Format) under header.FileName. 0 ok,
+// 1 failed.
+int WriteMatrix(const HEADER& header, const BlockPtr& matrix, int format, const char* title,
                 bool withIndex) {
     if (!matrix) {
         return 1;
     }
     const std::span<const double> values = std::as_const(*matrix).values();
-    if (!text) {
-        return SaveNLD(header, values);
+    switch (format) {
+        case 1:
+            return withIndex ? SaveWithIndex(header, values, title) : Save(header, values, title);
+        case 2:
+            return SaveCSV(header, values, withIndex);
+        default:
+            return SaveNLD(header, values);
     }
-    return withIndex ? SaveWithIndex(header, values, title) : Save(header, values, title);
+}
+
+// The result files' extension word for a format.
+const char* ExtensionWord(int format) {
+    return format == 1 ? "ascii" : format == 2 ? "csv" : "nld";
 }
 
 // Puts back the file name and the series shape whichever way the export ends.
@@ -216,7 +226,7 @@ int TestFileSystem(const HEADER& header, const FileSystemQuery& query) {
 int TestFileSystem(const HEADER& header) { return TestFileSystem(header, QueryFileSystemType); }
 
 std::string ExportBaseName(const std::string& fileName, int format) {
-    const std::size_t found = Upper(fileName).find(format == 1 ? ".TS.ASCII" : ".TS.NLD");
+    const std::size_t found = Upper(fileName).find(".TS." + Upper(ExtensionWord(format)));
     return found == std::string::npos ? fileName : fileName.substr(0, found);
 }
 
@@ -247,17 +257,16 @@ int SavetheFunctions(HEADER& header, const PTSSTR& pts, const RESULTSHAPES& shap
         return 1;
     }
     const SAVESTRUCT saving = header.Saving ? *header.Saving : SAVESTRUCT{};
-    const bool text = saving.Format == 1;
     const HeaderRestore restore(header);
-    const bool seriesFailed =
-        saving.Ts == 1 ? WriteMatrix(header, pts.TSMatrix, text, "Main time series", false) != 0
-                       : fileSystem == 1;
+    const bool seriesFailed = saving.Ts == 1 ? WriteMatrix(header, pts.TSMatrix, saving.Format,
+                                                           "Main time series", false) != 0
+                                             : fileSystem == 1;
     if (seriesFailed) {
         SavingError(shell, "Saving Error", "Unable to save the actual time series");
         return 1;
     }
     const std::string base = ExportBaseName(header.FileName, saving.Format);
-    const std::string extension = text ? "ascii" : "nld";
+    const std::string extension = ExtensionWord(saving.Format);
     for (const ExportFile& file : ExportFiles(header, pts, saving, shapes)) {
         if (file.flag != 1) {
             continue;
@@ -266,7 +275,8 @@ int SavetheFunctions(HEADER& header, const PTSSTR& pts, const RESULTSHAPES& shap
         target.FileName = base + file.infix + extension;
         target.Size = file.rows;
         target.ndim = file.columns;
-        if (WriteMatrix(target, file.matrix, text, file.title, file.withIndex) != 0) {
+        target.Labels.clear();
+        if (WriteMatrix(target, file.matrix, saving.Format, file.title, file.withIndex) != 0) {
             SavingError(shell, "Saving Error", file.failure);
             return 1;
         }

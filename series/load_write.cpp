@@ -18,17 +18,6 @@
 namespace kov {
 namespace {
 
-// "%E": six decimals, capital exponent letter.
-std::string Scientific6(double v) {
-    std::array<char, 64> buf{};
-    const auto r =
-        std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific, 6);
-    std::string s(buf.data(), r.ptr);
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
-
 // The matrix a writer may take: Size x ndim values, both counts not negative, all present.
 bool ShapeFits(const HEADER& header, std::span<const double> values) {
     if (header.Size < 0 || header.ndim < 0) {
@@ -57,7 +46,7 @@ bool WriteNldHeader(std::FILE* f, const HEADER& header, const NLDWRITEOPTIONS& o
     head += std::to_string(header.Size) + "\n1\n" + std::to_string(header.ndim) + "\n";
     head += "#%Label\n";
     head += options.Sample == NldSample::Byte ? "UCHAR/1BYTE\n" : "DOUBLE/8BYTE\n";
-    head += (options.ScientificInterval ? Scientific6(header.t_sec) : Fixed6(header.t_sec)) + "\n";
+    head += ExactNumber(header.t_sec) + "\n";
     head += "#comment No 1\n#comment No 2\n#comment No 3\nQMX_NLD_BEGIN\n";
     return WriteAll(f, head);
 }
@@ -74,8 +63,13 @@ unsigned char LowByte(float product) {
     return static_cast<unsigned char>(v & 0xFF);
 }
 
-bool WriteTableRows(std::FILE* f, const HEADER& header, std::span<const double> values,
-                    const std::string& title, bool withIndex) {
+}  // namespace
+
+bool WriteASCII(std::FILE* f, const HEADER& header, std::span<const double> values,
+                const std::string& title, bool withIndex) {
+    if (!ShapeFits(header, values)) {
+        return false;
+    }
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     std::array<char, 64> date{};
@@ -94,7 +88,7 @@ bool WriteTableRows(std::FILE* f, const HEADER& header, std::span<const double> 
             row += std::to_string(i + 1) + "  ";
         }
         for (std::size_t j = 0; j < columns; ++j) {
-            row += Fixed6(values[static_cast<std::size_t>(i) * columns + j]) + "  ";
+            row += ExactNumber(values[static_cast<std::size_t>(i) * columns + j]) + "  ";
         }
         row += '\n';
         ok = WriteAll(f, row);
@@ -102,13 +96,57 @@ bool WriteTableRows(std::FILE* f, const HEADER& header, std::span<const double> 
     return ok;
 }
 
+namespace {
+
+// A name as one CSV field: quoted when it holds a comma, a quote or a line break.
+std::string CsvField(const std::string& name) {
+    if (name.find_first_of(",\"\r\n") == std::string::npos) {
+        return name;
+    }
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    }
+    return quoted + "\"";
+}
+
+}  // namespace
+
+bool WriteCSV(std::FILE* f, const HEADER& header, std::span<const double> values, bool withIndex) {
+    if (!ShapeFits(header, values)) {
+        return false;
+    }
+    std::string row = withIndex ? "row" : "";
+    const std::vector<std::string> names = ColumnNames(header);
+    for (std::size_t j = 0; j < names.size(); ++j) {
+        row += (j > 0 || withIndex ? "," : "") + CsvField(names[j]);
+    }
+    row += '\n';
+    bool ok = WriteAll(f, row);
+    const auto columns = static_cast<std::size_t>(header.ndim);
+    for (int i = 0; ok && i < header.Size; ++i) {
+        row = withIndex ? std::to_string(i + 1) : "";
+        for (std::size_t j = 0; j < columns; ++j) {
+            if (j > 0 || withIndex) {
+                row += ',';
+            }
+            row += ExactNumber(values[static_cast<std::size_t>(i) * columns + j]);
+        }
+        row += '\n';
+        ok = WriteAll(f, row);
+    }
+    return ok;
+}
+
+namespace {
+
 int WriteTable(const HEADER& header, std::span<const double> values, const std::string& title,
                bool withIndex) {
     if (!ShapeFits(header, values)) {
         return 1;
     }
     return Status(WriteFileAtomically(header.FileName, [&](std::FILE* f) {
-        return WriteTableRows(f, header, values, title, withIndex);
+        return WriteASCII(f, header, values, title, withIndex);
     }));
 }
 
@@ -138,22 +176,26 @@ std::vector<unsigned char> ScaleToBytes(std::span<const double> values) {
     return bytes;
 }
 
+bool WriteNLD(std::FILE* f, const HEADER& header, std::span<const double> values,
+              const NLDWRITEOPTIONS& options) {
+    if (!ShapeFits(header, values) || !WriteNldHeader(f, header, options)) {
+        return false;
+    }
+    const std::size_t count =
+        static_cast<std::size_t>(header.Size) * static_cast<std::size_t>(header.ndim);
+    if (options.Sample == NldSample::Byte) {
+        const std::vector<unsigned char> bytes = ScaleToBytes(values.first(count));
+        return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    }
+    return std::fwrite(values.data(), sizeof(double), count, f) == count;
+}
+
 int SaveNLD(const HEADER& header, std::span<const double> values, const NLDWRITEOPTIONS& options) {
     if (!ShapeFits(header, values)) {
         return 1;
     }
-    const std::size_t count =
-        static_cast<std::size_t>(header.Size) * static_cast<std::size_t>(header.ndim);
-    const WriteOutcome outcome = WriteFileAtomically(header.FileName, [&](std::FILE* f) {
-        if (!WriteNldHeader(f, header, options)) {
-            return false;
-        }
-        if (options.Sample == NldSample::Byte) {
-            const std::vector<unsigned char> bytes = ScaleToBytes(values.first(count));
-            return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        }
-        return std::fwrite(values.data(), sizeof(double), count, f) == count;
-    });
+    const WriteOutcome outcome = WriteFileAtomically(
+        header.FileName, [&](std::FILE* f) { return WriteNLD(f, header, values, options); });
     if (outcome == WriteOutcome::CannotCreate && options.Report) {
         std::fputs("Cannot open specified file\n", options.Report);
     }
@@ -166,6 +208,26 @@ int SaveNLD(const HEADER& header, std::span<const double> values) {
 
 int Save(const HEADER& header, std::span<const double> values, const std::string& title) {
     return WriteTable(header, values, title, false);
+}
+
+int SaveCSV(const HEADER& header, std::span<const double> values, bool withIndex) {
+    if (!ShapeFits(header, values)) {
+        return 1;
+    }
+    return Status(WriteFileAtomically(
+        header.FileName, [&](std::FILE* f) { return WriteCSV(f, header, values, withIndex); }));
+}
+
+std::vector<std::string> ColumnNames(const HEADER& header) {
+    const auto columns = static_cast<std::size_t>(std::max(header.ndim, 0));
+    if (header.Labels.size() == columns) {
+        return header.Labels;
+    }
+    std::vector<std::string> names;
+    for (std::size_t j = 1; j <= columns; ++j) {
+        names.push_back("c" + std::to_string(j));
+    }
+    return names;
 }
 
 int SaveWithIndex(const HEADER& header, std::span<const double> values, const std::string& title) {

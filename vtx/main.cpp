@@ -2,12 +2,14 @@
 // --source), marks the QRS complexes and shows the signal, the RR history and its delay plot.
 #include <QApplication>
 #include <clocale>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "DesktopApplication.h"
 #include "FileSource.h"
 #include "KovVersion.h"
 #include "TonePlayer.h"
@@ -81,7 +83,15 @@ int main(int argc, char** argv) {
         std::printf("vtx %s\n", kov::kVersion);
         return 0;
     }
+    // A recording played once through fast is processed, not watched: it needs no display.
+    if (args->fast && std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    }
+    if (!kov::DisplayAvailable()) {
+        return kov::RefuseWithoutDisplay("vtx");
+    }
     QApplication app(argc, argv);
+    kov::IdentifyDesktopProgram(app, "vtx");
     // Qt hands the user's locale to the C library; numbers written to files and shown in texts
     // keep the decimal point whatever the locale.
     std::setlocale(LC_NUMERIC, "C");

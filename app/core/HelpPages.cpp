@@ -137,7 +137,7 @@ std::string HelpReferencePage(const HELPPAGES& macros) {
             "fails with RC \"CALCULATION FAILURE\".</p>\n"
             "<h2 id=\"SAY\">SAY</h2>\n"
             "<p>While the output window is open, SAY and trace lines appear in it; Save "
-            "writes its text to KOV.LOG in the current folder, Copy puts it on the "
+            "writes its text to KOV.LOG in ~/.local/state/kovalin, Copy puts it on the "
             "clipboard. Without the window they go to the terminal.</p>\n";
     return page("Macro Reference", body);
 }

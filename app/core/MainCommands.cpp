@@ -1,9 +1,14 @@
+#include <any>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "CommandTable.h"
 #include "ControlText.h"
 #include "JobHelpers.h"
+#include "Preferences.h"
+#include "SampleTimeDialog.h"
+#include "TextNumbers.h"
 #include "Workbench.h"
 #include "kovKernel.h"
 
@@ -61,6 +66,22 @@ void reportLoadFailure(Workbench& wb) {
     wb.shell().messageBox("Can't open the specified file:", text, MsgButtons::Ok, MsgIcon::Error);
 }
 
+// After a text table: the sampling interval from dialog 2450 (the table states none). A value
+// that is no interval beeps and keeps 1.0 s.
+void askSampleTime(Workbench& wb) {
+    HEADER& h = wb.records().Store.Header;
+    std::any record = SAMPLETIMEDIALOG{FieldNumber(h.t_sec)};
+    if (!wb.shell().dialog(DLG_SAMPLETIME, record)) {
+        return;
+    }
+    const std::optional<double> t_sec = SampleTimeOf(std::any_cast<SAMPLETIMEDIALOG&>(record));
+    if (t_sec) {
+        h.t_sec = *t_sec;
+    } else {
+        wb.shell().beep(400, 100);
+    }
+}
+
 // 102: the file dialog, then the load with the length message.
 R openSeries(Workbench& wb) {
     if (wb.TestRunningThreads() != 0) {
@@ -80,6 +101,10 @@ R openSeries(Workbench& wb) {
     if (wb.loadSeries(true) != 0) {
         reportLoadFailure(wb);
         return R::Refused;
+    }
+    RememberRecentFile(wb.iniFile(), r.Store.Header.FileName);
+    if (wb.loadedFormat() == SeriesFormat::Ascii) {
+        askSampleTime(wb);
     }
     wb.afterNewSeries();
     return R::Done;
@@ -144,6 +169,10 @@ R macroLoad(Workbench& wb) {
             wb.shell().messageBox("Kovalin", wb.loadRefusal(), MsgButtons::Ok, MsgIcon::Error);
         }
         return R::Refused;
+    }
+    // A file the user chose (a drop, the recent files); a macro's loads are its own.
+    if (!wb.records().KovRexx.IsRunning) {
+        RememberRecentFile(wb.iniFile(), wb.records().Store.Header.FileName);
     }
     wb.afterNewSeries();
     return R::Done;

@@ -7,6 +7,7 @@
 
 #include "AtomicFile.h"
 #include "CommandTable.h"
+#include "DataDir.h"
 #include "PlotRenderCube.h"
 #include "Workbench.h"
 
@@ -112,7 +113,7 @@ void writeMetafileRecord(const SvgPicture& picture, const PLOTDATA& pd) {
     }
     record += std::to_string(pd.cxClient) + "," + std::to_string(pd.cyClient) + "\n";
     std::string reason;
-    WriteFileReplacing("metafile.txt", record, reason);
+    WriteFileReplacing(TracePath("metafile.txt"), record, reason);
 }
 
 bool saveMetafile(const std::string& name, const std::string& bytes) {

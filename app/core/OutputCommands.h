@@ -46,7 +46,7 @@ bool PrintOutput(PLOTDATA& pd, Output& output, const PRINTERSTRUCT& printer,
 
 // Flag 0: the current plot as SVG to the clipboard; Flag 1: to the file `name`, tagged with the
 // extended attribute user.TYPE "Metafile" where the file system keeps one. Writes
-// "metafile.txt" in the current folder. False when no picture came or the file failed (the
+// "metafile.txt" in the trace folder (TraceDir). False when no picture came or the file failed (the
 // error alarm sounds then).
 bool CreateMetaFile(PLOTDATA& pd, Output& output, int Flag, const std::string& name,
                     Shell& shell);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -227,7 +228,11 @@ int LoadKovIni(PREFERENCES& pref, const std::filesystem::path& file, Shell& shel
     return 0;
 }
 
-int SavePosition(const PREFERENCES& pref, const std::filesystem::path& file) {
+namespace {
+
+// Merges entries made from the file's present group [KOV] into it (see SavePosition).
+void MergeIntoFile(const std::filesystem::path& file,
+                   const std::function<Entries(const Entries& present)>& entries) {
     std::error_code ec;
     if (file.has_parent_path()) {
         std::filesystem::create_directories(file.parent_path(), ec);
@@ -239,12 +244,57 @@ int SavePosition(const PREFERENCES& pref, const std::filesystem::path& file) {
     if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
         std::optional<std::vector<std::string>> read = ReadTextLines(target);
         if (!read) {
-            return 0;  // a file that cannot be merged is left as it is
+            return;  // a file that cannot be merged is left as it is
         }
         lines = std::move(*read);
     }
-    ReplaceTextFile(target, mergeLines(std::move(lines), positionEntries(pref)));
+    const Entries merged = entries(readGroup(lines));
+    ReplaceTextFile(target, mergeLines(std::move(lines), merged));
+}
+
+std::string RecentKey(int n) { return "RECENT" + std::to_string(n); }
+
+std::vector<std::string> RecentEntries(const Entries& entries) {
+    std::vector<std::string> files;
+    for (int n = 1; n <= kRecentFiles; ++n) {
+        if (std::string f = lookup(entries, RecentKey(n).c_str(), "", kPathMax); !f.empty()) {
+            files.push_back(std::move(f));
+        }
+    }
+    return files;
+}
+
+}  // namespace
+
+int SavePosition(const PREFERENCES& pref, const std::filesystem::path& file) {
+    MergeIntoFile(file, [&pref](const Entries&) { return positionEntries(pref); });
     return 0;
+}
+
+std::vector<std::string> RecentFiles(const std::filesystem::path& file) {
+    const std::optional<std::vector<std::string>> lines =
+        IsRegularFile(file) ? ReadTextLines(file) : std::nullopt;
+    return lines ? RecentEntries(readGroup(*lines)) : std::vector<std::string>{};
+}
+
+void RememberRecentFile(const std::filesystem::path& file, const std::string& series) {
+    if (file.empty() || series.empty()) {
+        return;
+    }
+    MergeIntoFile(file, [&series](const Entries& present) {
+        std::vector<std::string> files{oneLine(series)};
+        for (std::string& f : RecentEntries(present)) {
+            if (f != files.front()) {
+                files.push_back(std::move(f));
+            }
+        }
+        Entries entries;
+        for (int n = 1; n <= kRecentFiles; ++n) {
+            const std::size_t i = static_cast<std::size_t>(n - 1);
+            entries.emplace_back(RecentKey(n), i < files.size() ? files[i] : "");
+        }
+        return entries;
+    });
 }
 
 int PrefInit(PREFERENCES& pref) {

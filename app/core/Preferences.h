@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Shell.h"
 #include "kov.h"
@@ -25,6 +26,15 @@ int LoadKovIni(PREFERENCES& pref, const std::filesystem::path& file, Shell& shel
 // the file atomically (through a symbolic link, its target). Does nothing when the file cannot
 // be read as the loader reads it or cannot be written. Returns 0.
 int SavePosition(const PREFERENCES& pref, const std::filesystem::path& file);
+
+// The recent series files of group [KOV] (RECENT1 ... RECENT8), newest first; none when the
+// file is missing or unusable.
+inline constexpr int kRecentFiles = 8;
+std::vector<std::string> RecentFiles(const std::filesystem::path& file);
+
+// Puts `series` first among the recent files (once; the oldest beyond kRecentFiles go), with the
+// same merge, lock and atomic replacement as SavePosition. Nothing for an empty `file`.
+void RememberRecentFile(const std::filesystem::path& file, const std::string& series);
 
 // Built-in defaults of the plot settings and the flow definition behind the preferences'
 // pointers; empties the plot's series header. Returns 0.

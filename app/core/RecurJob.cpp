@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "DataDir.h"
 #include "RecurSettings.h"
 #include "ThreadControl.h"
 #include "Workbench.h"
@@ -143,7 +144,7 @@ void RecurWindow::deliver(Workbench& wb) {
     rec.image = std::move(m_outcome->result.image);
     rec.Dmax = m_outcome->result.Dmax;
     rec.rgb2 = RecurPalette();
-    WriteRecurrenceTime(".", m_outcome->seconds);
+    WriteRecurrenceTime(TraceDir().string(), m_outcome->seconds);
     if (m_outcome->result.flat) {
         wb.shell().messageBox(
             "Kovalin:", "All compared vectors are equal: the recurrence plot is uniform",

@@ -52,11 +52,10 @@ Workbench::Workbench(Shell& shell, std::filesystem::path iniFile)
     RegisterMacroEditCommands(m_registry);
     RegisterAnalyses(m_registry);
     m_loader = [this](HEADER& h) {
-        SeriesFormat format{};
         READEROPTIONS options;
         options.Beeper = &m_shell;
         options.Refusal = [this](const std::string& why) { m_loadRefusal = why; };
-        return LoadNLD(h, format, options);
+        return LoadNLD(h, m_loadFormat, options);
     };
     m_saver = [this](HEADER& h, const KOVRECORDS& r, Shell& shell) {
         RESULTSHAPES shapes;

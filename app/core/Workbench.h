@@ -126,6 +126,8 @@ public:
     // Why the last load failed beyond the generic message (a name too long, what the reader
     // refused); empty when there is nothing more to say.
     const std::string& loadRefusal() const { return m_loadRefusal; }
+    // Which reader supplied the last series the default loader read.
+    SeriesFormat loadedFormat() const { return m_loadFormat; }
     // The state after a series arrived by a load (102, 1003) or an offset change (111).
     void afterNewSeries();
     // Header of the embedded series: the series header with Size and ndim of RECMatrix.
@@ -186,6 +188,7 @@ private:
     std::function<void()> m_siblingStarter;
     Loader m_loader;
     std::string m_loadRefusal;
+    SeriesFormat m_loadFormat = SeriesFormat::Nld;
     Saver m_saver;
     Output* m_output = nullptr;
     MacroStarter m_macroStarter;

@@ -6,12 +6,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
 #include <QUrl>
@@ -28,6 +30,20 @@ namespace {
 
 constexpr QRect kFallbackPlace(10, 10, 600, 450);
 
+// The desktop's standard keys for File and Help items, beside the menu's own accelerators (the
+// fallback where the platform has no binding of its own). A key the menu already uses, or F1
+// (context help), keeps its meaning.
+struct StandardKey {
+    int id;
+    QKeySequence::StandardKey key;
+    const char* fallback;
+};
+constexpr StandardKey kStandardKeys[] = {{102, QKeySequence::Open, "Ctrl+O"},
+                                         {103, QKeySequence::Save, "Ctrl+S"},
+                                         {107, QKeySequence::Print, "Ctrl+P"},
+                                         {109, QKeySequence::Quit, "Ctrl+Q"},
+                                         {701, QKeySequence::HelpContents, "F1"}};
+
 // The dropped object's local file, or nothing: only a first URL naming a local file counts.
 QString droppedFile(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) {
@@ -36,6 +52,8 @@ QString droppedFile(const QMimeData* data) {
     const QUrl first = data->urls().first();
     return first.isLocalFile() ? first.toLocalFile() : QString();
 }
+
+qsizetype droppedCount(const QMimeData* data) { return data->hasUrls() ? data->urls().size() : 0; }
 
 }  // namespace
 
@@ -110,9 +128,64 @@ void MainWindow::buildMenus() {
         connect(action, &QAction::triggered, this, [this, id = row.id] { triggered(id); });
         m_actions[row.id] = action;
     }
+    addStandardKeys();
+    addRecentFilesMenu();
     for (int id : ItemsDisabledAtStart()) {
         enableItem(id, false);
     }
+}
+
+void MainWindow::addStandardKeys() {
+    for (const StandardKey& standard : kStandardKeys) {
+        QAction* a = action(standard.id);
+        if (a == nullptr) {
+            continue;
+        }
+        QList<QKeySequence> keys = a->shortcuts();
+        QList<QKeySequence> bindings = QKeySequence::keyBindings(standard.key);
+        if (bindings.isEmpty()) {
+            bindings.append(QKeySequence(QString::fromLatin1(standard.fallback)));
+        }
+        for (const QKeySequence& binding : bindings) {
+            const int combined = binding[0].toCombined();
+            if (binding.count() != 1 || binding[0].key() == Qt::Key_F1 ||
+                m_accelerators.count(combined) != 0) {
+                continue;
+            }
+            keys.append(binding);
+            m_accelerators[combined] = standard.id;
+        }
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WidgetShortcut);
+    }
+}
+
+void MainWindow::addRecentFilesMenu() {
+    QMenu* file = submenu(100);
+    if (file == nullptr) {
+        return;
+    }
+    m_recent = new QMenu(tr("&Recent Files"), file);
+    m_recent->setObjectName("recentFiles");
+    file->insertMenu(action(109), m_recent);
+    connect(file, &QMenu::aboutToShow, this, &MainWindow::fillRecentFiles);
+    fillRecentFiles();
+}
+
+void MainWindow::fillRecentFiles() {
+    m_recent->clear();
+    const std::vector<std::string> files =
+        m_hooks.recentFiles ? m_hooks.recentFiles() : std::vector<std::string>{};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const QString name = QFile::decodeName(QByteArray::fromStdString(files[i]));
+        QAction* a = m_recent->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name));
+        connect(a, &QAction::triggered, this, [this, file = files[i]] {
+            if (m_hooks.dropped) {
+                m_hooks.dropped(file);
+            }
+        });
+    }
+    m_recent->menuAction()->setEnabled(!files.empty());
 }
 
 void MainWindow::triggered(int id) {
@@ -340,6 +413,18 @@ void MainWindow::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     if (m_hooks.dropped) {
         m_hooks.dropped(QFile::encodeName(file).toStdString());
+    }
+    // The workbench holds one series: of several files the first is opened, and a note says so
+    // without holding up the load.
+    if (const qsizetype count = droppedCount(event->mimeData()); count > 1) {
+        auto* note = new QMessageBox(QMessageBox::Information, windowTitle(),
+                                     tr("Opened the first of %1 dropped files: %2")
+                                         .arg(count)
+                                         .arg(QFileInfo(file).fileName()),
+                                     QMessageBox::Ok, this);
+        note->setObjectName("droppedFiles");
+        note->setAttribute(Qt::WA_DeleteOnClose);
+        note->open();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -32,6 +33,7 @@ struct MainWindowHooks {
     std::function<void(const std::string& path)> dropped;
     std::function<void()> closing;
     std::function<void(int panel)> help;  // F1 with the help table's panel
+    std::function<std::vector<std::string>()> recentFiles;  // newest first
 };
 
 // The main window: the menu of the menu table, the client area and the three status fields.
@@ -77,6 +79,12 @@ private:
     void buildMenus();
     void triggered(int id);
     int acceleratorCommand(const QKeyEvent* key) const;
+    // The desktop's standard keys (Open, Save, Print, Quit, Help) for the File and Help items.
+    void addStandardKeys();
+    // "Recent Files" above Exit, filled each time the File menu opens; a choice opens the file
+    // as a drop does.
+    void addRecentFilesMenu();
+    void fillRecentFiles();
     // F1: the panel of the highlighted menu item, or of the focused control of a dialog.
     void showContextHelp();
     bool ownsFocus() const;
@@ -92,6 +100,7 @@ private:
     QGridLayout* m_layout = nullptr;
     QWidget* m_client = nullptr;
     StatusField* m_fields[3] = {};
+    QMenu* m_recent = nullptr;
     bool m_closing = false;
 };
 

@@ -8,6 +8,7 @@
 #include "kovrexx.h"
 #ifdef KOV_HAVE_OUTPUTWIN
 #include "OutputConnections.h"
+#include "Preferences.h"
 #include "RexxWindows.h"
 #endif
 
@@ -64,6 +65,7 @@ WindowProgram::WindowProgram(QtShell& shell, std::filesystem::path iniFile)
         [this](const std::string& path) { m_wb->fileDropped(path); },
         [this] { closing(); },
         [this](int panel) { m_shell.showHelp(panel); },
+        [this] { return RecentFiles(m_wb->iniFile()); },
     });
 }
 

@@ -2,10 +2,10 @@
 // core object that holds its rules.
 #include <QApplication>
 #include <QCheckBox>
-#include <QIcon>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +21,7 @@
 #include "Preferences.h"
 #include "QtShell.h"
 #include "RecurSettings.h"
+#include "SampleTimeDialog.h"
 #include "kov.h"
 #include "kovdefs.h"
 #include "load.h"
@@ -447,6 +448,16 @@ Dialog startValuesDialog(QWidget* parent, STARTDIALOG& start, Shell&) {
     return dialog;
 }
 
+Dialog sampleTimeDialog(QWidget* parent, SAMPLETIMEDIALOG& sample, Shell&) {
+    auto dialog = std::make_unique<KovDialog>(DLG_SAMPLETIME, "Sample time", parent);
+    AddLabel(dialog->body(), "The text table states no sampling interval.");
+    QLineEdit* field =
+        AddEntry(dialog->body(), "Sample time [sec] :", 2451, sample.Sample_time, 64);
+    dialog->addButtons({{1, "OK"}, {2, "Cancel"}});
+    dialog->setCollect([field, &sample] { sample.Sample_time = Text(field); });
+    return dialog;
+}
+
 Dialog flowProgressDialog(QWidget* parent, DGLDIALOG& dgl, Shell& shell) {
     auto dialog = std::make_unique<KovDialog>(DLG_DGL, "Create a time series", parent);
     QBoxLayout* equations = nullptr;
@@ -550,6 +561,7 @@ void RegisterWorkbenchDialogs(DialogFactory& f) {
     f.add(2300, TypedDialog<RecurSettings>(2300, recurSettingsDialog));
     f.add(DLG_DEQ, TypedDialog<DEQDIALOG>(DLG_DEQ, equationDialog));
     f.add(DLG_START, TypedDialog<STARTDIALOG>(DLG_START, startValuesDialog));
+    f.add(DLG_SAMPLETIME, TypedDialog<SAMPLETIMEDIALOG>(DLG_SAMPLETIME, sampleTimeDialog));
     f.add(DLG_DGL, TypedDialog<DGLDIALOG>(DLG_DGL, flowProgressDialog));
     f.add(DLG_STATISTICS, TypedDialog<STATDIALOG>(DLG_STATISTICS, statisticsDialog));
     f.add(DLG_ABOUT, informationDialog(DLG_ABOUT, false));

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "CommandLine.h"
+#include "DesktopApplication.h"
 #include "KovVersion.h"
 #include "Preferences.h"
 #include "QtShell.h"
@@ -40,7 +41,11 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (!kov::DisplayAvailable()) {
+        return kov::RefuseWithoutDisplay("kov");
+    }
     QApplication app(argc, argv);
+    kov::IdentifyDesktopProgram(app, "kov");
     // Qt hands the user's locale to the C library; numbers written to files and shown in texts
     // keep the decimal point whatever the locale.
     std::setlocale(LC_NUMERIC, "C");

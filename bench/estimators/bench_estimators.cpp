@@ -2,7 +2,10 @@
 // series length, and the correlation sums must keep the pair counting's rate.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "Systems.h"
@@ -11,6 +14,7 @@
 #include "fnn.h"
 #include "maxlyap.h"
 #include "neighbours.h"
+#include "surrogates.h"
 
 namespace {
 
@@ -42,9 +46,10 @@ BENCHMARK(BM_MaxLyapLorenz)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// The pair counting of corrsum on one thread: pair-dimension updates per second.
-void BM_CorrSumPairsOneCore(benchmark::State& state) {
-    const int n = 1 << 14;
+// The pair counting of corrsum: pair-dimension updates per second. Args: norm (0 Euclidean,
+// 1 maximum), kernel (0 fastest, 1 portable), threads (0 = all cores).
+void BM_CorrSumPairs(benchmark::State& state) {
+    const int n = 1 << 15;
     const int dims = 7;
     const std::vector<double> x = kov::test::HenonX(n + dims);
     kov::CorrBinScale scale;
@@ -52,14 +57,31 @@ void BM_CorrSumPairsOneCore(benchmark::State& state) {
     scale.logEpsmin = -5.0;
     scale.delta = 6.0 / kov::kCorrBins;
     const kov::CorrBinTable table(scale);
+    kov::CorrPairSet set;
+    set.x = x;
+    set.n = n;
+    set.dims = dims;
+    set.window = 6;
+    set.norm = state.range(0) == 1 ? kov::Norm::Maximum : kov::Norm::Euclidean;
+    set.kernel = state.range(1) == 1 ? kov::CorrPairKernel::Portable : kov::CorrPairKernel::Fastest;
+    const auto threads = static_cast<unsigned>(state.range(2));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(kov::CountCorrPairs(x, n, 1, dims, 6, table, 1, {}, {}));
+        benchmark::DoNotOptimize(kov::CountCorrPairs(set, table, threads, {}, {}));
     }
     const double updates = 0.5 * n * (n - 1.0) * dims;
     state.counters["updates_per_s"] =
         benchmark::Counter(updates, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_CorrSumPairsOneCore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorrSumPairs)
+    ->ArgNames({"max", "portable", "threads"})
+    ->Args({1, 0, 1})
+    ->Args({0, 0, 1})
+    ->Args({1, 1, 1})
+    ->Args({0, 1, 1})
+    ->Args({1, 0, 0})
+    ->Args({0, 0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The whole corrsum (grid, counting on every core, slopes, plateau) on Henon, m_max 6.
 void BM_CorrSumHenon(benchmark::State& state) {
@@ -74,6 +96,40 @@ void BM_CorrSumHenon(benchmark::State& state) {
 }
 BENCHMARK(BM_CorrSumHenon)->Arg(1 << 14)->Arg(1 << 16)->Unit(benchmark::kMillisecond);
 
+// kovcli d2's job on Lorenz x (t 0.01, tau 10, m_max 10, maximum norm) on every core. Args:
+// log2 of the rows, the budget of pairs in units of 10^8 (20 = the default, 0 = every pair).
+// Reports D2, the radius
+// below which every pair was counted, and the process's peak resident memory per row (run one
+// size alone for that figure).
+void BM_D2Lorenz(benchmark::State& state) {
+    const int n = 1 << state.range(0);
+    const std::vector<double>& x = lorenz(n);
+    kov::CorrSumParams p;
+    p.delay = 10;
+    p.dimMax = 10;
+    p.pairs = 1e8 * static_cast<double>(state.range(1));
+    std::optional<kov::CorrSumResult> r;
+    for (auto _ : state) {
+        r = kov::CalcCorrSum(x, n, 1, 0.01, p, {}, {});
+    }
+    state.counters["d2"] = r ? r->d2 : 0.0;
+    state.counters["exact_up_to"] =
+        r && r->sampledFrom > 0 ? r->eps[static_cast<std::size_t>(r->sampledFrom - 1)] : 0.0;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_bytes_per_row"] = static_cast<double>(usage.ru_maxrss) * 1024.0 / n;
+}
+BENCHMARK(BM_D2Lorenz)
+    ->ArgNames({"log2n", "budget"})
+    ->Args({16, 0})
+    ->Args({16, 2})
+    ->Args({16, 20})
+    ->Args({18, 20})
+    ->Args({20, 20})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 // fnn and Cao for m = 1 ... 10 on Lorenz x (tau 17).
 void BM_FnnLorenz(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -85,6 +141,34 @@ void BM_FnnLorenz(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FnnLorenz)->Arg(1 << 14)->Arg(1 << 16)->Unit(benchmark::kMillisecond);
+
+// fnn and Cao for m = 1 ... m_max on Henon x (2^14 points): above m 20 the sweep over all pairs.
+void BM_FnnHenonHighDimensions(benchmark::State& state) {
+    const int n = 1 << 14;
+    const std::vector<double> x = kov::test::HenonX(n);
+    kov::FnnParams p;
+    p.delay = 1;
+    p.dimMax = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(kov::CalcFnn(x, n, 1, p, {}, {}));
+    }
+}
+BENCHMARK(BM_FnnHenonHighDimensions)
+    ->Arg(20)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// One iAAFT surrogate of Lorenz x (n = 262144).
+void BM_IaaftLorenz(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<double>& x = lorenz(n);
+    std::string why;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(kov::MakeSurrogate(x, kov::SurrogateMethod::Iaaft, 1, why));
+    }
+}
+BENCHMARK(BM_IaaftLorenz)->Arg(1 << 18)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -80,8 +80,14 @@ void BM_Recurrence(benchmark::State& state) {
     }
 }
 
-void BM_SvgCurveBytes(benchmark::State& state) {
-    Scene scene(1 << 20);
+// Bytes of the SVG of one view. Args: log2 of the rows, paint flag (1 curve, 2 phase, 3 the
+// 3-D box).
+void BM_SvgBytes(benchmark::State& state) {
+    Scene scene(1 << state.range(0));
+    const int flag = static_cast<int>(state.range(1));
+    scene.rec->PlotData.Witch = flag;
+    scene.rec->PlotData.PlotFkt_ID = flag == 3 ? 0 : 1;
+    scene.rec->PlotData.plot_idd = 2;
     qint64 bytes = 0;
     for (auto _ : state) {
         QBuffer buffer;
@@ -91,7 +97,7 @@ void BM_SvgCurveBytes(benchmark::State& state) {
         svg.setSize(QSize(1600, 1000));
         svg.setViewBox(QRect(0, 0, 1600, 1000));
         QPainter p(&svg);
-        kov::PaintWindow(p, 1, scene.rec->PlotData, *scene.rec);
+        kov::PaintWindow(p, flag, scene.rec->PlotData, *scene.rec);
         p.end();
         bytes = buffer.size();
     }
@@ -124,7 +130,13 @@ BENCHMARK(BM_ModelView)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_Recurrence)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SvgCurveBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SvgBytes)
+    ->ArgNames({"log2n", "view"})
+    ->Args({20, 1})
+    ->Args({22, 2})
+    ->Args({22, 3})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -1,7 +1,5 @@
 #include "ConverterWindow.h"
 
-#include <sys/stat.h>
-
 #include <QApplication>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -26,6 +24,7 @@
 #include <string>
 #include <utility>
 
+#include "DesktopApplication.h"
 
 namespace kov {
 
@@ -90,32 +89,6 @@ QLabel* Label(const char* id, const QString& text, QWidget* buddy) {
     l->setObjectName(QString::fromLatin1(id));
     l->setBuddy(buddy);
     return l;
-}
-
-// A display the window system plugin can use: a platform named outright, a Wayland display, or
-// an X display whose local socket exists (a remote one is taken on trust).
-bool DisplayAvailable() {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    const std::string named = platform != nullptr ? platform : "";
-    if (!named.empty() && !named.starts_with("xcb") && !named.starts_with("wayland")) {
-        return true;
-    }
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (wayland != nullptr && *wayland != '\0' && !named.starts_with("xcb")) {
-        return true;
-    }
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-        return false;
-    }
-    const std::string d = display;
-    if (d.front() != ':') {
-        return true;
-    }
-    const std::string number =
-        d.substr(1, d.find('.') == std::string::npos ? std::string::npos : d.find('.') - 1);
-    struct stat st {};
-    return stat(("/tmp/.X11-unix/X" + number).c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -348,6 +321,12 @@ void ConverterWindow::dropEvent(QDropEvent* event) {
     startLoad(m_form.dropped(file->toStdString()));
 }
 
+void ConverterWindow::openSource(const QString& path) {
+    if (!m_form.busy()) {
+        startLoad(m_form.dropped(path.toStdString()));
+    }
+}
+
 void ConverterWindow::stopWork() {
     if (m_worker.joinable()) {
         m_worker.request_stop();
@@ -360,23 +339,26 @@ void ConverterWindow::reject() {
     QDialog::reject();
 }
 
-int RunConverterWindow(int argc, char** argv) {
+int RunConverterWindow(int argc, char** argv, const std::optional<QString>& source) {
     if (!DisplayAvailable()) {
         {
             // The tone has ended (the player is gone) before the message is written.
             TonePlayer tone(TonePlayer::Output::Sound, TonePlayer::Bell::Terminal);
             tone.beep(100, 100);
         }
-        std::fprintf(stderr,
-                     "nldconv: no display for the window; convert from the command line: %s\n",
-                     kCommandLineForm);
-        return 1;
+        const int refused = RefuseWithoutDisplay("nldconv");
+        std::fprintf(stderr, "nldconv: or convert from the command line: %s\n", kCommandLineForm);
+        return refused;
     }
     QApplication app(argc, argv);
+    IdentifyDesktopProgram(app, "nldconv");
     // Qt hands the user's locale to the C library; numbers written to files and shown in texts
     // keep the decimal point whatever the locale.
     std::setlocale(LC_NUMERIC, "C");
     ConverterWindow window;
+    if (source) {
+        window.openSource(*source);
+    }
     window.exec();
     return 0;
 }

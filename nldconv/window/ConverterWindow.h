@@ -44,6 +44,10 @@ public:
     void setSounder(Sounder sounder) { m_sounder = std::move(sounder); }
     bool busy() const { return m_form.busy(); }
 
+    // Loads `path` into "Source File" as a dropped file is loaded; nothing is converted until
+    // the user presses "Convert".
+    void openSource(const QString& path);
+
     void reject() override;
 
 protected:
@@ -91,8 +95,9 @@ private:
     QTimer* m_progressTimer = nullptr;
 };
 
-// The program's window form: shows the dialog (exit status 0 when it is closed), or, without a
-// display, beeps 100 Hz for 100 ms, names the command-line form on standard error and returns 1.
-int RunConverterWindow(int argc, char** argv);
+// The program's window form: shows the dialog (exit status 0 when it is closed), with `source`
+// loaded into "Source File" when given, or, without a display, beeps 100 Hz for 100 ms, names the
+// command-line form on standard error and returns 1.
+int RunConverterWindow(int argc, char** argv, const std::optional<QString>& source = std::nullopt);
 
 }  // namespace kov

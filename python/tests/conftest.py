@@ -28,19 +28,17 @@ def lorenz(lorenz_file):
 
 def kovcli(*args, check=True):
     """Runs a kovcli verb; returns (exit status, standard output, standard error)."""
-    p = subprocess.run([os.environ["KOVCLI"], *map(str, args)], capture_output=True, text=True)
+    # Trace files of the designed jobs land in the working folder, where the tests compare them.
+    env = dict(os.environ, KOV_TRACE_DIR=os.getcwd())
+    p = subprocess.run([os.environ["KOVCLI"], *map(str, args)], capture_output=True, text=True,
+                       env=env)
     if check and p.returncode != 0:
         raise AssertionError(f"kovcli {args} failed: {p.stderr}")
     return p.returncode, p.stdout, p.stderr
 
 
 def read_columns(path):
-    """The tab-separated columns a verb's -o writes, as floats (NaN as written)."""
+    """The tab-separated columns a verb's -o writes under its header line, as floats."""
     with open(path, encoding="utf-8") as f:
-        rows = [line.split() for line in f if not line.startswith("#")]
+        rows = [line.split("\t") for line in f.read().splitlines()[1:]]
     return np.array(rows, dtype=float)
-
-
-def g10(values):
-    """Values as the command line writes them ("%.10g"), read back."""
-    return np.array([float("%.10g" % v) for v in np.ravel(values)]).reshape(np.shape(values))

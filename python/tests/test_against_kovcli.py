@@ -3,7 +3,7 @@ import numpy as np
 import pytest
 
 import kovalin
-from conftest import LORENZ, g10, kovcli, read_columns
+from conftest import LORENZ, kovcli, read_columns
 
 
 def assert_same(a, b):
@@ -16,7 +16,7 @@ def test_mi(lorenz, lorenz_file, tmp_path):
     _, stdout, _ = kovcli("mi", lorenz_file, "--max-delay", 60, "--bins", 20, "-o", out)
     r = kovalin.mi(x, max_delay=60, bins=20)
     assert stdout == f"first_minimum: {r.first_minimum}\n"
-    assert_same(read_columns(out)[:, 2], g10(r.information))
+    assert_same(read_columns(out)[:, 2], r.information)
 
 
 def test_fnn(lorenz, lorenz_file, tmp_path):
@@ -26,7 +26,7 @@ def test_fnn(lorenz, lorenz_file, tmp_path):
     r = kovalin.fnn(x, delay=10, dim_max=6)
     assert stdout == f"fnn_dim: {r.fnn_dim}\ncao_dim: {r.cao_dim}\n"
     curves = np.column_stack([r.fnn, r.fnn_distance, r.fnn_size, r.E1, r.E2])
-    assert_same(read_columns(out)[:, 1:], g10(curves))
+    assert_same(read_columns(out)[:, 1:], curves)
 
 
 def test_d2(lorenz, lorenz_file, tmp_path):
@@ -37,7 +37,7 @@ def test_d2(lorenz, lorenz_file, tmp_path):
     lo, hi = r.plateau
     assert stdout == f"d2: {r.d2:.4f}\nk2_nats: {r.k2_nats:.4f}\nplateau: {lo:.10g} {hi:.10g}\n"
     curves = np.column_stack([r.eps, r.sums.T, r.slopes.T, r.k2.T])
-    assert_same(read_columns(out), g10(curves))
+    assert_same(read_columns(out), curves)
 
 
 def test_d2_with_plateau(lorenz, lorenz_file):
@@ -59,7 +59,7 @@ def test_lyapmax(lorenz, lorenz_file, tmp_path, fit):
                       f"lambda_max_bits: {r.lambda_max_bits:.6f}\nfit: {r.fit[0]} {r.fit[1]}\n")
     assert stderr == "".join(f"kovcli lyapmax: {w}\n" for w in r.warnings)
     curve = read_columns(out)
-    assert_same(curve[:, 2], g10(r.divergence))
+    assert_same(curve[:, 2], r.divergence)
     assert_same(curve[:, 3], r.pairs)
 
 

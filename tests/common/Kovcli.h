@@ -38,14 +38,15 @@ inline CliRun RunKovcli(const std::string& arguments) {
     return run;
 }
 
-// Runs `kovcli <arguments>` in folder `dir` with the settings file dir/KOV.INI, standard output
+// Runs `kovcli <arguments>` in folder `dir` with the settings file dir/KOV.INI, the trace files
+// in `dir`, standard output
 // to dir/out.txt and standard error to dir/err.txt. `stdinRedirect` is the shell redirection of
 // standard input ("</dev/null", "<in.txt"); empty keeps the test's own. Returns the wait status
 // std::system gives.
 inline int SystemKovcliIn(const std::filesystem::path& dir, const std::string& arguments,
                           const std::string& stdinRedirect = "") {
-    std::string command = "cd '" + dir.string() + "' && KOV_INI='" + (dir / "KOV.INI").string() +
-                          "' " KOVCLI_PATH " " + arguments;
+    std::string command = "cd '" + dir.string() + "' && KOV_TRACE_DIR=. KOV_INI='" +
+                          (dir / "KOV.INI").string() + "' " KOVCLI_PATH " " + arguments;
     if (!stdinRedirect.empty()) {
         command += " " + stdinRedirect;
     }

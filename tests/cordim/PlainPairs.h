@@ -32,19 +32,28 @@ inline int plainBin(double s, const CorrBinScale& scale) {
     return z >= kCorrBins - 1 ? kCorrBins - 1 : static_cast<int>(z);
 }
 
-// The straightforward pair loop: every pair j > k, every dimension, one bin each.
+// The straightforward pair loop: every pair j > k (those of the sample's segments when one is
+// given), every dimension, one bin each.
 inline CorrPairCounts plainCounts(const std::vector<double>& x, std::int64_t n, int delay, int dims,
-                                  std::int64_t window, const CorrBinScale& scale) {
+                                  std::int64_t window, const CorrBinScale& scale,
+                                  Norm norm = Norm::Euclidean,
+                                  const CorrPairSet* sample = nullptr) {
     CorrPairCounts c;
     c.dims = dims;
     c.all.assign(static_cast<std::size_t>(dims) * kCorrBins, 0);
     c.far.assign(c.all.size(), 0);
     for (std::int64_t j = 0; j < n; ++j) {
         for (std::int64_t k = 0; k < j; ++k) {
+            if (sample) {
+                const CorrSegment s = CorrSampledSegment(*sample, j - k);
+                if (k < s.first || k >= s.last) {
+                    continue;
+                }
+            }
             double s = 0.0;
             for (int d = 0; d < dims; ++d) {
                 const double diff = x[j + d * delay] - x[k + d * delay];
-                s += diff * diff;
+                s = norm == Norm::Maximum ? std::max(s, diff * diff) : s + diff * diff;
                 const std::size_t at = static_cast<std::size_t>(plainBin(s, scale)) * dims + d;
                 ++c.all[at];
                 if (j - k > window) {

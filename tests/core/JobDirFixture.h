@@ -14,13 +14,14 @@
 
 namespace kov::test {
 
-// A workbench whose current directory is a fresh folder of the test's own, so the trace files
+// A workbench whose current and trace directory is a fresh folder of the test's own, so the trace files
 // the jobs write ("cordim.txt", "time.log") and exported files land there.
 class JobDirFixture : public CoreFixture {
 protected:
     JobDirFixture() : tmp("kov-job"), dir(tmp.path()) {
         previous = std::filesystem::current_path();
         std::filesystem::current_path(dir);
+        setenv("KOV_TRACE_DIR", dir.c_str(), 1);
     }
     ~JobDirFixture() override { std::filesystem::current_path(previous); }
 

@@ -5,6 +5,8 @@
 #include "ControlText.h"
 #include "CoreFixture.h"
 #include "FiniteSeries.h"
+#include "SampleTimeDialog.h"
+#include "TempDir.h"
 
 namespace kov::test {
 namespace {
@@ -106,6 +108,52 @@ TEST_F(Commands, EveryAnalysisRefusesASeriesThatIsNotFinite) {
             EXPECT_EQ(running(), 0u) << id;
         }
     }
+}
+
+// A text table opened from the menu asks for its sampling interval (dialog 2450); an NLD file,
+// which states its own, does not.
+TEST_F(Commands, OpeningATextTableAsksForTheSampleTime) {
+    TempDir dir;
+    const std::string table = dir.file("t.csv");
+    std::FILE* f = std::fopen(table.c_str(), "w");
+    ASSERT_TRUE(f);
+    for (int i = 0; i < 64; ++i) {
+        std::fprintf(f, "%d,%d\n", i, -i);
+    }
+    std::fclose(f);
+    HeadlessShell fresh;
+    Workbench w(fresh);
+    const struct {
+        const char* answer;
+        double t_sec;
+        std::size_t beeps;
+    } cases[] = {{"2.2675736961451248e-05", 1.0 / 44100, 0}, {"0", 1.0, 1}, {"x", 1.0, 1}};
+    for (const auto& c : cases) {
+        fresh.clearCalls();
+        fresh.scriptFiles({table});
+        std::string shown;
+        fresh.scriptDialog(DLG_SAMPLETIME, {true, [&](std::any& r) {
+                                                auto& d = std::any_cast<SAMPLETIMEDIALOG&>(r);
+                                                shown = d.Sample_time;
+                                                d.Sample_time = c.answer;
+                                            }});
+        ASSERT_EQ(w.command(102), R::Done) << c.answer;
+        EXPECT_EQ(shown, "1.000000");
+        EXPECT_EQ(w.store().Header.t_sec, c.t_sec) << c.answer;
+        EXPECT_EQ(w.store().Header.Labels.size(), 0u);
+        EXPECT_EQ(fresh.callsOf("beep").size(), c.beeps) << c.answer;
+    }
+    HEADER h;
+    h.FileName = dir.file("t.nld");
+    h.Size = 64;
+    h.ndim = 1;
+    h.t_sec = 0.5;
+    ASSERT_EQ(SaveNLD(h, std::vector<double>(64, 1.0)), 0);
+    fresh.clearCalls();
+    fresh.scriptFiles({h.FileName});
+    ASSERT_EQ(w.command(102), R::Done);
+    EXPECT_EQ(fresh.callsOf("dialog").size(), 0u);
+    EXPECT_EQ(w.store().Header.t_sec, 0.5);
 }
 
 TEST_F(Commands, FailedOpenBeepsAndLeavesTheStoreEmpty) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -296,9 +297,7 @@ TEST_F(CorDimJob, SaveWritesTheThreeCorrelationFiles) {
         ASSERT_EQ(static_cast<int>(rows.size()), c.neps);
         for (int b = 0; b < c.neps; ++b) {
             ASSERT_EQ(rows[b].size(), 5u);  // log10 r and four dimensions, no row number
-            char expected[64];
-            std::snprintf(expected, sizeof expected, "%f", (**matrix)[b * 5 + 4]);
-            EXPECT_EQ(rows[b][4], expected);
+            EXPECT_EQ(std::strtod(rows[b][4].c_str(), nullptr), (**matrix)[b * 5 + 4]);
         }
     }
 }

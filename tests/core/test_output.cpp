@@ -133,11 +133,12 @@ TEST(PageSetupLogic, KeepsTheOffsetOnThePageAndMovesThePreview) {
     EXPECT_EQ(copy.Printer_offset, 2);
 }
 
-// Runs in a folder of its own, since "metafile.txt" goes to the current folder.
+// Runs in a folder of its own, also the trace folder "metafile.txt" goes to.
 class OutputCommandsTest : public CoreFixture {
 protected:
     OutputCommandsTest() : tmp("kov-output"), old(fs::current_path()) {
         fs::current_path(tmp.path());
+        setenv("KOV_TRACE_DIR", tmp.path().c_str(), 1);
         wb->setOutput(&output);
         KOVRECORDS& r = wb->records();
         r.PlotData.cxClient = 800;

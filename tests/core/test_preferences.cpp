@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 #include <sstream>
 
 #include "HeadlessShell.h"
@@ -111,6 +113,24 @@ TEST_F(Prefs, RoundTripKeepsForeignLines) {
     EXPECT_EQ(q.SavingPath, "/tmp/out");
     EXPECT_EQ(q.Editor, "/usr/bin/vi");
     EXPECT_EQ(q.Max_Dim_E, p.Max_Dim_E);
+}
+
+TEST_F(Prefs, RecentFilesNewestFirstOnceAndAtMostEight) {
+    EXPECT_TRUE(RecentFiles(ini).empty());
+    write("[KOV]\nXPOS=7\n[other]\nRECENT1=not ours\n");
+    for (int i = 1; i <= 10; ++i) {
+        RememberRecentFile(ini, "/data/s" + std::to_string(i) + ".nld");
+    }
+    RememberRecentFile(ini, "/data/s5.nld");  // chosen again: moves to the top, not twice
+    RememberRecentFile(ini, "/data/bad\nRECENT2=x");
+    const std::vector<std::string> expected{"/data/bad",      "/data/s5.nld",  "/data/s10.nld",
+                                            "/data/s9.nld",   "/data/s8.nld",  "/data/s7.nld",
+                                            "/data/s6.nld",   "/data/s4.nld"};
+    EXPECT_EQ(RecentFiles(ini), expected);
+    const std::string text = read();
+    EXPECT_NE(text.find("XPOS=7\n"), std::string::npos);
+    EXPECT_NE(text.find("[other]\nRECENT1=not ours"), std::string::npos);
+    RememberRecentFile({}, "/data/nowhere.nld");  // no settings file: nothing to do
 }
 
 TEST_F(Prefs, FirstCloseCreatesTheFile) {

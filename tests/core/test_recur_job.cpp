@@ -54,14 +54,11 @@ TEST_F(RecurJob, SettingsStartValuesThenPictureBecomesThePlot) {
 TEST_F(RecurJob, WindowTextsProgressStepsAndTimingLine) {
     loadSeries(1024, 1);
     embed(10, 3);
-    // recur.txt goes to the current directory; other test processes write theirs elsewhere.
-    namespace fs = std::filesystem;
-    const fs::path before = fs::current_path();
+    // recur.txt goes to the trace folder; other test processes write theirs elsewhere.
     const TempDir dir("kov-recur-job");
-    fs::current_path(dir.path());
+    setenv("KOV_TRACE_DIR", dir.path().c_str(), 1);
     ASSERT_EQ(wb->command(431), R::Started);
     const bool finished = idle();
-    fs::current_path(before);
     ASSERT_TRUE(finished);
     std::vector<std::string> texts;
     for (const auto& c : shell.callsOf("itemText")) {

@@ -24,6 +24,24 @@ inline std::vector<double> LogisticX(int n, double r = 4.0) {
     return out;
 }
 
+// x of the Ikeda map z' = 1 + 0.9 z exp(i (0.4 - 6 / (1 + |z|^2))) from 0.1, after 1000
+// iterations.
+inline std::vector<double> IkedaX(int n) {
+    double x = 0.1;
+    double y = 0.1;
+    std::vector<double> out;
+    for (int i = 0; i < n + 1000; ++i) {
+        const double t = 0.4 - 6.0 / (1.0 + x * x + y * y);
+        const double next = 1.0 + 0.9 * (x * std::cos(t) - y * std::sin(t));
+        y = 0.9 * (x * std::sin(t) + y * std::cos(t));
+        x = next;
+        if (i >= 1000) {
+            out.push_back(x);
+        }
+    }
+    return out;
+}
+
 using Vec3 = std::array<double, 3>;
 
 // One classical Runge-Kutta step of size h.
@@ -123,6 +141,23 @@ inline std::vector<double> Ar1(int n, double a = 0.9, std::uint64_t seed = 11) {
         }
     }
     return out;
+}
+
+// x with Gaussian noise of `share` times its standard deviation added.
+inline std::vector<double> WithNoise(std::vector<double> x, double share, std::uint64_t seed = 5) {
+    double mean = 0.0;
+    for (double v : x) {
+        mean += v / static_cast<double>(x.size());
+    }
+    double variance = 0.0;
+    for (double v : x) {
+        variance += (v - mean) * (v - mean) / static_cast<double>(x.size());
+    }
+    TestNoise g(seed);
+    for (double& v : x) {
+        v += share * std::sqrt(variance) * g.gaussian();
+    }
+    return x;
 }
 
 inline std::vector<double> Scaled(std::vector<double> x, double factor) {

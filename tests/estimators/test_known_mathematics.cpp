@@ -2,6 +2,7 @@
 // unchanged between systems.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stop_token>
@@ -11,6 +12,7 @@
 #include "fnn.h"
 #include "maxlyap.h"
 #include "mutual_hist.h"
+#include "neighbours.h"
 #include "surrogates.h"
 
 namespace kov {
@@ -61,10 +63,15 @@ struct LyapCase {
     double share;     // allowed relative deviation
 };
 
+// Lorenz x rises at about 2.3 per time unit over its first 0.5 time units (the separations
+// turning into the unstable direction) before the straight stretch at lambda_1; the rule takes
+// the longer one. With 20 % noise the estimate must stay within 25 %.
 const LyapCase kLyapCases[] = {
     {"Henon", [] { return HenonX(kN); }, 1.0, 1, 2, 0.419, 0.05},
     {"logistic", [] { return LogisticX(kN); }, 1.0, 1, 1, std::numbers::ln2, 0.03},
     {"Lorenz", [] { return LorenzX(kN); }, 0.01, 10, 3, 0.906, 0.10},
+    {"Lorenz t 0.05", [] { return LorenzX(kN, 0.05); }, 0.05, 2, 3, 0.906, 0.10},
+    {"noisy Lorenz", [] { return WithNoise(LorenzX(kN), 0.2); }, 0.01, 10, 3, 0.906, 0.25},
     // The divergence curve of Roessler x bends: 0.075 per time unit over its first 60 steps,
     // then straight at 0.057 up to step 580 (m 3 ... 5, tau 8 or 15, 2^15 ... 2^17 points at
     // 0.1). The longest straight range is the second part, so the method gives 0.057 for 0.071.
@@ -76,8 +83,11 @@ TEST(MaxLyapunov, ReproducesTheLargestExponentOfChaoticSystems) {
         SCOPED_TRACE(c.name);
         const MaxLyapResult r = maxLyap(c.series(), c.t_sec, c.delay, c.dim);
         EXPECT_TRUE(r.straight);
+        EXPECT_TRUE(r.rising);
+        EXPECT_EQ(r.warning, "");
         EXPECT_NEAR(r.lambdaNats, c.expected, c.share * c.expected);
         EXPECT_NEAR(r.lambdaBits, r.lambdaNats / std::numbers::ln2, 1e-12);
+        EXPECT_LT(r.lambdaError, kMaxLyapSlopeErrorShare * r.lambdaNats);
     }
 }
 
@@ -109,18 +119,35 @@ TEST(MaxLyapunov, FitRangeSetterRecomputesTheSlope) {
     EXPECT_EQ(r.fitFirst, 2);
     EXPECT_EQ(r.fitLast, 8);
     EXPECT_NEAR(r.lambdaNats, automatic, 0.05);
-    FitMaxLyapunov(r, 40, 60, 0.1);  // saturated: no divergence left
+    EXPECT_EQ(r.warning, "");
+    FitMaxLyapunov(r, 40, 60, 0.1);  // saturated: no divergence left, obeyed with a warning
+    EXPECT_EQ(r.fitFirst, 40);
     EXPECT_NEAR(r.lambdaNats, 0.0, 0.02);
+    EXPECT_FALSE(r.rising);
+    EXPECT_FALSE(r.warning.empty());
     FitMaxLyapunov(r, 5, 5, 0.1);  // a single point fits no line
     EXPECT_EQ(r.fitFirst, -1);
 }
 
-TEST(MaxLyapunov, SineIsNearZeroAndNoiseHasNoStraightRange) {
+TEST(MaxLyapunov, SineIsNearZeroAndNoiseHasNoRisingRange) {
     const MaxLyapResult sine = maxLyap(SineX(kN), 1.0, 12, 2);
     EXPECT_NEAR(sine.lambdaNats, 0.0, 0.005);
-    const MaxLyapResult noise = maxLyap(WhiteNoise(kN), 1.0, 1, 2);
-    EXPECT_FALSE(noise.straight);
-    EXPECT_EQ(noise.fitFirst, -1);
+    for (int n : {kN, 100}) {
+        const MaxLyapResult noise = maxLyap(WhiteNoise(n), 1.0, 1, 2);
+        EXPECT_FALSE(noise.straight);
+        EXPECT_EQ(noise.fitFirst, -1);
+        EXPECT_EQ(noise.warning, kMaxLyapNoRise);
+    }
+}
+
+// The curve of 100 Henon points saturates after about ten steps; the range must be the rise,
+// never the plateau after it.
+TEST(MaxLyapunov, FewPointsFitTheRiseNotTheSaturation) {
+    const MaxLyapResult r = maxLyap(HenonX(100), 1.0, 1, 2);
+    ASSERT_GE(r.fitFirst, 0);
+    EXPECT_LE(r.fitLast, r.searchLast);
+    EXPECT_TRUE(r.rising);
+    EXPECT_NEAR(r.lambdaNats, 0.419, 0.15);
 }
 
 TEST(CorrSum, CorrelationDimensionAndEntropy) {
@@ -156,6 +183,31 @@ TEST(CorrSum, EstimatesDoNotDependOnTheUnits) {
     }
 }
 
+// White noise has no plateau; 500 Henon points at m_max 60 give slopes that agree but a D2
+// far above what 440 vectors can resolve.
+TEST(CorrSum, RefusesWhatThePointsCannotResolve) {
+    CorrSumParams p;
+    p.delay = 1;
+    p.dimMax = 20;
+    const std::vector<double> noise = WhiteNoise(kN);
+    const std::optional<CorrSumResult> n = CalcCorrSum(noise, kN, 1, 1.0, p, {}, {});
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->plateauFirst, -1);
+    EXPECT_FALSE(n->warning.empty());
+
+    p.dimMax = 60;
+    const std::vector<double> few = HenonX(500);
+    std::optional<CorrSumResult> h = CalcCorrSum(few, 500, 1, 1.0, p, {}, {});
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->plateauFirst, -1);
+    EXPECT_NE(h->warning.find("cannot be resolved with 440 points"), std::string::npos)
+        << h->warning;
+    // A plateau the user sets is kept, with the same warning.
+    ASSERT_TRUE(SetCorrSumPlateau(*h, h->eps[40], h->eps[60]));
+    EXPECT_GT(h->d2, h->resolvable());
+    EXPECT_NE(h->warning.find("cannot be resolved"), std::string::npos);
+}
+
 TEST(CorrSum, PlateauSetterRecomputesTheEstimates) {
     CorrSumResult r = corrSum(HenonX(kN), 1.0, 1, 6);
     const double d2 = r.d2;
@@ -189,25 +241,51 @@ TEST(MutualHist, NoiseCarriesOnlyTheBinBiasAndLorenzHasItsMinimum) {
     for (std::size_t tau = 1; tau < n->information.size(); ++tau) {
         EXPECT_LT(n->information[tau], 2.0 * bias) << tau;
     }
+    // The shuffled copies' floor is that bias.
+    EXPECT_NEAR(n->floor, bias, 0.2 * bias);
+    EXPECT_GT(n->floorSpread, 0.0);
+    EXPECT_EQ(n->firstMinimum, -1);
+    EXPECT_EQ(n->decayDelay, 1);
     const std::vector<double> lorenz = LorenzX(kN);
     const std::optional<MutualHistResult> l = CalcMutualHist(lorenz, kN, 1, p, {}, {});
     ASSERT_TRUE(l);
     EXPECT_GE(l->firstMinimum, 16);
     EXPECT_LE(l->firstMinimum, 20);
+    EXPECT_EQ(l->warning, "");
+}
+
+// Maps: the curve falls into the floor, where its wiggles are no minimum; the delay reported
+// is where it reaches the floor.
+TEST(MutualHist, MapsDecayIntoTheNoiseFloor) {
+    for (const std::vector<double>& x : {HenonX(kN), LogisticX(kN)}) {
+        const std::optional<MutualHistResult> r = CalcMutualHist(x, kN, 1, {}, {}, {});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->firstMinimum, -1);
+        ASSERT_GE(r->decayDelay, 1);
+        EXPECT_LE(r->information[static_cast<std::size_t>(r->decayDelay)], r->floorLimit());
+        EXPECT_GT(r->information[static_cast<std::size_t>(r->decayDelay) - 1], r->floorLimit());
+        EXPECT_FALSE(r->warning.empty());
+        // The floor is seeded: a second run gives the same.
+        EXPECT_EQ(CalcMutualHist(x, kN, 1, {}, {}, {})->floor, r->floor);
+    }
 }
 
 struct FnnCase {
     const char* name;
     std::vector<double> (*series)();
     int delay;
-    int dim;  // 0: never saturates
+    int dim;     // FNN; 0: never below 1 %
+    int caoDim;  // 0: none
 };
 
+// The logistic map's E1(1) is 0.887, just below 0.9, so Cao's rule takes m = 2.
 const FnnCase kFnnCases[] = {
-    {"Henon", [] { return HenonX(kN); }, 1, 2},
-    {"Lorenz", [] { return LorenzX(kN); }, 17, 3},
-    {"logistic", [] { return LogisticX(kN); }, 1, 1},
-    {"noise", [] { return WhiteNoise(1 << 12); }, 1, 0},
+    {"Henon", [] { return HenonX(kN); }, 1, 2, 2},
+    {"Lorenz", [] { return LorenzX(kN); }, 17, 3, 3},
+    {"logistic", [] { return LogisticX(kN); }, 1, 1, 2},
+    {"noise", [] { return WhiteNoise(1 << 12); }, 1, 0, 0},
+    // E1 = 0.0006, 0.08, 0.52, 0.97, 1.00: still changing little while near 0.
+    {"Ikeda", [] { return IkedaX(kN); }, 1, 4, 4},
 };
 
 TEST(Fnn, FalseNeighboursAndCaoFindTheEmbeddingDimension) {
@@ -215,7 +293,73 @@ TEST(Fnn, FalseNeighboursAndCaoFindTheEmbeddingDimension) {
         SCOPED_TRACE(c.name);
         const FnnResult r = fnn(c.series(), c.delay);
         EXPECT_EQ(r.fnnDim, c.dim);
-        EXPECT_EQ(r.caoDim, c.dim);
+        EXPECT_EQ(r.caoDim, c.caoDim);
+        EXPECT_EQ(r.caoE2Min, *std::min_element(r.E2.begin(), r.E2.end()));
+        // Only a random-looking series (E2 within 0.1 of 1 throughout) carries the warning.
+        EXPECT_EQ(r.warning.empty(), c.caoDim > 0);
+    }
+}
+
+// Brute force at dimension m over the vectors shared by every dimension of a run up to
+// m_max: the share failing Kennel's criteria (Euclidean neighbours) and Cao's E(m) (maximum
+// norm), the nearest neighbour leaving out only the vector itself and equal vectors.
+struct BruteFnn {
+    double falseShare;
+    double E;
+};
+
+BruteFnn bruteFnn(const std::vector<double>& x, int m, int dimMax, const FnnParams& p) {
+    const int n = static_cast<int>(x.size()) - (dimMax + 1);
+    const double floor = kRoundingShare * ColumnRange(x);
+    const double size = std::sqrt(ColumnVariance(x));
+    const auto nearest = [&](int i, bool euclidean) {
+        int best = -1;
+        double bestDistance = HUGE_VAL;
+        for (int j = 0; j < n; ++j) {
+            double d = 0.0;
+            for (int k = 0; k < m && j != i; ++k) {
+                const double diff =
+                    x[static_cast<std::size_t>(i + k)] - x[static_cast<std::size_t>(j + k)];
+                d = euclidean ? d + diff * diff : std::max(d, std::fabs(diff));
+            }
+            d = euclidean ? std::sqrt(d) : d;
+            if (j != i && d > floor && d < bestDistance) {
+                best = j;
+                bestDistance = d;
+            }
+        }
+        return std::make_pair(bestDistance, std::fabs(x[static_cast<std::size_t>(i + m)] -
+                                                      x[static_cast<std::size_t>(best + m)]));
+    };
+    double falseCount = 0.0;
+    double e = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const auto [d, added] = nearest(i, true);
+        falseCount += added / d > p.rtol || std::sqrt(d * d + added * added) / size > p.atol;
+        const auto [dm, addedm] = nearest(i, false);
+        e += std::max(dm, addedm) / dm;
+    }
+    return {falseCount / n, e / n};
+}
+
+// Above kFnnTreeDimensions the neighbours come from the sweep over all pairs; both searches
+// must find the same neighbours as comparing every pair.
+TEST(Fnn, PairSweepFindsTheNeighboursOfEveryPairComparison) {
+    const int dimMax = kFnnTreeDimensions + 2;
+    const std::vector<double> x = HenonX(400);
+    FnnParams p;
+    p.delay = 1;
+    p.dimMax = dimMax;
+    const std::optional<FnnResult> r = CalcFnn(x, 400, 1, p, {}, {});
+    ASSERT_TRUE(r);
+    for (int m = kFnnTreeDimensions - 1; m <= dimMax; ++m) {
+        SCOPED_TRACE(m);
+        const BruteFnn now = bruteFnn(x, m, dimMax, p);
+        EXPECT_DOUBLE_EQ(r->falseShare[static_cast<std::size_t>(m - 1)], now.falseShare);
+        if (m < dimMax) {
+            const BruteFnn next = bruteFnn(x, m + 1, dimMax, p);
+            EXPECT_NEAR(r->E1[static_cast<std::size_t>(m - 1)], next.E / now.E, 1e-12);
+        }
     }
 }
 

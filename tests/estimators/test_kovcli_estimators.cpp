@@ -45,11 +45,21 @@ TEST_F(EstimatorVerbs, PrintTheEstimatesAndWriteTheCurves) {
     EXPECT_NEAR(field(r.out, "lambda_max_nats"), 0.419, 0.02);
     EXPECT_NEAR(field(r.out, "lambda_max_bits"), 0.419 / std::log(2.0), 0.03);
     EXPECT_TRUE(std::regex_search(r.out, std::regex("fit: [0-9]+ [0-9]+\n")));
-    EXPECT_NE(slurp(curve).find("# k time S(k) pairs\n0\t0\t"), std::string::npos);
+    EXPECT_GT(field(r.out, "fit_r2"), 0.99);
+    EXPECT_LT(field(r.out, "fit_slope_error"), 0.25 * field(r.out, "lambda_max_nats"));
+    EXPECT_NE(slurp(curve).find("k\ttime\tS(k)\tpairs\n0\t0\t"), std::string::npos);
 
-    r = RunKovcli("lyapmax " + henon + " --delay 1 --dim 2 --fit 2:9");
+    r = RunKovcliIn(dir.path(), "lyapmax " + henon + " --delay 1 --dim 2 --fit 2:9");
     ASSERT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("fit: 2 9\n"), std::string::npos);
+    EXPECT_EQ(r.err, "");
+    // A range over the saturated curve is obeyed, with a warning.
+    r = RunKovcliIn(dir.path(), "lyapmax " + henon + " --delay 1 --dim 2 --fit 40:60");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("fit: 40 60\n"), std::string::npos);
+    EXPECT_NE(r.err.find("warning: the slope over the fit range is not significantly above 0"),
+              std::string::npos)
+        << r.err;
 
     r = RunKovcli("d2 " + henon + " --delay 1 --dim-max 6");
     ASSERT_EQ(r.status, 0);
@@ -63,7 +73,7 @@ TEST_F(EstimatorVerbs, PrintTheEstimatesAndWriteTheCurves) {
 
     r = RunKovcli("fnn " + henon + " --delay 1 --dim-max 5");
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "fnn_dim: 2\ncao_dim: 2\n");
+    EXPECT_TRUE(r.out.starts_with("fnn_dim: 2\ncao_dim: 2\ncao_e2_min: ")) << r.out;
 
     const std::string lorenz = writeSeries(dir, "lorenz.nld", LorenzX(1 << 14), 0.01);
     r = RunKovcli("mi " + lorenz + " -o " + curve);
@@ -71,7 +81,14 @@ TEST_F(EstimatorVerbs, PrintTheEstimatesAndWriteTheCurves) {
     const double minimum = field(r.out, "first_minimum");
     EXPECT_GE(minimum, 16);
     EXPECT_LE(minimum, 20);
-    EXPECT_NE(slurp(curve).find("# delay time I(nats)\n0\t0\t"), std::string::npos);
+    EXPECT_GT(field(r.out, "mi_floor"), 0.0);
+    r = RunKovcliIn(dir.path(), "mi " + henon);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("first_minimum: -1\n"), std::string::npos);
+    EXPECT_GT(field(r.out, "decay_delay"), 0);
+    EXPECT_NE(r.err.find("warning: the first minimum lies within the noise floor"),
+              std::string::npos);
+    EXPECT_NE(slurp(curve).find("delay\ttime\tI(nats)\n0\t0\t"), std::string::npos);
 }
 
 TEST_F(EstimatorVerbs, SurrogateIsWrittenAsASeries) {
@@ -107,6 +124,7 @@ TEST_F(EstimatorVerbs, UsageAndRefusals) {
         {"lyapmax " + henon + " --delay 1 --dim 2 --bogus 1", 2},
         {"lyapmax " + henon + " --delay 1 --dim 2 --column 1", 1},
         {"lyapmax " + noise + " --delay 1 --dim 2", 1},
+        {"d2 " + noise + " --delay 1 --dim-max 20", 1},
         {"lyapmax " + (dir / "missing.nld").string() + " --delay 1 --dim 2", 1},
         {"d2 " + henon + " --delay 1", 2},
         {"d2 " + henon + " --delay 1 --dim-max 6 --plateau 1e6:1e7", 1},
@@ -123,6 +141,13 @@ TEST_F(EstimatorVerbs, UsageAndRefusals) {
     for (const Case& c : cases) {
         EXPECT_EQ(RunKovcli(c.args).status, c.status) << c.args;
     }
+    // The refusals and warnings say why.
+    EXPECT_NE(RunKovcliIn(dir.path(), "lyapmax " + noise + " --delay 1 --dim 2")
+                  .err.find("does not rise linearly"),
+              std::string::npos);
+    const CliRun fnn = RunKovcliIn(dir.path(), "fnn " + noise + " --delay 1");
+    EXPECT_NE(fnn.out.find("cao_dim: 0\n"), std::string::npos);
+    EXPECT_NE(fnn.err.find("warning: E2 stays within 0.1 of 1"), std::string::npos);
 }
 
 }  // namespace

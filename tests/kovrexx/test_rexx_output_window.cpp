@@ -23,6 +23,7 @@ class OutputWindowTest : public ::testing::Test {
 protected:
     OutputWindowTest() : tmp("kov-rexxout"), old(fs::current_path()) {
         fs::current_path(tmp.path());
+        setenv("KOV_TRACE_DIR", tmp.path().c_str(), 1);
         hevMle.post();
         hevMle.reset();
         effects.copyToClipboard = [this](const std::string& t) { clipboard = t; };
@@ -109,11 +110,11 @@ TEST_F(OutputWindowTest, SaveWritesExactlyTheShownText) {
 
     // A folder that refuses new files: a message, ReturnFlag 0, and still the post.
     fs::create_directory("locked");
-    fs::current_path("locked");
-    ::chmod(".", 0500);
+    setenv("KOV_TRACE_DIR", "locked", 1);
+    ::chmod("locked", 0500);
     const unsigned long before = hevMle.postCount();
     w.command(kRexxWinSave);
-    ::chmod(".", 0700);
+    ::chmod("locked", 0700);
     if (::geteuid() != 0) {
         EXPECT_FALSE(failure.empty());
         EXPECT_EQ(rexx.ReturnFlag, 0);

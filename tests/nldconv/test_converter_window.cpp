@@ -2,12 +2,14 @@
 // refusals, the worker thread and its progress.
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
@@ -201,6 +203,30 @@ private slots:
         chooseSource(source);
         QCOMPARE(text("2005"), QStringLiteral("0.000125"));
         QCOMPARE(text("2004"), QStringLiteral("100"));
+    }
+
+    // The desktop entry opens the window with the file in "Source File" and converts nothing until
+    // "Convert"; an interval "%f" cannot hold is shown in full.
+    void theDesktopEntryOpensTheWindowWithTheFile() {
+        const QString entry =
+            QStringLiteral(KOV_SOURCE_PATH "/resources/desktop/org.kovalin.nldconv.desktop");
+        const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
+        if (!validator.isEmpty()) {
+            QCOMPARE(Run({validator.toStdString(), entry.toStdString()}), 0);
+        }
+        QFile desktop(entry);
+        QVERIFY(desktop.open(QIODevice::ReadOnly));
+        const QString contents = QString::fromUtf8(desktop.readAll());
+        QVERIFY(contents.contains(QStringLiteral("\nExec=nldconv --window %f\n")));
+        QVERIFY(!contents.contains(QStringLiteral("text/plain")));
+
+        const std::string source = file("beat.wav");
+        WriteFile(source, kov::testing::MakeWav(1, 44100, std::string(100, '\x40')));
+        m_window->openSource(QString::fromStdString(source));
+        waitIdle();
+        QCOMPARE(text("2000"), QString::fromStdString(source));
+        QCOMPARE(text("2005"), QStringLiteral("2.2675736961451248e-05"));
+        QVERIFY(!std::filesystem::exists(text("2001").toStdString()));
     }
 
     void anUnreadableSourceKeepsTheRowsAndSaysWhy() {

@@ -109,11 +109,12 @@ TEST_F(Nldconv, DefaultsToDerivedNameAllRowsAndBytes) {
     ASSERT_GE(head.size(), 9u);
     EXPECT_EQ(head[3], "4096");
     EXPECT_EQ(head[7], "UCHAR/1BYTE");
-    EXPECT_EQ(head[8], "1.000000E+00");
+    EXPECT_EQ(head[8], "1");  // the shortest text that reads back to the interval
 
     const ProgramRun shown = info(dest);
     EXPECT_EQ(shown.status, 0);
-    EXPECT_EQ(shown.out, "rows: 4096\ncolumns: 1\nt_sec: 1.000000\nformat: nld\n");
+    EXPECT_EQ(shown.out,
+              "rows: 4096\ncolumns: 1\nt_sec: 1.000000\nformat: nld\nrows_workbench: 4096\n");
 }
 
 TEST_F(Nldconv, OptionsChooseRowsIntervalAndDoubles) {
@@ -147,6 +148,36 @@ TEST_F(Nldconv, ByteScalingOfTheConverter) {
     ASSERT_EQ(nldconv({source}).status, 0);
     const std::string constant = ReadFile(dir.file("pm2.txt.ts.nld"));
     EXPECT_EQ(constant.substr(constant.size() - 3), std::string(3, '\0'));
+}
+
+// "8 Bit Integer" says on standard error when it changes values, never when the bytes are the
+// values; the double form never warns.
+TEST_F(Nldconv, ByteFormThatChangesValuesWarns) {
+    const std::string source = dir.file("levels.txt");
+    const struct {
+        std::string table;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {TextTable(1000, Ramp),
+         {},
+         "nldconv: '8 Bit Integer' changes the values: 1000 distinct values become 256; "
+         "--format 64 keeps them\n"},
+        {"-2\n0\n2\n",
+         {},
+         "nldconv: '8 Bit Integer' changes the values: 3 distinct values "
+         "become 3; --format 64 keeps them\n"},
+        {"0\n17\n255\n", {}, ""},
+        {TextTable(1000, Ramp), {"--format", "64"}, ""},
+    };
+    for (const auto& c : cases) {
+        WriteFile(source, c.table);
+        std::vector<std::string> args = {source};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun r = nldconv(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.err);
+    }
 }
 
 TEST_F(Nldconv, WavRateGivesTheInterval) {
@@ -333,19 +364,27 @@ TEST_F(Nldconv, InfoNamesTheReader) {
     WriteFile(text, "# c\n1 2\n3 4\n");
     ProgramRun r = info(text);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "rows: 2\ncolumns: 2\nt_sec: 1.000000\nformat: ascii\n");
+    EXPECT_EQ(r.out, "rows: 2\ncolumns: 2\nt_sec: 1.000000\nformat: ascii\nrows_workbench: 2\n");
 
     const std::string wav = dir.file("s.wav");
     WriteFile(wav, testing::MakeWav(2, 11025, std::string(1000, '\x01')));
     r = info(wav);
-    EXPECT_EQ(r.out, "rows: 500\ncolumns: 2\nt_sec: 1.000000\nformat: wav\n");
+    EXPECT_EQ(r.out, "rows: 500\ncolumns: 2\nt_sec: 1.000000\nformat: wav\nrows_workbench: 256\n");
 
+    // Every other rate loads with its interval; a WAV file libsndfile cannot decode is refused
+    // with its reason.
     WriteFile(wav, testing::MakeWav(1, 8000, std::string(1000, '\x01')));
+    r = info(wav);
+    EXPECT_EQ(r.out, "rows: 1000\ncolumns: 1\nt_sec: 0.000125\nformat: wav\nrows_workbench: 512\n");
+    WriteFile(wav, testing::MakeWav(0, 8000, std::string(1000, '\x01')));
     r = info(wav);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Wrong file format or file seems to be damaged !!\n" +
-                         std::string(kWavRateText) + "\n");
+    EXPECT_EQ(
+        r.err.rfind(
+            "Wrong file format or file seems to be damaged !!\n" + std::string(kWavFaultText), 0),
+        0u)
+        << r.err;
 }
 
 // --version and --help answer on standard output with status 0; an unknown option gives the

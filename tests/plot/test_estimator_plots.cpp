@@ -158,6 +158,12 @@ TEST_F(EstimatorPlots, WithoutARangeTheCurveSaysSo) {
     draw(kPlotFktLocalSlopes);
     EXPECT_TRUE(drawsText("no plateau"));
     EXPECT_EQ(bands(), 0);
+    // A minimum inside the noise floor: the delay where the information reaches it is shown.
+    rec->Estimators.MutualHist.result->firstMinimum = -1;
+    rec->Estimators.MutualHist.result->decayDelay = 3;
+    draw(kPlotFktMutualHist);
+    EXPECT_TRUE(drawsText(QString::fromUtf8("decay delay \u03c4 = 3")));
+    EXPECT_TRUE(drawsText("noise floor"));
 }
 
 TEST_F(EstimatorPlots, MissingResultDrawsOnlyTheBackground) {

@@ -113,6 +113,28 @@ TEST_F(PlotDevices, SvgTextsAreTheRecordedTextsAndPicturesAreImages) {
     }
 }
 
+TEST_F(PlotDevices, ADenseSvgCloudIsOneImageASparseOneStaysVectors) {
+    for (int rows : {1000, 200000}) {
+        lorenzSeries(rows);
+        pd().Witch = 2;
+        pd().PlotFkt_ID = 1;
+        pd().plot_idd = 2;
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(QSize(800, 600));
+        svg.setViewBox(QRect(0, 0, 800, 600));
+        {
+            QPainter p(&svg);
+            PaintWindow(p, 2, pd(), *rec);
+        }
+        const QString xml = QString::fromUtf8(buffer.data());
+        EXPECT_EQ(xml.count("<image"), rows > 4000 ? 1 : 0) << rows;
+        EXPECT_LT(buffer.size(), 1 << 20) << rows;
+    }
+}
+
 TEST_F(PlotDevices, APdfPageHoldsThePlot) {
     lorenzSeries(2048);
     QBuffer buffer;

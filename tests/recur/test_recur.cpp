@@ -167,6 +167,15 @@ TEST(CalcRecurrence, MatchesThePlainLoopOnRandomData) {
     }
 }
 
+TEST(CalcRecurrence, RefusesAPictureLargerThanMemory) {
+    const std::vector<double> x(1 << 20, 1.0);
+    const RecurrenceInput in{x, 1 << 20, 1, 0, 1, 2, 500000, 500000};
+    ASSERT_EQ(CheckRecurrenceInput(in), "");
+    const RecurrenceResult r = CalcRecurrence(in, {}, 2);
+    EXPECT_TRUE(r.tooLarge);
+    EXPECT_TRUE(r.image.empty());
+}
+
 TEST(CheckRecurrenceInput, RefusesVectorsOutsideTheSeries) {
     const std::vector<double> x(100, 0.0);
     struct Case {

@@ -81,7 +81,7 @@ TEST_F(RqaCli, WindowsGiveOneRowEachAndTheHistogramsAFile) {
     EXPECT_EQ(Keys(w.out).at(0).first, "radius");
     const std::string text = kov::test::slurp(table);
     EXPECT_EQ(text.substr(0, text.find('\n')),
-              "# centre_time RR DET L L_max DIV ENTR LAM TT V_max RTE MRT");
+              "centre_time\tRR\tDET\tL\tL_max\tDIV\tENTR\tLAM\tTT\tV_max\tRTE\tMRT");
     // 1021 vectors: windows start at 0, 100, ... 800; the first centre is 99.5 s.
     std::istringstream rows(text);
     std::string line;
@@ -96,7 +96,7 @@ TEST_F(RqaCli, WindowsGiveOneRowEachAndTheHistogramsAFile) {
 
     const std::string histograms = dir.file("lines.txt");
     ASSERT_EQ(RunKovcli("rqa " + run("--radius 0.2 -o " + histograms)).status, 0);
-    EXPECT_EQ(kov::test::slurp(histograms).substr(0, 33), "# length diagonal vertical white\n");
+    EXPECT_EQ(kov::test::slurp(histograms).substr(0, 31), "length\tdiagonal\tvertical\twhite\n");
 }
 
 TEST_F(RqaCli, CrossAndJointTakeAColumnOrAFile) {

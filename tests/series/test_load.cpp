@@ -83,7 +83,7 @@ TEST(LoadNLD, WriterProducesTheDocumentedHeader) {
     h.t_sec = 1.0;
     ASSERT_EQ(SaveNLD(h, std::vector<double>{2.0}), 0);
     EXPECT_EQ(testing::ReadFile(h.FileName),
-              "QMX_ORB_TV\nV1.0\nROW\n1\n1\n1\n#%Label\nDOUBLE/8BYTE\n1.000000\n#comment No 1\n"
+              "QMX_ORB_TV\nV1.0\nROW\n1\n1\n1\n#%Label\nDOUBLE/8BYTE\n1\n#comment No 1\n"
               "#comment No 2\n#comment No 3\nQMX_NLD_BEGIN\n" +
                   Doubles({2.0}));
 }
@@ -165,7 +165,7 @@ TEST(LoadNLD, DamagedFilesFailCleanly) {
         {"magic without line feed", "QMX_ORB_TV"},
         {"empty file", ""},
         {"binary junk", std::string("\x01\x02\x00\xfe\x80garbage\n\xff", 13)},
-        {"long lines", std::string(1000, 'x') + "\n" + std::string(600, '7')},
+        {"long lines", std::string(1000, 'x') + "\n" + std::string(600, 'y')},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -226,18 +226,27 @@ struct TableCase {
 };
 
 TEST(LoadASCII, TextTableRules) {
-    const std::string longFirst = std::string("1").append(254, ' ').append("2\n3\n");
+    const std::string longFirst = std::string("1").append(1000, ' ').append("2\n3 4\n");
     const std::string exact255 = std::string("1").append(253, ' ').append("2\n3 4\n");
     const TableCase cases[] = {
         {"comment then two rows", "# comment\n1 2\n3 4\n", 2, 2, {1, 2, 3, 4}},
         {"extra number ignored", "1 2\n3 4 5\n", 2, 2, {1, 2, 3, 4}},
         {"too few numbers", "1 2\n3\n", 0, 0, {}},
-        {"ends with an empty line", "1 2\n3 4\n\n", 0, 0, {}},
-        {"comma separated", "1,2\n3,4\n", 0, 0, {}},
+        {"ends with empty lines", "1 2\n3 4\n\n \n", 2, 2, {1, 2, 3, 4}},
+        {"data after an empty line", "1 2\n\n3 4\n", 0, 0, {}},
+        {"comma separated", "1,2\n3,4\n", 2, 2, {1, 2, 3, 4}},
+        {"comma separated with blanks and a final comma", " 1 , 2,\n3,4,\n", 2, 2, {1, 2, 3, 4}},
+        {"a comma is no decimal comma", "1,5,2\n", 1, 3, {1, 5, 2}},
+        {"semicolons with decimal commas", "1,5;-2\n3;4,25e1\n", 2, 2, {1.5, -2, 3, 42.5}},
+        {"a missing field", "1,2\n3\n", 0, 0, {}},
+        {"an empty field", "1,2\n,4\n", 0, 0, {}},
+        {"tabs", "1\t2\n3\t4\n", 2, 2, {1, 2, 3, 4}},
+        {"a header row", "x y\n1 2\n", 1, 2, {1, 2}},
+        {"two header rows", "x\ny\n1\n", 0, 0, {}},
         {"exponent form", "1.5e-3 -2E2\n", 1, 2, {1.5e-3, -200}},
         {"blank and indented comment lines first", "  \n\t\n  # x\n7\n8\n", 2, 1, {7, 8}},
         {"carriage returns are white space", "1 2\r\n3 4\r\n", 2, 2, {1, 2, 3, 4}},
-        {"comment after data", "1 2\n# no\n", 0, 0, {}},
+        {"comments after data", "1 2\n# no\n3 4\n", 2, 2, {1, 2, 3, 4}},
         {"no data", "# only a comment\n", 0, 0, {}},
         {"empty", "", 0, 0, {}},
         {"letters", "abc\n", 0, 0, {}},
@@ -245,7 +254,8 @@ TEST(LoadASCII, TextTableRules) {
         {"no final line feed", "1\n2", 2, 1, {1, 2}},
         {"junk after the numbers of a row", "1 2\n3 4 x y\n", 2, 2, {1, 2, 3, 4}},
         {"junk on the first line", "1 2 x\n", 0, 0, {}},
-        {"a long line is read in pieces", longFirst.c_str(), 3, 1, {1, 2, 3}},
+        {"junk on the first line before rows", "1 2 x\n3 4\n", 0, 0, {}},
+        {"a line longer than an NLD header line is one row", longFirst.c_str(), 2, 2, {1, 2, 3, 4}},
         {"a 255-character line is one line", exact255.c_str(), 2, 2, {1, 2, 3, 4}},
     };
     TempDir dir;
@@ -309,10 +319,12 @@ TEST(LoadWAV, MonoStereoAndRate) {
     HEADER h;
     h.FileName = dir.file("s.wav");
     WriteFile(h.FileName, MakeWav(1, 11025, data));
+    h.t_sec = 1.0;
     BlockPtr b = LoadWAV(h);
     ASSERT_TRUE(b);
     EXPECT_EQ(h.Size, 1000);
     EXPECT_EQ(h.ndim, 1);
+    EXPECT_EQ(h.t_sec, 1.0);  // the 8-bit files at 11025 samples/s keep the workbench's interval
     for (int i : {0, 255, 256, 999}) {
         EXPECT_EQ((*b)[static_cast<std::size_t>(i)], i % 256);
     }
@@ -325,11 +337,14 @@ TEST(LoadWAV, MonoStereoAndRate) {
     EXPECT_EQ(h.ndim, 2);
     EXPECT_EQ((*b)[3], 3.0);
 
+    // Every other rate loads with its interval.
     WriteFile(h.FileName, MakeWav(1, 22050, data));
-    EXPECT_FALSE(LoadWAV(h));
-    EXPECT_FALSE(LoadNLD(h));  // the text reader does not take sound data either
+    b = LoadWAV(h);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(h.t_sec, 1.0 / 22050);
+    EXPECT_EQ((*b)[999], 999 % 256);
 
-    // The converter takes any rate and derives the interval from it.
+    // The converter derives the interval from the rate for every file.
     WriteFile(h.FileName, MakeWav(1, 8000, data));
     h.t_sec = 0.0;
     b = LoadWAV(h, ConverterReaderOptions());
@@ -351,7 +366,6 @@ TEST(LoadWAV, DamagedHeadersFailCleanly) {
         {"no channels", MakeWav(0, 11025, data)},
         {"negative channels", MakeWav(0xFFFF, 11025, data)},
         {"no data", MakeWav(1, 11025, "")},
-        {"claims 4 GiB", MakeWav(1, 11025, data, 0xFFFFFFFF)},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -366,16 +380,17 @@ TEST(LoadWAV, DamagedHeadersFailCleanly) {
     EXPECT_FALSE(LoadWAV(h, ConverterReaderOptions()));
 }
 
-TEST(LoadWAV, ShortDataChunkReadsZeros) {
+TEST(LoadWAV, ShortDataChunkLoadsTheSamplesPresent) {
     TempDir dir;
     HEADER h;
     h.FileName = dir.file("short.wav");
-    WriteFile(h.FileName, MakeWav(1, 11025, std::string(600, '\x09'), 1000));
-    const BlockPtr b = LoadWAV(h);
-    ASSERT_TRUE(b);
-    EXPECT_EQ(h.Size, 1000);
-    EXPECT_EQ((*b)[599], 9.0);
-    EXPECT_EQ((*b)[600], 0.0);
+    for (std::int64_t claimed : {std::int64_t{1000}, std::int64_t{0xFFFFFFFF}}) {
+        WriteFile(h.FileName, MakeWav(1, 11025, std::string(600, '\x09'), claimed));
+        const BlockPtr b = LoadWAV(h);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(h.Size, 600);
+        EXPECT_EQ((*b)[599], 9.0);
+    }
 }
 
 }  // namespace

@@ -39,8 +39,9 @@ TEST(Save, WritesCommentedTableThatReadsBack) {
     EXPECT_EQ(lines[1].size(), 18u + 24u);  // the asctime form, e.g. "Mon Dec 21 02:16:01 1995"
     EXPECT_EQ(lines[2], "");
     EXPECT_EQ(lines[3], "#Created by    :  Kovalin");
-    EXPECT_EQ(lines[4], "1.000000  -2.500000  ");
-    EXPECT_EQ(lines[5], "0.000000  3.250000  ");
+    // Each value is the shortest text that reads back to it.
+    EXPECT_EQ(lines[4], "1  -2.5  ");
+    EXPECT_EQ(lines[5], "1e-07  3.25  ");
 
     HEADER back;
     back.FileName = h.FileName;
@@ -51,7 +52,7 @@ TEST(Save, WritesCommentedTableThatReadsBack) {
     EXPECT_EQ((*b)[1], -2.5);
 
     ASSERT_EQ(SaveWithIndex(h, values, "Autocorrelation function"), 0);
-    EXPECT_EQ(Lines(ReadFile(h.FileName))[5], "2  0.000000  3.250000  ");
+    EXPECT_EQ(Lines(ReadFile(h.FileName))[5], "2  1e-07  3.25  ");
     b = LoadASCII(back);
     ASSERT_TRUE(b);
     EXPECT_EQ(back.ndim, 3);
@@ -174,7 +175,7 @@ TEST_F(Export, TextFormQuadraticAutocorrelationShapeAndCorrelationFiles) {
     EXPECT_EQ(sq.ndim, 11);  // the row number comes first
     const std::vector<std::string> cor = Lines(ReadFile(dir.file("run1.corint.ascii")));
     EXPECT_EQ(cor[0], "#Current Title :  Correlation Dimension");
-    EXPECT_EQ(cor[4], "0.000000  1.000000  2.000000  ");  // Save: no row number
+    EXPECT_EQ(cor[4], "0  1  2  ");  // Save: no row number
     EXPECT_EQ(cor.size(), 8u);
 }
 

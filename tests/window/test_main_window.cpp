@@ -36,7 +36,10 @@ TEST_F(MainWindowTest, MenuTableBuildsEveryItemWithItsIdTextAndKeys) {
         QAction* action = main().action(row.id);
         ASSERT_NE(action, nullptr) << row.id;
         EXPECT_EQ(action->text(), text) << row.id;
-        EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromUtf8(row.accelerator))) << row.id;
+        // The design's accelerator first; the desktop's standard keys may follow it.
+        if (*row.accelerator != '\0') {
+            EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromUtf8(row.accelerator))) << row.id;
+        }
         ++items;
     }
     EXPECT_GT(items, 80);
@@ -126,6 +129,26 @@ TEST_F(MainWindowTest, OpenThroughTheFileDialog) {
     EXPECT_TRUE(main().action(103)->isEnabled());
 }
 
+TEST_F(MainWindowTest, StandardKeysSitBesideTheDesignsAccelerators) {
+    using Keys = QList<QKeySequence>;
+    EXPECT_EQ(main().action(102)->shortcuts(), QKeySequence::keyBindings(QKeySequence::Open));
+    EXPECT_EQ(main().action(109)->shortcuts(), Keys{QKeySequence("Ctrl+Q")});
+    EXPECT_EQ(main().action(103)->shortcuts(), Keys{QKeySequence("Ctrl+S")});  // not twice
+    EXPECT_EQ(main().action(107)->shortcuts(), Keys{QKeySequence("Ctrl+P")});
+    EXPECT_EQ(main().action(701)->shortcuts(), Keys{});  // F1 stays the context help
+
+    program->start({});
+    main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
+    QString title;
+    whenModal([&title](QWidget* w) {
+        title = w->windowTitle();
+        QMetaObject::invokeMethod(w, "reject");
+    });
+    QTest::keyClick(&main(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(title, "Open Time Series");
+}
+
 TEST_F(MainWindowTest, AltPRunsThePredictionErrorNotThePlotMenu) {
     program->start({});
     QTest::keyClick(&main(), Qt::Key_P, Qt::AltModifier);  // Calculate is disabled: nothing
@@ -185,6 +208,40 @@ TEST_F(MainWindowTest, DropsLoadLocalFilesOnly) {
     drop(main(), {QUrl::fromLocalFile(QString::fromStdString(tooLong))});
     settle();
     EXPECT_EQ(rec().Store.Header.FileName, file);
+}
+
+TEST_F(MainWindowTest, ADropOfSeveralFilesOpensTheFirstAndSaysSo) {
+    program->start({});
+    const std::string first = seriesFile(600, 1);
+    drop(main(), {QUrl::fromLocalFile(QString::fromStdString(first)),
+                  QUrl::fromLocalFile(QString::fromStdString(first + ".other"))});
+    EXPECT_TRUE(waitFor([this] { return rec().Store.Header.Size > 0; }));
+    EXPECT_EQ(rec().Store.Header.FileName, first);
+    auto* note = main().findChild<QMessageBox*>("droppedFiles");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), "Opened the first of 2 dropped files: sine.nld");
+    note->accept();
+}
+
+TEST_F(MainWindowTest, RecentFilesReopenWhatTheUserOpened) {
+    program->start({});
+    const std::string first = seriesFile(512, 1, "first.nld");
+    const std::string second = seriesFile(256, 1, "second.nld");
+    drop(main(), {QUrl::fromLocalFile(QString::fromStdString(first))});
+    EXPECT_TRUE(waitFor([this] { return rec().Store.Header.Size == 512; }));
+    drop(main(), {QUrl::fromLocalFile(QString::fromStdString(second))});
+    EXPECT_TRUE(waitFor([this] { return rec().Store.Header.Size == 256; }));
+    emit main().submenu(100)->aboutToShow();
+    auto* recent = main().findChild<QMenu*>("recentFiles");
+    ASSERT_NE(recent, nullptr);
+    EXPECT_TRUE(recent->menuAction()->isEnabled());
+    const QList<QAction*> items = recent->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), "&1 " + QString::fromStdString(second));
+    items[1]->trigger();
+    EXPECT_TRUE(waitFor([this] { return rec().Store.Header.Size == 512; }));
+    EXPECT_EQ(rec().Store.Header.FileName, first);
+    EXPECT_EQ(RecentFiles(ini()), (std::vector<std::string>{first, second}));
 }
 
 TEST_F(MainWindowTest, DropWhileAJobRunsAsksToStopAndKeepsTheFileName) {
