@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "Arguments.h"
 #include "Subcommand.h"
 #include "VerbOptions.h"
 
@@ -37,6 +38,11 @@ CLI::Option* VerbCli::jsonFlag(bool& target) {
                 "print the results as one JSON object (full-precision numbers, warnings, version)");
 }
 
+CLI::Option* VerbCli::series(std::string& target) {
+    return positional("SERIES", target,
+                      "the series file (NLD, WAV, EDF/BDF or text table; '-': standard input)");
+}
+
 CLI::Option* VerbCli::sampleTime(std::optional<double>& target) {
     return value("--sample-time", target, "S",
                  "the sampling interval in place of the file's (a text table states none)",
@@ -44,6 +50,12 @@ CLI::Option* VerbCli::sampleTime(std::optional<double>& target) {
         ->check([](const std::string& text) {
             return ParseSampleTime(text) ? std::string() : "needs a number of seconds above 0";
         });
+}
+
+CLI::Validator VerbCli::oneOf(std::vector<std::string> choices) {
+    CLI::Validator check = CLI::IsMember(std::move(choices));
+    check.description("");
+    return check;
 }
 
 void VerbCli::lastValueCounts() {
@@ -93,6 +105,12 @@ std::optional<int> VerbCli::parse(std::span<char* const> args) {
         return refuse(e.what());
     }
     return std::nullopt;
+}
+
+std::optional<int> VerbCli::readWhole(const std::string& text) { return ParseIntArgument(text); }
+
+std::optional<double> VerbCli::readFinite(const std::string& text) {
+    return ParseNumberArgument(text);
 }
 
 bool VerbCli::looksNamed(std::string_view arg) {

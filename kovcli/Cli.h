@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace kovcli {
@@ -37,16 +38,31 @@ public:
     const std::string& verb() const { return m_verb; }
 
     // "--name VALUE" (also "--name=VALUE"). `defaultText` is shown as the default ("" for none).
+    // An int takes a whole decimal number, a double a finite decimal number; anything else is
+    // refused naming the option.
     template <class T>
     CLI::Option* value(const std::string& names, T& target, const std::string& valueName,
                        const std::string& what, const std::string& defaultText = {},
                        const std::string& unit = {}) {
-        CLI::Option* o = m_app.add_option(names, target, describe(what, defaultText, unit));
+        const std::string text = describe(what, defaultText, unit);
+        CLI::Option* o = nullptr;
+        if constexpr (NumberTarget<T>::value) {
+            using Number = typename NumberTarget<T>::type;
+            o = m_app.add_option_function<std::string>(
+                names, [&target](const std::string& v) { target = *readNumber<Number>(v); }, text);
+            o->check([](const std::string& v) {
+                return readNumber<Number>(v) ? std::string() : numberRefusal<Number>(v);
+            });
+        } else {
+            o = m_app.add_option(names, target, text);
+        }
         return note(o, {{names}, valueName, what, defaultText, unit, isFile(valueName)});
     }
     CLI::Option* flag(const std::string& names, bool& target, const std::string& what);
     // --json: the results as one JSON object.
     CLI::Option* jsonFlag(bool& target);
+    // SERIES: the series file, "-" for standard input.
+    CLI::Option* series(std::string& target);
     // --sample-time S: the sampling interval in seconds in place of the series file's.
     CLI::Option* sampleTime(std::optional<double>& target);
     // A positional argument; required unless `optional`.
@@ -59,6 +75,8 @@ public:
         }
         return note(o, {{}, name, what, {}, {}, isFile(name)});
     }
+    // Refuses a value that is not one of `choices` (which the option's value name lists).
+    static CLI::Validator oneOf(std::vector<std::string> choices);
     // A repeated option keeps its last value (verbs that always took it so); by default a
     // repeated option is refused.
     void lastValueCounts();
@@ -75,6 +93,29 @@ public:
     const std::vector<OptionInfo>& options() const { return m_options; }
 
 private:
+    // Options read as numbers: int and double, also as std::optional.
+    template <class T>
+    struct NumberTarget : std::bool_constant<std::is_same_v<T, int> || std::is_same_v<T, double>> {
+        using type = T;
+    };
+    template <class T>
+    struct NumberTarget<std::optional<T>> : NumberTarget<T> {};
+    static std::optional<int> readWhole(const std::string& text);
+    static std::optional<double> readFinite(const std::string& text);
+    template <class Number>
+    static std::optional<Number> readNumber(const std::string& text) {
+        if constexpr (std::is_same_v<Number, int>) {
+            return readWhole(text);
+        } else {
+            return readFinite(text);
+        }
+    }
+    template <class Number>
+    static std::string numberRefusal(const std::string& text) {
+        return (std::is_same_v<Number, int> ? "not a whole number: " : "not a finite number: ") +
+               text;
+    }
+
     static std::string describe(const std::string& what, const std::string& defaultText,
                                 const std::string& unit);
     static bool isFile(const std::string& valueName);

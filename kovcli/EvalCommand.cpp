@@ -18,7 +18,7 @@ namespace {
 
 struct EvalOptions {
     std::string formula;
-    double vars[3] = {0.0, 0.0, 0.0};
+    std::string vars[3];  // read as the parser reads numbers; empty: 0
     bool json = false;
 };
 
@@ -80,9 +80,13 @@ int runEval(std::span<char* const> args) {
     const EvalOptions& o = cli->options;
     kov::FormulaParser parser;
     parser.parse_init();
-    parser.parse_setvar_x(o.vars[0]);
-    parser.parse_setvar_y(o.vars[1]);
-    parser.parse_setvar_z(o.vars[2]);
+    const auto number = [](const std::string& text) {
+        const char* end = nullptr;
+        return kov::DecimalPrefix(text.c_str(), &end);
+    };
+    parser.parse_setvar_x(number(o.vars[0]));
+    parser.parse_setvar_y(number(o.vars[1]));
+    parser.parse_setvar_z(number(o.vars[2]));
     double value = 0.0;
     char err[kov::kParseErrLen] = {};
     const int rc = parser.parse(&value, o.formula.c_str(), err);

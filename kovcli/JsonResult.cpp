@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "EstimatorReport.h"
 #include "KovVersion.h"
 
 namespace kovcli {
@@ -12,6 +13,12 @@ std::string ShortestNumber(double v) {
     char buf[64];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
     return ec == std::errc() ? std::string(buf, end) : std::string("nan");
+}
+
+std::string FixedDigits(double v, int digits) {
+    char buf[352];  // the longest double in %f
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+    return buf;
 }
 
 std::string SeventeenDigits(double v) {
@@ -40,12 +47,22 @@ void Result::jsonOnly(const std::string& key, nlohmann::ordered_json value) {
     m_values[key] = value;
 }
 
-void Result::warn(std::string text) { m_warnings.push_back(std::move(text)); }
+void Result::parts(const std::string& key, nlohmann::ordered_json value, const std::string& text) {
+    m_values[key] = std::move(value);
+    m_text += key + ": " + text + "\n";
+}
+
+void Result::warn(std::string_view verb, const std::string& text) {
+    if (!text.empty()) {
+        m_verb = verb;
+        m_warnings.push_back(text);
+    }
+}
 
 void Result::print(bool json, std::FILE* out) const {
     if (!json) {
         for (const auto& w : m_warnings) {
-            std::fprintf(stderr, "%s\n", w.get<std::string>().c_str());
+            WarnVerb(m_verb, w.get<std::string>());
         }
         std::fputs(m_text.c_str(), out);
         return;

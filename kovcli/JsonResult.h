@@ -19,8 +19,12 @@ public:
     void text(const std::string& key, const std::string& value);
     // A value of the JSON form only (arrays, objects); the text form prints it otherwise.
     void jsonOnly(const std::string& key, nlohmann::ordered_json value);
-    // A warning: on standard error in the text form, in "warnings" in the JSON form.
-    void warn(std::string text);
+    // A value of several parts ("fit: 22 69"): `value` (an array of the parts) in the JSON form,
+    // `text` in the text form.
+    void parts(const std::string& key, nlohmann::ordered_json value, const std::string& text);
+    // A warning of `verb`: "kovcli VERB: warning: TEXT" on standard error in the text form, TEXT
+    // in "warnings" in the JSON form; nothing when the text is empty.
+    void warn(std::string_view verb, const std::string& text);
 
     // Prints the text form or the JSON object on `out` (standard error where the verb's curve
     // goes to standard output).
@@ -29,8 +33,12 @@ public:
 private:
     nlohmann::ordered_json m_values = nlohmann::ordered_json::object();
     std::string m_text;
+    std::string m_verb;
     nlohmann::ordered_json m_warnings = nlohmann::ordered_json::array();
 };
+
+// "%.*f": `digits` digits after the point.
+std::string FixedDigits(double v, int digits);
 
 // "%.17g": seventeen significant digits.
 std::string SeventeenDigits(double v);

@@ -58,7 +58,7 @@ std::vector<double> valuesOf(const kov::RqaMeasures& m) {
 }
 
 struct RqaOptions {
-    std::string series;
+    kovcli::VerbOptions io;
     kov::RqaParams p;
     std::optional<double> radius;
     std::optional<double> rate;
@@ -69,15 +69,10 @@ struct RqaOptions {
     bool joint = false;
     std::optional<int> window;
     std::optional<int> step;
-    std::string output;
-    std::optional<double> sampleTime;
-    bool csv = false;
-    bool json = false;
 };
 
 void describe(kovcli::VerbCli& cli, RqaOptions& o) {
     const kov::RqaParams d;
-    cli.positional("SERIES", o.series, "the series file");
     cli.value("--delay", o.p.delay, "M", "the embedding delay", {}, "samples")->required();
     cli.value("--dim", o.p.dim, "D", "the embedding dimension", {}, "columns")->required();
     CLI::Option* radius =
@@ -94,9 +89,8 @@ void describe(kovcli::VerbCli& cli, RqaOptions& o) {
     cli.value("--vmin", o.p.vmin, "V", "the shortest vertical line counted", std::to_string(d.vmin),
               "samples");
     cli.value("--norm", o.norm, "max|euclid", "the norm of the distances", "max")
-        ->check(CLI::IsMember({"max", "euclid"}));
+        ->check(kovcli::VerbCli::oneOf({"max", "euclid"}));
     cli.value("--column", o.column, "C", "the column quantified (0 = the first)", "0");
-    cli.sampleTime(o.sampleTime);
     cli.value("--cross", o.cross, "COLUMN|FILE",
               "cross recurrence against this column or the same column of FILE");
     cli.flag("--joint", o.joint, "with --cross: the joint recurrence");
@@ -105,11 +99,9 @@ void describe(kovcli::VerbCli& cli, RqaOptions& o) {
     CLI::Option* step = cli.value("--step", o.step, "S", "the windows' step", {}, "vectors");
     window->needs(step);
     step->needs(window);
-    cli.value("-o", o.output, "FILE",
-              "writes the line-length histograms (with --window: the windows' rows)",
-              "windows' rows on standard output");
-    cli.flag("--csv", o.csv, "-o writes comma-separated values");
-    cli.jsonFlag(o.json);
+    o.io.describe(cli,
+                  "writes the line-length histograms (with --window: the windows' rows, "
+                  "else on standard output)");
     cli.footer(kRqaHelp);
 }
 
@@ -170,14 +162,14 @@ void printWindowsJson(const kov::RqaWindowResult& r, double tSec) {
     out.print(true);
 }
 
-bool writeHistograms(const RqaOptions& o, const kov::RqaHistograms& h) {
+bool writeHistograms(const kovcli::VerbOptions& o, const kov::RqaHistograms& h) {
     std::size_t rows = 0;
     for (const auto* p : {&h.diagonal, &h.vertical, &h.white}) {
         for (std::size_t l = 1; l < p->size(); ++l) {
             rows = (*p)[l] > 0 ? std::max(rows, l) : rows;
         }
     }
-    return kovcli::WriteColumns(o.output, o.csv, "length diagonal vertical white",
+    return kovcli::WriteColumns(o, "length diagonal vertical white",
                                 [&](std::size_t i, std::string& line) {
                                     if (i >= rows) {
                                         return false;
@@ -190,7 +182,7 @@ bool writeHistograms(const RqaOptions& o, const kov::RqaHistograms& h) {
                                 });
 }
 
-bool writeWindows(const RqaOptions& o, const kov::RqaWindowResult& r, double tSec) {
+bool writeWindows(const kovcli::VerbOptions& o, const kov::RqaWindowResult& r, double tSec) {
     std::string header = "centre_time";
     for (const char* n : kMeasureNames) {
         header += std::string(" ") + n;
@@ -206,7 +198,7 @@ bool writeWindows(const RqaOptions& o, const kov::RqaWindowResult& r, double tSe
         return true;
     };
     if (!o.output.empty()) {
-        return kovcli::WriteColumns(o.output, o.csv, header, rows);
+        return kovcli::WriteColumns(o, header, rows);
     }
     std::replace(header.begin(), header.end(), ' ', '\t');
     std::printf("%s\n", header.c_str());
@@ -248,9 +240,9 @@ int runRqa(std::span<char* const> args) {
     }
     p.norm = o.norm == "euclid" ? kov::Norm::Euclidean : kov::Norm::Maximum;
     const int column = o.column;
-    std::FILE* const summary = IsStandardOutput(o.output) ? stderr : stdout;
+    const VerbOptions& io = o.io;
     kov::HEADER header;
-    const kov::BlockPtr series = LoadEstimatorSeries("rqa", o.series, o.sampleTime, header);
+    const kov::BlockPtr series = io.loadSeries("rqa", header);
     if (!series) {
         return 1;
     }
@@ -274,24 +266,24 @@ int runRqa(std::span<char* const> args) {
         if (!r->refusal.empty()) {
             return RefuseVerb("rqa", r->refusal);
         }
-        if (o.json && o.output.empty()) {
+        if (io.json && io.output.empty()) {
             printWindowsJson(*r, header.t_sec);
             return 0;
         }
-        if (!o.output.empty()) {
+        if (!io.output.empty()) {
             kovcli::Result out;
             out.number("radius", r->radius[0], ShortestNumber(r->radius[0]));
-            out.print(o.json, summary);
+            out.print(io.json, io.summary());
         }
-        return writeWindows(o, *r, header.t_sec) ? 0 : RefuseWrite("rqa", o.output);
+        return writeWindows(io, *r, header.t_sec) ? 0 : RefuseWrite("rqa", io.output);
     }
     const std::optional<kov::RqaResult> r = kov::CalcRqa(x, y, matrix, p, {}, {});
     if (!r->refusal.empty()) {
         return RefuseVerb("rqa", r->refusal);
     }
-    printMeasures(*r, o.json, summary);
-    const bool written = o.output.empty() || writeHistograms(o, r->histograms);
-    return written ? 0 : RefuseWrite("rqa", o.output);
+    printMeasures(*r, io.json, io.summary());
+    const bool written = io.output.empty() || writeHistograms(io, r->histograms);
+    return written ? 0 : RefuseWrite("rqa", io.output);
 }
 
 }  // namespace kovcli

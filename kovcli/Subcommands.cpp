@@ -24,7 +24,7 @@ int runRqa(std::span<char* const> args);
 std::span<const Subcommand> subcommands() {
     static constexpr Subcommand kTable[] = {
         {"help", "help", nullptr},
-        {"info", "info FILE [--sample-time S]", runInfo},
+        {"info", "info FILE [--sample-time S] [--json]", runInfo},
         {"recur",
          "recur SERIES --delay M --dim D [--column C] [--x-size X] [--y-size Y] [--plain] "
          "[--sample-time S] -o FILE.pgm|.png",
@@ -54,24 +54,25 @@ std::span<const Subcommand> subcommands() {
          runPoincare},
         {"lyapmax",
          "lyapmax SERIES --delay M --dim D [--theiler W] [--steps K] [--fit A:B] [--column C] "
-         "[--radius E] [--tolerance T] [--sample-time S] [-o FILE [--csv]]",
+         "[--radius E] [--tolerance T] [--sample-time S] [-o FILE [--csv]] [--json]",
          runLyapmax},
         {"d2",
          "d2 SERIES --delay M --dim-max D [--theiler W] [--plateau LO:HI] [--column C] "
          "[--agreement A] [--flatness F] [--norm max|euclid] [--pairs P] [--sample-time S] "
-         "[-o FILE [--csv]]",
+         "[-o FILE [--csv]] [--json]",
          runD2},
         {"mi",
-         "mi SERIES [--max-delay N] [--bins B] [--column C] [--sample-time S] [-o FILE [--csv]]",
+         "mi SERIES [--max-delay N] [--bins B] [--column C] [--sample-time S] [-o FILE [--csv]] "
+         "[--json]",
          runMi},
         {"fnn",
          "fnn SERIES --delay M [--dim-max D] [--theiler W] [--rtol R] [--atol A] [--column C] "
-         "[--sample-time S] [-o FILE [--csv]]",
+         "[--sample-time S] [-o FILE [--csv]] [--json]",
          runFnn},
         {"surrogate",
          "surrogate SERIES --method phase|iaaft [--seed S] [--column C] [--test COUNT] "
          "[--statistic asymmetry|prediction] [--stat-delay M] [--stat-dim D] [--sample-time S] -o "
-         "FILE.nld|- [--csv]",
+         "FILE.nld|- [--csv] [--json]",
          runSurrogate},
         {"rqa",
          "rqa SERIES --delay M --dim D (--radius E | --rate R | --radius-fraction F) "

@@ -20,8 +20,7 @@ namespace kov::test {
 namespace {
 
 // The verbs that still read their own arguments; each leaves this list once it is declared.
-const std::set<std::string> kOwnArguments = {"help", "info", "recur",     "lyapmax",
-                                             "d2",   "mi",   "surrogate", "fnn"};
+const std::set<std::string> kOwnArguments = {"help"};
 
 class KovcliCli : public ::testing::Test {
 protected:
@@ -75,7 +74,7 @@ TEST_F(KovcliCli, EveryDeclaredVerbHelpsOnStandardOutputAndNamesABadOption) {
                   std::string::npos)
             << bad.err;
     }
-    EXPECT_EQ(declared, 10);
+    EXPECT_EQ(declared, 17);
 }
 
 // The "key: value" lines of a text form.
