@@ -1,5 +1,6 @@
 #include "Cli.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -151,7 +152,12 @@ CLI::Option* VerbCli::note(CLI::Option* option, OptionInfo info) {
     if (!info.valueName.empty() && !info.names.empty()) {
         option->type_name(info.valueName);
     }
-    m_options.push_back(std::move(info));
+    // Positional arguments first, as --help lists them.
+    const auto at = info.names.empty()
+                        ? std::find_if(m_options.begin(), m_options.end(),
+                                       [](const OptionInfo& o) { return !o.names.empty(); })
+                        : m_options.end();
+    m_options.insert(at, std::move(info));
     return option;
 }
 

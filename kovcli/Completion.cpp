@@ -1,5 +1,6 @@
 #include "Completion.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -24,33 +25,13 @@ struct VerbShape {
     bool fileArguments = false;     // takes file names
 };
 
-// The options of a verb that reads its own arguments, from its usage line: each "-o" or
-// "--name" with the word after it as its value unless that is another option or a bracket.
-std::vector<OptionInfo> optionsFromUsage(const std::string& usage) {
-    std::vector<OptionInfo> options;
-    static const std::regex kOption(
-        R"((--?[a-z][a-z0-9-]*)(?:[ =]([A-Z][A-Za-z0-9.|]*|[a-z]+\|[a-z|]+))?)");
-    for (auto it = std::sregex_iterator(usage.begin(), usage.end(), kOption);
-         it != std::sregex_iterator(); ++it) {
-        const std::string name = (*it)[1];
-        const std::string value = (*it)[2];
-        const bool seen = std::any_of(options.begin(), options.end(),
-                                      [&](const OptionInfo& o) { return o.names.front() == name; });
-        if (!seen) {
-            options.push_back({{name}, value, {}, {}, {}, value.find("FILE") != std::string::npos});
-        }
-    }
-    return options;
-}
-
 std::vector<VerbShape> verbShapes() {
     std::vector<VerbShape> shapes;
     for (const Subcommand& s : subcommands()) {
         VerbShape v{std::string(s.name), std::string(s.usage), {}, false, false};
+        // Every verb but "help" declares its command line.
         if (const std::unique_ptr<VerbCli> cli = DeclaredVerbCli(s.name)) {
             v.options = cli->options();
-        } else {
-            v.options = optionsFromUsage(v.usage);
         }
         v.commandArguments = v.name == "commands" || v.name == "plot";
         v.fileArguments = v.usage.find("SERIES") != std::string::npos ||
@@ -83,6 +64,17 @@ struct OptionNames {
     std::vector<std::string> value;
 };
 
+// The words a value name such as "max|euclid" offers; empty for any other value name.
+std::string choicesOf(const std::string& valueName) {
+    static const std::regex kChoices("[a-z]+(\\|[a-z]+)+");
+    if (!std::regex_match(valueName, kChoices)) {
+        return {};
+    }
+    std::string words = valueName;
+    std::replace(words.begin(), words.end(), '|', ' ');
+    return words;
+}
+
 OptionNames optionNames(const VerbShape& v) {
     OptionNames n;
     for (const OptionInfo& o : v.options) {
@@ -106,7 +98,7 @@ void printBash(const std::vector<VerbShape>& verbs) {
         "# bash completion for kovcli %s, written by the build from kovcli's own tables.\n"
         "_kovcli() {\n"
         "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
-        "    local opts='' files='' values='' words='' takesfiles=0\n"
+        "    local opts='' files='' values='' words='' choices='' takesfiles=0\n"
         "    COMPREPLY=()\n"
         "    if [[ $COMP_CWORD -eq 1 ]]; then\n"
         "        COMPREPLY=($(compgen -W '%s --help --version' -- \"$cur\"))\n"
@@ -123,11 +115,19 @@ void printBash(const std::vector<VerbShape>& verbs) {
         if (v.commandArguments) {
             std::printf(" words='%s'", commands.c_str());
         }
+        for (const OptionInfo& o : v.options) {
+            if (const std::string words = choicesOf(o.valueName); !words.empty()) {
+                std::printf("\n            [[ $prev == %s ]] && choices='%s'",
+                            o.names.front().c_str(), words.c_str());
+            }
+        }
         std::printf(" ;;\n");
     }
     std::printf(
         "    esac\n"
-        "    if [[ $files == *\" $prev \"* ]]; then\n"
+        "    if [[ -n $choices ]]; then\n"
+        "        COMPREPLY=($(compgen -W \"$choices\" -- \"$cur\"))\n"
+        "    elif [[ $files == *\" $prev \"* ]]; then\n"
         "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
         "    elif [[ $values == *\" $prev \"* ]]; then\n"
         "        COMPREPLY=()\n"
@@ -179,7 +179,11 @@ void printZsh(const std::vector<VerbShape>& verbs) {
             for (const std::string& name : o.names) {
                 std::printf(" '%s[%s]", name.c_str(), zshText(o.what).c_str());
                 if (!o.valueName.empty()) {
-                    std::printf(":%s:%s", zshText(o.valueName).c_str(), o.file ? "_files" : " ");
+                    const std::string words = choicesOf(o.valueName);
+                    std::printf(":%s:%s", zshText(o.valueName).c_str(),
+                                o.file          ? "_files"
+                                : words.empty() ? " "
+                                                : ("(" + words + ")").c_str());
                 }
                 std::printf("'");
             }

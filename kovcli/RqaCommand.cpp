@@ -1,6 +1,6 @@
 // kovcli rqa SERIES --delay M --dim D (--radius E | --rate R | --radius-fraction F) [--theiler W]
 //            [--lmin L] [--vmin V] [--norm max|euclid] [--column C] [--cross COLUMN|FILE]
-//            [--joint] [--window W --step S] [-o FILE] [--json]
+//            [--joint] [--window W --step S] [--sample-time S] [-o FILE [--csv]] [--json]
 // Recurrence quantification of one column, of two (cross) or of both at once (joint).
 #include <algorithm>
 #include <charconv>

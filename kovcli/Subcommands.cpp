@@ -77,7 +77,8 @@ std::span<const Subcommand> subcommands() {
         {"rqa",
          "rqa SERIES --delay M --dim D (--radius E | --rate R | --radius-fraction F) "
          "[--theiler W] [--lmin L] [--vmin V] [--norm max|euclid] [--column C] "
-         "[--cross COLUMN|FILE] [--joint] [--window W --step S] [-o FILE] [--json]",
+         "[--cross COLUMN|FILE] [--joint] [--window W --step S] [--sample-time S] "
+         "[-o FILE [--csv]] [--json]",
          runRqa},
     };
     return kTable;

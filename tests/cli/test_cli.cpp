@@ -2,9 +2,12 @@
 // --json read back against the text form, the command names and the bash completion.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -90,7 +93,55 @@ std::map<std::string, std::string> keys(const std::string& text) {
     return out;
 }
 
+// A number of the text form against the JSON one, equal up to the text's last digit.
+void expectSameNumber(double json, const std::string& text, const std::string& what) {
+    const std::size_t e = text.find_first_of("eE");
+    const std::string mantissa = text.substr(0, e);
+    const std::size_t point = mantissa.find('.');
+    const int decimals = point == std::string::npos ? 0 : int(mantissa.size() - point - 1);
+    const int exponent = e == std::string::npos ? 0 : std::atoi(text.c_str() + e + 1);
+    const double lastDigit = std::pow(10.0, exponent - decimals);
+    EXPECT_LE(std::abs(json - std::strtod(text.c_str(), nullptr)), 0.5000001 * lastDigit)
+        << what << ": " << json << " vs " << text;
+}
+
+// One value of the text form against the JSON one; a value of parts ("fit: 22 69", "rank: 3 of
+// 20", labels) is an array of them.
+void expectSameValue(const nlohmann::json& json, const std::string& text, const std::string& what) {
+    if (json.is_array()) {
+        std::istringstream in(text);
+        std::vector<std::string> parts;
+        for (std::string part; in >> part;) {
+            if (part != "of") {
+                parts.push_back(part);
+            }
+        }
+        ASSERT_EQ(parts.size(), json.size()) << what << ": " << text;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            expectSameValue(json[i], parts[i], what);
+        }
+    } else if (json.is_number()) {
+        expectSameNumber(json.get<double>(), text, what);
+    } else if (json.is_string()) {
+        EXPECT_EQ(json.get<std::string>(), text) << what;
+    } else {
+        EXPECT_EQ(text, "nan") << what;  // JSON writes a non-finite number as null
+    }
+}
+
+// A series of uniform noise as a text table.
+void writeNoise(const std::filesystem::path& file, int rows) {
+    std::mt19937 generator(1);
+    std::uniform_real_distribution<double> uniform;
+    std::ofstream out(file);
+    for (int i = 0; i < rows; ++i) {
+        out << uniform(generator) << "\n";
+    }
+}
+
 TEST_F(KovcliCli, OptionEqualsValueAndJsonGiveTheTextFormsResults) {
+    ASSERT_EQ(run("flow --size 4096 -o l.nld").status, 0);
+    writeNoise(dir / "n.txt", 2000);
     struct Case {
         const char* spaced;  // --opt value
         const char* equals;  // --opt=value
@@ -102,6 +153,16 @@ TEST_F(KovcliCli, OptionEqualsValueAndJsonGiveTheTextFormsResults) {
         {"rqa s.nld --delay 2 --dim 2 --rate 0.1 --cross 1 --joint",
          "rqa s.nld --delay=2 --dim=2 --rate=0.1 --cross=1 --joint"},
         {"commands --load s.nld 301 402", "commands --load=s.nld acf plot-x"},
+        {"info s.nld --sample-time 0.5", "info s.nld --sample-time=0.5"},
+        {"lyapmax l.nld --delay 2 --dim 3", "lyapmax l.nld --delay=2 --dim=3"},
+        {"lyapmax l.nld --delay 2 --dim 3 --fit 20:60",
+         "lyapmax l.nld --delay=2 --dim=3 --fit=20:60"},
+        {"d2 l.nld --delay 2 --dim-max 4 --pairs 1e6",
+         "d2 l.nld --delay=2 --dim-max=4 --pairs=1e6"},
+        {"mi n.txt --max-delay 10", "mi n.txt --max-delay=10"},
+        {"fnn n.txt --delay 1 --dim-max 4", "fnn n.txt --delay=1 --dim-max=4"},
+        {"surrogate l.nld --method phase --test 9 -o a.nld",
+         "surrogate l.nld --method=phase --test=9 -o b.nld"},
     };
     for (const Case& c : cases) {
         const CliRun text = run(c.spaced);
@@ -110,7 +171,6 @@ TEST_F(KovcliCli, OptionEqualsValueAndJsonGiveTheTextFormsResults) {
         const CliRun json = run(std::string(c.equals) + " --json");
         ASSERT_EQ(json.status, 0) << c.equals;
         const nlohmann::json object = nlohmann::json::parse(json.out);
-        EXPECT_TRUE(object["warnings"].is_array());
         EXPECT_TRUE(object["version"].is_string());
         std::map<std::string, std::string> lines = keys(text.out);
         if (lines.empty()) {
@@ -118,15 +178,19 @@ TEST_F(KovcliCli, OptionEqualsValueAndJsonGiveTheTextFormsResults) {
         }
         for (const auto& [key, value] : lines) {
             ASSERT_TRUE(object.contains(key)) << c.equals << " " << key;
-            if (object[key].is_number()) {
-                EXPECT_EQ(object[key].get<double>(), std::strtod(value.c_str(), nullptr))
-                    << c.equals << " " << key;
-            } else if (object[key].is_string()) {
-                EXPECT_EQ(object[key].get<std::string>(), value) << key;
-            } else {
-                EXPECT_EQ(value, "nan") << key;  // JSON writes a non-finite number as null
+            expectSameValue(object[key], value, std::string(c.equals) + " " + key);
+        }
+        // The text form's warnings on standard error are the JSON form's warnings.
+        std::vector<std::string> warnings;
+        std::istringstream err(text.err);
+        for (std::string line; std::getline(err, line);) {
+            const std::size_t at = line.find(": warning: ");
+            if (at != std::string::npos) {
+                warnings.push_back(line.substr(at + 11));
             }
         }
+        EXPECT_EQ(object["warnings"], nlohmann::json(warnings)) << c.equals;
+        EXPECT_EQ(json.err, "") << c.equals;
     }
 }
 
@@ -136,6 +200,10 @@ TEST_F(KovcliCli, FilesAreTheSameWithOptionEqualsValue) {
         {"scene s.nld --phi 30 -o a.nld", "scene s.nld --phi=30 -o b.nld"},
         {"plot --load s.nld 402 --size 320x240 -o a.nld.png",
          "plot --load=s.nld 402 --size=320x240 -o b.nld.png"},
+        {"recur s.nld --delay 2 --dim 2 --x-size 64 --y-size 48 -o a.nld",
+         "recur s.nld --delay=2 --dim=2 --x-size=64 --y-size=48 -o b.nld"},
+        {"surrogate s.nld --method iaaft --seed 3 --column 1 -o a.nld",
+         "surrogate s.nld --method=iaaft --seed=3 --column=1 -o b.nld"},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(run(c[0]).status, 0) << c[0];
@@ -160,6 +228,14 @@ TEST_F(KovcliCli, RefusalsKeepTheirStatuses) {
         {"scene s.nld", 2},
         {"exchange stray", 2},
         {"lyaconv s.nld --delay 1", 2},
+        {"info", 2},
+        {"info s.nld --csv", 2},
+        {"recur s.nld --delay 1 -o r.pgm", 2},
+        {"lyapmax s.nld --delay 1 --dim 2 --fit=5", 2},
+        {"d2 s.nld --delay 1 --dim-max 3 --norm=taxi", 2},
+        {"mi s.nld --bins=x", 2},
+        {"fnn s.nld --delay 1 --delay 2", 2},
+        {"surrogate s.nld --method phase", 2},
     };
     for (const auto& [args, status] : cases) {
         const CliRun r = run(args);
@@ -219,6 +295,9 @@ std::string complete(const std::string& words) {
 TEST(KovcliCompletion, BashOffersVerbsOptionsAndCommandNames) {
     EXPECT_EQ(complete("kovcli l"), "lyaconv lyapmax\n");
     EXPECT_EQ(complete("kovcli poincare --l"), "--level\n");
+    EXPECT_EQ(complete("kovcli d2 x.nld --pl"), "--plateau\n");
+    EXPECT_EQ(complete("kovcli rqa x.nld --norm e"), "euclid\n");
+    EXPECT_EQ(complete("kovcli surrogate x.nld --method ''"), "phase iaaft\n");
     EXPECT_EQ(complete("kovcli plot --load x.nld plot-acf-"),
               "plot-acf-x plot-acf-y plot-acf-z plot-acf-user\n");
 }
