@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "Workbench.h"
 #include "kovKernel.h"
@@ -21,21 +22,12 @@ std::optional<int> ParseIntArgument(std::string_view text) {
 }
 
 kov::BlockPtr ReadSeriesFile(kov::HEADER& header, kov::SeriesFormat& format) {
-    if (!kov::FileNameFits(header.FileName)) {
-        std::fprintf(stderr, "%s\n", kov::kFileNameTooLongText);
-        return {};
+    kov::SeriesRead read = kov::ReadSeries(header);
+    if (!read.series) {
+        std::fprintf(stderr, "%s\n", read.failure.c_str());
     }
-    std::string refusal;
-    kov::READEROPTIONS options;
-    options.Refusal = [&refusal](const std::string& why) { refusal = why; };
-    kov::BlockPtr series = kov::LoadNLD(header, format, options);
-    if (!series) {
-        std::fputs("Wrong file format or file seems to be damaged !!\n", stderr);
-        if (!refusal.empty()) {
-            std::fprintf(stderr, "%s\n", refusal.c_str());
-        }
-    }
-    return series;
+    format = read.format;
+    return std::move(read.series);
 }
 
 kov::BlockPtr LoadSeriesArgument(const std::string& file, kov::HEADER& header,

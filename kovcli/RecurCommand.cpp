@@ -1,6 +1,5 @@
 // kovcli recur SERIES --delay M --dim D [--column C] [--x-size X] [--y-size Y] -o FILE.pgm
 // Computes the recurrence picture of one column and writes its palette indexes as a plain PGM.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -83,29 +82,17 @@ int runRecur(std::span<char* const> args) {
         return 1;
     }
 
-    const kov::RecurSettings settings(header.Size, *o->delay, *o->dim);
-    if (!settings.usable()) {
-        std::fprintf(stderr, "kovcli recur: %s\n", settings.message().c_str());
+    const kov::RecurPicturePlan plan =
+        kov::PlanRecurPicture(series->values(), header.Size, header.ndim, o->column, *o->delay,
+                              *o->dim, o->xSize, o->ySize);
+    if (!plan.refusal.empty()) {
+        std::fprintf(stderr, "kovcli recur: %s\n", plan.refusal.c_str());
         return 1;
     }
-    // Without --y-size the height follows the settings dialog: its start value, lowered so that
-    // x + y still fits the series.
-    const int x = o->xSize.value_or(settings.x());
-    const int y = o->ySize.value_or(std::min<long long>(settings.y(), settings.max() - x));
-    const kov::RecurrenceInput in{series->values(), header.Size, header.ndim, o->column,
-                                  *o->delay,        *o->dim,     x,           y};
-    if (static_cast<long long>(in.x_size) + in.y_size > settings.max()) {
-        std::fprintf(stderr, "kovcli recur: x-size + y-size must not exceed %d\n", settings.max());
-        return 1;
-    }
-    if (const std::string why = kov::CheckRecurrenceInput(in); !why.empty()) {
-        std::fprintf(stderr, "kovcli recur: %s\n", why.c_str());
-        return 1;
-    }
+    const kov::RecurrenceInput& in = plan.input;
     const kov::RecurrenceResult r = kov::CalcRecurrence(in, {});
     if (r.flat) {
-        std::fputs("kovcli recur: all compared vectors are equal; the picture is uniform\n",
-                   stderr);
+        std::fprintf(stderr, "kovcli recur: %s\n", kov::kRecurFlatText);
     }
     if (!writePgm(o->output, r, in.x_size, in.y_size)) {
         return RefuseWrite("recur", o->output);
