@@ -80,4 +80,28 @@ std::string SurrogateOptionsRefusal(int column, int columns, std::optional<int> 
     return {};
 }
 
+std::optional<Norm> RqaNormNamed(std::string_view name) {
+    if (name == "max") {
+        return Norm::Maximum;
+    }
+    if (name == "euclid") {
+        return Norm::Euclidean;
+    }
+    return std::nullopt;
+}
+
+std::string RqaColumnRefusal(int column, int columns, std::optional<int> crossColumn) {
+    if (column < 0 || column >= columns) {
+        return "the column does not exist";
+    }
+    if (crossColumn && (*crossColumn < 0 || *crossColumn >= columns)) {
+        return "the cross column does not exist";
+    }
+    return {};
+}
+
+std::string RqaOtherColumnRefusal(int column, int columns, const std::string& name) {
+    return column >= columns ? "the column does not exist in " + name : std::string();
+}
+
 }  // namespace kov

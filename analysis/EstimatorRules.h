@@ -11,6 +11,7 @@
 
 #include "corrsum.h"
 #include "maxlyap.h"
+#include "neighbours.h"
 #include "surrogates.h"
 
 namespace kov {
@@ -49,5 +50,16 @@ std::optional<SurrogateStatistic::Kind> SurrogateStatisticNamed(std::string_view
 // when a test was asked for) or a statistic's delay or dimension below 1.
 std::string SurrogateOptionsRefusal(int column, int columns, std::optional<int> count,
                                     const SurrogateStatistic& statistic);
+
+// rqa: "max" or "euclid"; empty for another name.
+std::optional<Norm> RqaNormNamed(std::string_view name);
+
+// rqa: a column the series does not have; for a cross or joint matrix against another column
+// of the series (`crossColumn`), a cross column it does not have.
+std::string RqaColumnRefusal(int column, int columns, std::optional<int> crossColumn);
+
+// rqa: the column is compared with the same column of another series `name`, which has
+// `columns` columns.
+std::string RqaOtherColumnRefusal(int column, int columns, const std::string& name);
 
 }  // namespace kov

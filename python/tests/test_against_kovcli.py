@@ -135,6 +135,52 @@ def test_recur(lorenz, lorenz_file, tmp_path):
     assert_same(np.array(pgm[4:], dtype=int).reshape(200, 300), r.image)
 
 
+MEASURES = ["RR", "DET", "L", "L_max", "DIV", "ENTR", "LAM", "TT", "V_max", "RTE", "MRT"]
+RQA_CASES = [
+    (["--rate", 0.05], {"rate": 0.05}),
+    (["--radius", 2, "--norm", "euclid", "--theiler", 5, "--lmin", 3, "--vmin", 3, "--column", 1],
+     {"radius": 2.0, "norm": "euclid", "theiler": 5, "lmin": 3, "vmin": 3, "column": 1}),
+    (["--radius-fraction", 0.1, "--cross", 2, "--joint"],
+     {"radius_fraction": 0.1, "cross": 2, "joint": True}),
+    (["--radius", 3, "--cross", "SELF", "--column", 2], {"radius": 3.0, "cross": "SELF", "column": 2}),
+]
+
+
+@pytest.mark.parametrize("args,kwargs", RQA_CASES, ids=[" ".join(map(str, a)) for a, _ in RQA_CASES])
+def test_rqa(lorenz, lorenz_file, tmp_path, args, kwargs):
+    """The measures and histograms of kovcli rqa; a cross FILE is the array of that file (which
+    kovcli cuts to a power of two of rows, as the workbench reads a file)."""
+    x = lorenz[0][:2048]
+    short = str(tmp_path / "short.nld")
+    kovalin.save(short, x, 1.0)
+    args = [short if a == "SELF" else a for a in args]
+    kwargs = {k: x if v == "SELF" else v for k, v in kwargs.items()}
+    out = tmp_path / "h.txt"
+    _, stdout, _ = kovcli("rqa", short, "--delay", 8, "--dim", 3, *args, "-o", out)
+    r = kovalin.rqa(x, delay=8, dim=3, **kwargs)
+    printed = dict(line.split(": ") for line in stdout.splitlines())
+    ours = {"radius": r.radius, **{m: getattr(r, m) for m in MEASURES}}
+    if r.radius_y is not None:
+        ours["radius_y"] = r.radius_y
+    assert list(printed) == list(ours)
+    assert_same([float(v) for v in printed.values()], list(ours.values()))
+    h = read_columns(out)
+    rows = len(h)
+    assert_same(h[:, 1:], np.column_stack([r.diagonal, r.vertical, r.white])[1:rows + 1])
+    assert not np.column_stack([r.diagonal, r.vertical, r.white])[rows + 1:].any()
+
+
+def test_rqa_windows(lorenz, lorenz_file, tmp_path):
+    x, t_sec = lorenz
+    _, stdout, _ = kovcli("rqa", lorenz_file, "--delay", 8, "--dim", 3, "--rate", 0.02,
+                          "--window", 800, "--step", 400)
+    r = kovalin.rqa(x, delay=8, dim=3, rate=0.02, window=800, step=400, t_sec=t_sec)
+    lines = stdout.splitlines()
+    assert lines[0].split("\t") == ["centre_time", *MEASURES]
+    table = np.array([line.split("\t") for line in lines[1:]], dtype=float)
+    assert_same(table, np.column_stack([r.centre_time, *(getattr(r, m) for m in MEASURES)]))
+
+
 def test_save_load_round_trip(tmp_path):
     a = np.arange(24.0).reshape(8, 3) / 7
     nld = str(tmp_path / "a.nld")
@@ -189,6 +235,12 @@ REFUSALS = [
     (["recur", "--delay", 0, "--dim", 3, "-o", "/dev/null"],
      lambda x: kovalin.recur(x, delay=0, dim=3)),
     (["mi", "--bins", 1], lambda x: kovalin.mi(x, bins=1)),
+    (["rqa", "--delay", 1, "--dim", 2, "--radius", 1, "--column", 3],
+     lambda x: kovalin.rqa(x, delay=1, dim=2, radius=1, column=3)),
+    (["rqa", "--delay", 1, "--dim", 2, "--radius", 1, "--cross", 5],
+     lambda x: kovalin.rqa(x, delay=1, dim=2, radius=1, cross=5)),
+    (["rqa", "--delay", 1, "--dim", 2, "--rate", 2],
+     lambda x: kovalin.rqa(x, delay=1, dim=2, rate=2)),
 ]
 # On noise: no plateau, no straight range.
 NOISE_REFUSALS = [
