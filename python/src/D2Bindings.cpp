@@ -3,6 +3,7 @@
 #include <pybind11/stl.h>
 
 #include "Bindings.h"
+#include "EstimatorRules.h"
 #include "Options.h"
 #include "Results.h"
 #include "Run.h"
@@ -59,8 +60,8 @@ py::object d2(const DoubleArray& x, const py::kwargs& kwargs) {
     k.read("plateau", plateau);
     k.read("t_sec", t_sec);
     k.read("threads", p.threads);
-    if (k.has("theiler") && p.theiler < 0) {
-        Refuse("the Theiler window must not be negative");
+    if (const std::string why = kov::CorrSumOptionsRefusal(p, k.has("theiler")); !why.empty()) {
+        Refuse(why);
     }
     const SeriesView s = Series(x);
     kov::CorrSumResult r = *RunReleased([&](std::stop_token stop) {
@@ -69,11 +70,9 @@ py::object d2(const DoubleArray& x, const py::kwargs& kwargs) {
     if (!r.refusal.empty()) {
         Refuse(r.refusal);
     }
-    if (plateau && !kov::SetCorrSumPlateau(r, plateau->first, plateau->second)) {
-        Refuse("no radius of the plateau has a local slope");
-    }
-    if (r.plateauFirst < 0) {
-        Refuse("the local slopes have no plateau; give one with --plateau");
+    const kov::RuleOutcome chosen = kov::ChooseCorrSumPlateau(r, plateau);
+    if (!chosen.refusal.empty()) {
+        Refuse(chosen.refusal);
     }
     const auto bins = static_cast<py::ssize_t>(r.eps.size());
     return MakeResult(
@@ -83,7 +82,7 @@ py::object d2(const DoubleArray& x, const py::kwargs& kwargs) {
         py::arg("eps") = ToArray(r.eps), py::arg("sums") = ToMatrix(r.sums, r.dims, bins),
         py::arg("slopes") = ToMatrix(r.slopes, r.dimMax(), bins),
         py::arg("k2") = ToMatrix(r.entropy, r.dimMax(), bins),
-        py::arg("warnings") = std::vector<std::string>());
+        py::arg("warnings") = Warnings(chosen.warning));
 }
 
 }  // namespace
