@@ -12,6 +12,7 @@
 #include "Arguments.h"
 #include "Cli.h"
 #include "EstimatorReport.h"
+#include "EstimatorRules.h"
 #include "JsonResult.h"
 #include "VerbOptions.h"
 #include "corrsum.h"
@@ -106,13 +107,11 @@ int runD2(std::span<char* const> args) {
         return cli->refuse("--plateau takes LO:HI with LO < HI");
     }
     p.norm = cli->options.norm == "euclid" ? kov::Norm::Euclidean : kov::Norm::Maximum;
-    if (p.pairs < 0.0) {
-        return RefuseVerb("d2", "the budget of pairs must be 0 or more");
-    }
-    if (cli->options.theiler.value_or(0) < 0) {
-        return RefuseVerb("d2", "the Theiler window must not be negative");
-    }
     p.theiler = cli->options.theiler.value_or(p.theiler);
+    if (const std::string why = kov::CorrSumOptionsRefusal(p, cli->options.theiler.has_value());
+        !why.empty()) {
+        return RefuseVerb("d2", why);
+    }
     kov::HEADER header;
     const kov::BlockPtr series = o.loadSeries("d2", header);
     if (!series) {
@@ -128,14 +127,12 @@ int runD2(std::span<char* const> args) {
     if (!o.output.empty() && !writeCurves(o, *r)) {
         return RefuseWrite("d2", o.output);
     }
-    if (plateau && !kov::SetCorrSumPlateau(*r, plateau->first, plateau->second)) {
-        return RefuseVerb("d2", "no radius of the plateau has a local slope");
-    }
-    if (r->plateauFirst < 0) {
-        return RefuseVerb("d2", r->warning + "; give one with --plateau");
+    const kov::RuleOutcome chosen = kov::ChooseCorrSumPlateau(*r, plateau);
+    if (!chosen.refusal.empty()) {
+        return RefuseVerb("d2", chosen.refusal);
     }
     Result result;
-    result.warn("d2", r->warning);
+    result.warn("d2", chosen.warning);
     result.number("d2", r->d2, FixedDigits(r->d2, 4));
     result.number("k2_nats", r->k2, FixedDigits(r->k2, 4));
     const double lo = r->eps[static_cast<std::size_t>(r->plateauFirst)];

@@ -1,7 +1,6 @@
 // kovcli lyapmax SERIES --delay M --dim D [--theiler W] [--steps K] [--fit A:B] [--column C]
 //                [--radius E] [--tolerance T] [--sample-time S] [-o FILE [--csv]] [--json]
 // The largest Lyapunov exponent from the divergence of nearest neighbours.
-#include <cmath>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -9,6 +8,7 @@
 #include "Arguments.h"
 #include "Cli.h"
 #include "EstimatorReport.h"
+#include "EstimatorRules.h"
 #include "JsonResult.h"
 #include "VerbOptions.h"
 #include "maxlyap.h"
@@ -75,12 +75,13 @@ int runLyapmax(std::span<char* const> args) {
     if (!cli->options.fit.empty() && !(fit = ParseRange(cli->options.fit))) {
         return cli->refuse("--fit takes A:B with A < B");
     }
-    if (cli->options.theiler.value_or(0) < 0 || cli->options.steps.value_or(1) < 1) {
-        return RefuseVerb("lyapmax",
-                          "the Theiler window must not be negative and the steps positive");
-    }
     p.theiler = cli->options.theiler.value_or(p.theiler);
     p.steps = cli->options.steps.value_or(p.steps);
+    if (const std::string why = kov::MaxLyapOptionsRefusal(p, cli->options.theiler.has_value(),
+                                                           cli->options.steps.has_value());
+        !why.empty()) {
+        return RefuseVerb("lyapmax", why);
+    }
     kov::HEADER header;
     const kov::BlockPtr series = o.loadSeries("lyapmax", header);
     if (!series) {
@@ -93,24 +94,16 @@ int runLyapmax(std::span<char* const> args) {
     if (!r->refusal.empty()) {
         return RefuseVerb("lyapmax", r->refusal);
     }
-    Result result;
-    if (fit) {
-        if (fit->first < 0 || fit->first != std::floor(fit->first) ||
-            fit->second != std::floor(fit->second)) {
-            return RefuseVerb("lyapmax", "the fit range takes whole steps from 0");
-        }
-        kov::FitMaxLyapunov(*r, static_cast<int>(fit->first), static_cast<int>(fit->second),
-                            p.tolerance);
-        if (r->fitFirst < 0) {
-            return RefuseVerb("lyapmax", "the fit range holds fewer than two steps of the curve");
-        }
-        result.warn("lyapmax", r->warning);
-    } else if (r->fitFirst < 0) {
-        if (!o.output.empty() && !writeCurve(o, *r)) {
+    const kov::RuleOutcome fitted = kov::FitMaxLyapRange(*r, fit, p.tolerance);
+    if (!fitted.refusal.empty()) {
+        // Without a given range the curve is still written, to choose one from.
+        if (!fit && !o.output.empty() && !writeCurve(o, *r)) {
             return RefuseWrite("lyapmax", o.output);
         }
-        return RefuseVerb("lyapmax", r->warning + "; give a range with --fit");
+        return RefuseVerb("lyapmax", fitted.refusal);
     }
+    Result result;
+    result.warn("lyapmax", fitted.warning);
     result.number("lambda_max_nats", r->lambdaNats, FixedDigits(r->lambdaNats, 6));
     result.number("lambda_max_bits", r->lambdaBits, FixedDigits(r->lambdaBits, 6));
     result.parts("fit", {r->fitFirst, r->fitLast},

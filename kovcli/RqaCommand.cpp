@@ -13,6 +13,7 @@
 
 #include "Arguments.h"
 #include "Cli.h"
+#include "EstimatorRules.h"
 #include "JsonResult.h"
 #include "VerbOptions.h"
 #include "neighbours.h"
@@ -49,13 +50,6 @@ constexpr const char* kRqaHelp =
     "per window (centre time in seconds, then the measures) to -o FILE or standard output.\n";
 
 using kovcli::ShortestNumber;
-
-constexpr const char* kMeasureNames[] = {"RR",  "DET", "L",     "L_max", "DIV", "ENTR",
-                                         "LAM", "TT",  "V_max", "RTE",   "MRT"};
-
-std::vector<double> valuesOf(const kov::RqaMeasures& m) {
-    return {m.RR, m.DET, m.L, m.L_max, m.DIV, m.ENTR, m.LAM, m.TT, m.V_max, m.RTE, m.MRT};
-}
 
 struct RqaOptions {
     kovcli::VerbOptions io;
@@ -110,8 +104,8 @@ void describe(kovcli::VerbCli& cli, RqaOptions& o) {
 std::string secondSeries(const std::string& cross, std::span<const double> ts,
                          const kov::HEADER& header, int column, std::vector<double>& y) {
     if (const std::optional<int> c = kovcli::ParseIntArgument(cross)) {
-        if (*c < 0 || *c >= header.ndim) {
-            return "the cross column does not exist";
+        if (std::string why = kov::RqaColumnRefusal(column, header.ndim, c); !why.empty()) {
+            return why;
         }
         y = kov::SeriesColumn(ts, header.Size, header.ndim, *c);
         return {};
@@ -121,17 +115,17 @@ std::string secondSeries(const std::string& cross, std::span<const double> ts,
     if (!second) {
         return "cannot read " + cross;
     }
-    if (column >= other.ndim) {
-        return "the column does not exist in " + cross;
+    if (std::string why = kov::RqaOtherColumnRefusal(column, other.ndim, cross); !why.empty()) {
+        return why;
     }
     y = kov::SeriesColumn(second->values(), other.Size, other.ndim, column);
     return {};
 }
 
 void addMeasures(kovcli::Result& out, const kov::RqaMeasures& m) {
-    const std::vector<double> v = valuesOf(m);
+    const auto v = kov::RqaMeasureValues(m);
     for (std::size_t k = 0; k < v.size(); ++k) {
-        out.number(kMeasureNames[k], v[k], ShortestNumber(v[k]));
+        out.number(kov::kRqaMeasureNames[k], v[k], ShortestNumber(v[k]));
     }
 }
 
@@ -150,9 +144,10 @@ void printWindowsJson(const kov::RqaWindowResult& r, double tSec) {
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (std::size_t i = 0; i < r.centre.size(); ++i) {
         nlohmann::ordered_json row = {{"centre_time", r.centre[i] * tSec}};
-        const std::vector<double> v = valuesOf(r.measures[i]);
+        const auto v = kov::RqaMeasureValues(r.measures[i]);
         for (std::size_t k = 0; k < v.size(); ++k) {
-            row[kMeasureNames[k]] = std::isfinite(v[k]) ? nlohmann::ordered_json(v[k]) : nullptr;
+            row[kov::kRqaMeasureNames[k]] =
+                std::isfinite(v[k]) ? nlohmann::ordered_json(v[k]) : nullptr;
         }
         rows.push_back(std::move(row));
     }
@@ -184,7 +179,7 @@ bool writeHistograms(const kovcli::VerbOptions& o, const kov::RqaHistograms& h) 
 
 bool writeWindows(const kovcli::VerbOptions& o, const kov::RqaWindowResult& r, double tSec) {
     std::string header = "centre_time";
-    for (const char* n : kMeasureNames) {
+    for (const char* n : kov::kRqaMeasureNames) {
         header += std::string(" ") + n;
     }
     const auto rows = [&](std::size_t i, std::string& line) {
@@ -192,7 +187,7 @@ bool writeWindows(const kovcli::VerbOptions& o, const kov::RqaWindowResult& r, d
             return false;
         }
         line = ShortestNumber(r.centre[i] * tSec);
-        for (double v : valuesOf(r.measures[i])) {
+        for (double v : kov::RqaMeasureValues(r.measures[i])) {
             line += '\t' + ShortestNumber(v);
         }
         return true;
@@ -238,7 +233,7 @@ int runRqa(std::span<char* const> args) {
     if (o.joint && !o.cross) {
         return cli->refuse("--joint belongs to --cross");
     }
-    p.norm = o.norm == "euclid" ? kov::Norm::Euclidean : kov::Norm::Maximum;
+    p.norm = *kov::RqaNormNamed(o.norm);
     const int column = o.column;
     const VerbOptions& io = o.io;
     kov::HEADER header;
@@ -246,8 +241,9 @@ int runRqa(std::span<char* const> args) {
     if (!series) {
         return 1;
     }
-    if (column < 0 || column >= header.ndim) {
-        return RefuseVerb("rqa", "the column does not exist");
+    if (const std::string why = kov::RqaColumnRefusal(column, header.ndim, std::nullopt);
+        !why.empty()) {
+        return RefuseVerb("rqa", why);
     }
     const std::vector<double> x =
         kov::SeriesColumn(series->values(), header.Size, header.ndim, column);

@@ -9,6 +9,7 @@
 
 #include "Arguments.h"
 #include "Cli.h"
+#include "EstimatorRules.h"
 #include "JsonResult.h"
 #include "VerbOptions.h"
 #include "load.h"
@@ -68,24 +69,18 @@ int runSurrogate(std::span<char* const> args) {
     const int column = s.column;
     const int count = s.count.value_or(0);
     kov::SurrogateStatistic& statistic = s.stat;
-    statistic.kind = s.statistic == "prediction" ? kov::SurrogateStatistic::PredictionError
-                                                 : kov::SurrogateStatistic::TimeReversal;
+    statistic.kind = *kov::SurrogateStatisticNamed(s.statistic);
+    const kov::SurrogateMethod how = *kov::SurrogateMethodNamed(s.method);
     kov::HEADER header;
     const kov::BlockPtr series = o.loadSeries("surrogate", header);
     if (!series) {
         return 1;
     }
-    if (column < 0 || column >= header.ndim) {
-        return RefuseVerb("surrogate", "the column does not exist");
+    if (const std::string why =
+            kov::SurrogateOptionsRefusal(column, header.ndim, s.count, statistic);
+        !why.empty()) {
+        return RefuseVerb("surrogate", why);
     }
-    if (s.count && count < 1) {
-        return RefuseVerb("surrogate", "the test needs at least one surrogate");
-    }
-    if (statistic.delay < 1 || statistic.dim < 1) {
-        return RefuseVerb("surrogate", "the statistic's delay and dimension must be at least 1");
-    }
-    const kov::SurrogateMethod how =
-        s.method == "phase" ? kov::SurrogateMethod::Phase : kov::SurrogateMethod::Iaaft;
     const std::vector<double> x =
         kov::SeriesColumn(series->values(), header.Size, header.ndim, column);
     std::string why;
