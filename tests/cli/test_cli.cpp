@@ -194,6 +194,13 @@ TEST_F(KovcliCli, OptionEqualsValueAndJsonGiveTheTextFormsResults) {
     }
 }
 
+TEST_F(KovcliCli, TheJsonGoesWithTheSummaryToStandardErrorWhenTheCurveGoesToStandardOutput) {
+    const CliRun r = run("mi s.nld --max-delay 5 -o - --json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("delay\ttime\tI(nats)\n0\t0\t", 0), 0u) << r.out;
+    EXPECT_TRUE(nlohmann::json::parse(r.err).contains("first_minimum")) << r.err;
+}
+
 TEST_F(KovcliCli, FilesAreTheSameWithOptionEqualsValue) {
     const char* cases[][2] = {
         {"flow --size 300 --x -y-z -o a.nld", "flow --size=300 --x=-y-z -o b.nld"},
