@@ -18,7 +18,9 @@ void AnalysisJob::handle(Workbench& wb, const Message& m) {
         }
     } else if (m.msg == WM_CLOSE) {
         if (fromCurrentRun(m)) {
-            finish(wb, m.mp1 != 0);
+            m_noMemory = m.mp1 == kWorkerNoMemory;
+            finish(wb, m.mp1 > 0);
+            m_noMemory = false;
         }
     } else if (m_row.progressMessage != 0 && m.msg == m_row.progressMessage) {
         if (fromCurrentRun(m)) {
@@ -39,7 +41,7 @@ void AnalysisJob::finish(Workbench& wb, bool withResult) {
 }
 
 void AnalysisJob::refused(Workbench& wb) {
-    const std::string why = refusal();
+    const std::string why = runRefusal();
     dropRun();
     closeRefused(wb, state(wb), why, m_row.refusalCaption, m_row.refusalIcon);
 }

@@ -79,7 +79,7 @@ public:
 
 protected:
     // The worker's WM_CLOSE: with a result it is stored (deliver) and the job closes as done;
-    // without one the run closes as refused.
+    // without one the run closes as refused. A worker out of memory comes here without one.
     virtual void finish(Workbench& wb, bool withResult);
     // Stores the run's result in the records and drops the run.
     virtual void deliver(Workbench& wb) = 0;
@@ -87,7 +87,10 @@ protected:
     virtual void dropRun() = 0;
     // The refusal a finished run's outcome carries (empty without one); read on its WM_CLOSE.
     virtual std::string refusal() const { return {}; }
-    // A run without a result: the state word goes to 0, the window closes, the refusal is shown.
+    // The refusal of the run being closed: the memory refusal for a worker out of memory, else
+    // refusal().
+    std::string runRefusal() const { return m_noMemory ? kNoMemoryText : refusal(); }
+    // A run without a result: the state word goes to 0, the window closes, runRefusal() is shown.
     virtual void refused(Workbench& wb);
     // DID_CANCEL, by the row's JobStop.
     virtual void stop(Workbench& wb);
@@ -102,6 +105,7 @@ protected:
 
 private:
     AnalysisRow m_row;
+    bool m_noMemory = false;  // the WM_CLOSE being handled is the worker's kWorkerNoMemory
 };
 
 // Registers the job: its window, its commands, its completion rule, its reset and its result's

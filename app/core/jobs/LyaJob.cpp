@@ -111,7 +111,7 @@ private:
         if (!computed) {
             // A series the job refuses (values that are not numbers): no result.
             wb.shell().beep(100, 100);
-            wb.shell().messageBox(row().refusalCaption, m_outcome->result.refusal, MsgButtons::Ok,
+            wb.shell().messageBox(row().refusalCaption, runRefusal(), MsgButtons::Ok,
                                   row().refusalIcon);
             failed(wb);
             return;
@@ -126,6 +126,10 @@ private:
         }
         deliver(wb);
         closeDelivered(wb, state(wb), row().doneCode);
+    }
+
+    std::string refusal() const override {
+        return m_outcome ? m_outcome->result.refusal : std::string();
     }
 
     void failed(Workbench& wb) {
