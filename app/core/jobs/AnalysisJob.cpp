@@ -9,6 +9,20 @@ AnalysisJob::AnalysisJob(AnalysisRow row)
 
 int& AnalysisJob::state(Workbench& wb) const { return m_row.state(wb.records()); }
 
+void AnalysisJob::showProgressStep(Workbench& wb, const Message& m, int step, int& shown) const {
+    if (m.mp1 >= shown + step) {
+        shown = static_cast<int>(m.mp1);
+        wb.shell().setProgress(dialogId(), shown);
+    }
+}
+
+void AnalysisJob::showPhase(Workbench& wb, const Message& m, int msg, int item,
+                            const std::string& text) const {
+    if (m.msg == msg && fromCurrentRun(m)) {
+        wb.shell().setItemText(dialogId(), item, text);
+    }
+}
+
 void AnalysisJob::handle(Workbench& wb, const Message& m) {
     if (m.msg == WM_COMMAND) {
         if (m.mp1 == DID_CANCEL || (m.mp1 == DID_OK && m_row.stop == JobStop::HidesWindow)) {

@@ -100,12 +100,7 @@ protected:
     virtual bool hasResult(const Result&) const { return true; }
 
 private:
-    void progress(Workbench& wb, const Message& m) override {
-        if (m.mp1 >= m_shown + 1) {
-            m_shown = static_cast<int>(m.mp1);
-            wb.shell().setProgress(dialogId(), m_shown);
-        }
-    }
+    void progress(Workbench& wb, const Message& m) override { showProgressStep(wb, m, 1, m_shown); }
 
     void finish(Workbench& wb, bool computed) override {
         if (!computed) {
