@@ -162,6 +162,15 @@ struct RecordingStream::Input {
         return false;
     }
 
+    // At least `n` bytes in the buffer, unless the source ends first.
+    void buffered(std::size_t n) {
+        while (end - pos < n) {
+            if (!fill({})) {
+                return;
+            }
+        }
+    }
+
     // The next `n` bytes into `out`; false when the source ends first.
     bool read(char* out, std::size_t n, std::stop_token stop) {
         while (n > 0) {
@@ -249,9 +258,8 @@ std::unique_ptr<RecordingStream> RecordingStream::open(const std::string& path, 
 // Raw bytes, or the WAV header up to the first byte of the data.
 std::optional<std::string> RecordingStream::readHeader(std::uint64_t fileBytes) {
     Input& in = *m_in;
-    while (in.end - in.pos < 4 && in.fill({})) {
-    }
-    if (!std::string_view(in.buffer.data(), in.end).starts_with("RIFF")) {
+    in.buffered(4);
+    if (!std::string_view(in.buffer.data() + in.pos, in.end - in.pos).starts_with("RIFF")) {
         // Raw bytes from the first one on, which the buffer still holds.
         m_dataBytes = m_dataLeft = std::numeric_limits<std::uint64_t>::max();
         m_blocks = fileBytes / B;
