@@ -47,8 +47,9 @@ void plotPoincare3D(QPainter& p, PLOTDATA& pd, std::span<const double> m, double
 
 // Fills pd.pInitStruct from the first three columns of the Header->Size x Header->ndim matrix.
 void Init3DPlot(const double* data, PLOTDATA& pd);
-// The point buffer pd.patl for Header->Size points.
-void GetPointMemory(PLOTDATA& pd);
+// The point buffer pd.patl for Header->Size points; false when that memory cannot be had (the
+// buffer is then left empty).
+bool GetPointMemory(PLOTDATA& pd);
 // The trackball outline (a circle of radius min(cx, cy)/2 - 1 about the client centre) and its
 // marker at a window position (y-up).
 void InitTrackBall(QPainter& p, PLOTDATA& pd);

@@ -166,16 +166,11 @@ void RecurWindow::deliver(Workbench& wb) {
 }
 
 void RecurWindow::progress(Workbench& wb, const Message& m) {
-    if (m.mp1 >= m_lastShown + 3) {
-        m_lastShown = static_cast<int>(m.mp1);
-        wb.shell().setProgress(DLG_RECUR, m_lastShown);
-    }
+    showProgressStep(wb, m, 3, m_lastShown);
 }
 
 void RecurWindow::other(Workbench& wb, const Message& m) {
-    if (m.msg == WM_USER_RECUR_PAINTING && fromCurrentRun(m)) {
-        wb.shell().setItemText(DLG_RECUR, ID_RECUR_STATUS, "Calculating the recurrence plot.");
-    }
+    showPhase(wb, m, WM_USER_RECUR_PAINTING, ID_RECUR_STATUS, "Calculating the recurrence plot.");
 }
 
 // A finished picture becomes the shown plot; there is no state-word test and no macro post.
