@@ -412,38 +412,37 @@ void plotRqaHistograms(QPainter& p, PLOTDATA& pd, const RqaRunResult& r) {
     const RqaHistograms& h = r.whole.histograms;
     const std::vector<std::int64_t>* const counts[] = {&h.diagonal, &h.vertical, &h.white};
     const char* const names[] = {"diagonal lines", "vertical lines", "white vertical lines"};
-    // log10 of the counts from length 1 to the longest line of any kind; 0 lines are left out.
-    std::size_t longest = 0;
+    // log10 of the count over log10 of the length, for the lengths that occur.
+    std::vector<std::vector<double>> xs, ys;
     for (const auto* c : counts) {
+        std::vector<double> x, y;
         for (std::size_t l = 1; l < c->size(); ++l) {
-            longest = (*c)[l] > 0 ? std::max(longest, l) : longest;
+            if ((*c)[l] > 0) {
+                x.push_back(std::log10(static_cast<double>(l)));
+                y.push_back(std::log10(static_cast<double>((*c)[l])));
+            }
         }
-    }
-    if (longest < 1) {
-        return;
-    }
-    std::vector<std::vector<double>> logs;
-    for (const auto* c : counts) {
-        std::vector<double> v(longest, kNaN);
-        for (std::size_t l = 1; l <= longest && l < c->size(); ++l) {
-            v[l - 1] = (*c)[l] > 0 ? std::log10(static_cast<double>((*c)[l])) : kNaN;
-        }
-        logs.push_back(std::move(v));
+        xs.push_back(std::move(x));
+        ys.push_back(std::move(y));
     }
     PlotFrame f(p, pd);
-    f.setIntegerX(true);
     std::vector<Curve> curves;
-    for (std::size_t i = 0; i < logs.size(); ++i) {
-        Curve c{contiguous(logs[i].data(), static_cast<int>(longest), 1.0, 1.0),
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        Curve c{contiguous(ys[i].data(), static_cast<int>(ys[i].size()), 0.0, 1.0),
                 CurveStyle(pd, f, static_cast<int>(i)), names[i]};
+        c.view.xdata = xs[i].data();
         c.style.pen.setDashPattern(QList<qreal>{});
+        // Markers on the lengths that occur: a line between two of them is no count.
+        c.style.lines = true;
+        c.style.marker = kDimensionMarkers[i % 3];
+        c.style.markerSize = std::max(3.0, f.fontSize() * 0.35);
         curves.push_back(c);
     }
     const RqaMeasures& m = r.whole.measures;
     const std::vector<LegendEntry> extra = {
         {QString("DET = %1, L = %2").arg(m.DET, 0, 'f', 4).arg(m.L, 0, 'f', 2), QPen(Qt::NoPen)},
         {QString("LAM = %1, TT = %2").arg(m.LAM, 0, 'f', 4).arg(m.TT, 0, 'f', 2), QPen(Qt::NoPen)}};
-    estimatorFigure(p, pd, f, curves, 0.0, kNaN, extra, nothing, nothing, std::nullopt, 0.5);
+    estimatorFigure(p, pd, f, curves, 0.0, kNaN, extra, nothing, nothing);
 }
 
 }  // namespace kov

@@ -41,7 +41,8 @@ void plotLocalSlopes(QPainter& p, PLOTDATA& pd, const CorrSumResult& r, bool ent
 void plotMutualHist(QPainter& p, PLOTDATA& pd, const MutualHistResult& r);
 void plotFnnCurves(QPainter& p, PLOTDATA& pd, const FnnResult& r, bool cao);
 // Recurrence quantification: measure `measure` (index into kRqaMeasureNames) over the window
-// centres in seconds with the whole series' value, and log10 of the line-length histograms.
+// centres in seconds with the whole series' value, and the line-length histograms (log10 of
+// the count over log10 of the length).
 void plotRqaWindows(QPainter& p, PLOTDATA& pd, const RqaRunResult& r, int measure);
 void plotRqaHistograms(QPainter& p, PLOTDATA& pd, const RqaRunResult& r);
 

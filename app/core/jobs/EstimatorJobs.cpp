@@ -568,7 +568,7 @@ const EstimatorPlot kEstimatorPlots[] = {
          return statusOf("Cao's Method", "m = " + std::to_string(e.Fnn.result->caoDim), "");
      }},
     {kCmdPlotRqaHistograms, kPlotFktRqaHistograms, kCmdRqa, "Line Lengths of the Recurrences",
-     "line length l (samples)", "log\u2081\u2080 lines of length l",
+     "log\u2081\u2080 line length l (samples)", "log\u2081\u2080 lines of length l",
      [](const ESTIMATORS& e) { return delivered(e.Rqa); },
      [](const ESTIMATORS& e) {
          const RqaMeasures& m = e.Rqa.result->whole.measures;
