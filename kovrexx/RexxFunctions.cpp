@@ -989,7 +989,8 @@ constexpr RexxFunction kFunctions[] = {
      "none",
      "—",
      "\"RR DET L L_max DIV ENTR LAM TT V_max RTE MRT\": the measures of the last "
-     "quantification, blank-separated, each the shortest text that reads back to its value "
+     "quantification (defined as kovcli rqa --help states, lines cut by the matrix edge "
+     "counted), blank-separated, each the shortest text that reads back to its value "
      "(\"nan\" where no line is counted); incorrect call without a result"},
 };
 static_assert(std::size(kFunctions) == 52);
