@@ -299,7 +299,7 @@ void selectResults(SAVESTRUCT& s, int mask) {
         }
     }
     // The estimators' curves have no mask bit: a masked save leaves them out.
-    for (int* flag : {&s.MaxLyap, &s.CorrSum, &s.MutualHist, &s.Fnn}) {
+    for (int* flag : {&s.MaxLyap, &s.CorrSum, &s.MutualHist, &s.Fnn, &s.Rqa}) {
         if (*flag == 1) {
             *flag = 0;
         }

@@ -8,6 +8,8 @@
 
 #include "CoreFixture.h"
 #include "EstimatorJobs.h"
+#include "Slurp.h"
+#include "TempDir.h"
 #include "TextNumbers.h"
 
 namespace kov::test {
@@ -104,6 +106,25 @@ TEST_F(RqaJob, ParameterWindowOnTheEmbeddingThenTheMeasuresAndTheirPlots) {
     ASSERT_EQ(wb->command(kCmdPlotRqaHistograms), CommandResult::AwaitPaint);
     EXPECT_EQ(rec().PlotData.PlotFkt_ID, kPlotFktRqaHistograms);
     EXPECT_EQ(shell.statusTexts()[1], Formatted("DET = %.4f", whole->measures.DET));
+
+    // The measures per window join the Save selection and the export, one row each.
+    EXPECT_EQ(rec().Store.Saving.Rqa, 1);
+    TempDir dir{"kov-rqa-export"};
+    HEADER& h = rec().Store.Header;
+    const std::string loaded = h.FileName;
+    h.FileName = (dir / "h.ts.ascii").string();
+    rec().Store.Saving.Ts = 0;
+    rec().Store.Saving.Format = 1;
+    h.Saving = &rec().Store.Saving;
+    ASSERT_EQ(wb->saver()(h, rec(), shell), 0);
+    const std::string table = slurp(dir / "h.rqa.ascii");
+    EXPECT_NE(table.find("centre time, RR DET"), std::string::npos) << table;
+    const std::string first = "\n" + ExactNumber(windows->centre[0]) + " ";
+    EXPECT_NE(table.find(first), std::string::npos) << first << "\n" << table;
+    const auto lines = static_cast<std::size_t>(std::count(table.begin(), table.end(), '\n'));
+    EXPECT_GE(lines, windows->centre.size());
+    EXPECT_LE(lines, windows->centre.size() + 5);
+    h.FileName = loaded;
 
     // A new series discards the result and disables its plots.
     loadSeries(kRows, 1);

@@ -468,6 +468,22 @@ std::string exportFnn(KOVRECORDS& records, const FnnResult& r, const FnnParams&)
     return {};
 }
 
+// One row per window (the whole series as one window when there are none): the centre time,
+// then the measures.
+std::string exportRqa(KOVRECORDS& records, const RqaRunResult& r, const RqaRunParams&) {
+    const RqaWindowResult& w = r.windows;
+    const double wholeCentre = static_cast<double>(r.whole.N - 1) / 2.0;
+    const std::size_t rows = w.centre.empty() ? 1 : w.centre.size();
+    records.Store.Pts.RQAMatrix = exportBlock(rows, 12, [&](std::size_t i, std::size_t c) {
+        if (c == 0) {
+            return (w.centre.empty() ? wholeCentre : w.centre[i]) * r.t_sec;
+        }
+        const RqaMeasures& m = w.centre.empty() ? r.whole.measures : w.measures[i];
+        return RqaMeasureValues(m)[c - 1];
+    });
+    return {};
+}
+
 // Rows of a stored export block of `columns` columns.
 int rowsOf(const BlockPtr& block, std::size_t columns) {
     return block ? static_cast<int>(block->size() / columns) : 0;
@@ -478,6 +494,7 @@ void exportShapes(const KOVRECORDS& r, RESULTSHAPES& shapes) {
     shapes.MaxLyap_rows = rowsOf(p.MAXLYAPMatrix, 2);
     shapes.MutualHist_rows = rowsOf(p.MIHISTMatrix, 1);
     shapes.Fnn_rows = rowsOf(p.FNNMatrix, 5);
+    shapes.Rqa_rows = rowsOf(p.RQAMatrix, 12);
     const auto& corr = r.Estimators.CorrSum.result;
     shapes.CorrSum_columns = corr ? 1 + corr->dims + 2 * corr->dimMax() : 0;
     shapes.CorrSum_rows =
@@ -786,6 +803,8 @@ void RegisterEstimators(Registry& registry) {
         p.delay = e.Used_delay > 0 ? e.Used_delay : p.delay;
         p.dim = e.Used_dim_E > 0 ? e.Used_dim_E : p.dim;
     };
+    rqa.deliver = exportRqa;
+    rqa.saveFlag = &SAVESTRUCT::Rqa;
     rqa.check = CheckRqaParams;
     registerEstimator(registry, rqa);
     registry.addResultShapes(exportShapes);
