@@ -40,6 +40,11 @@ void plotDivergence(QPainter& p, PLOTDATA& pd, const MaxLyapResult& r);
 void plotLocalSlopes(QPainter& p, PLOTDATA& pd, const CorrSumResult& r, bool entropy);
 void plotMutualHist(QPainter& p, PLOTDATA& pd, const MutualHistResult& r);
 void plotFnnCurves(QPainter& p, PLOTDATA& pd, const FnnResult& r, bool cao);
+// Recurrence quantification: measure `measure` (index into kRqaMeasureNames) over the window
+// centres in seconds with the whole series' value, and the line-length histograms (log10 of
+// the count over log10 of the length).
+void plotRqaWindows(QPainter& p, PLOTDATA& pd, const RqaRunResult& r, int measure);
+void plotRqaHistograms(QPainter& p, PLOTDATA& pd, const RqaRunResult& r);
 
 // The model view of the Poincare windows: the section plane z = level (data units) through the
 // cube, the box while `box` is set.

@@ -8,6 +8,8 @@
 #include "RecurSettings.h"
 #include "Workbench.h"
 #include "recur.h"
+#include "rqa.h"
+#include "TextNumbers.h"
 
 namespace kov {
 
@@ -186,10 +188,27 @@ CompletionRule RecurWindow::completion() const {
     return done;
 }
 
+// The status texts of the picture: RR and DET of its brightest pels (index 0, a squared
+// distance below Dmax/64) along its rows, which are the diagonals of the recurrence matrix.
+CTRLTEXT pictureStatus(const KOVRECORDS& r) {
+    CTRLTEXT t;
+    t.ControlText = "Recurrence Plot";
+    if (r.Recur.Crtl != 2) {
+        t.AddText_1 = t.AddText_2 = "None";
+        return t;
+    }
+    const RqaPictureMeasures m =
+        RqaOfLagPicture(r.Recur.image, r.Recur.x_size, r.Recur.y_size, RqaParams{}.lmin);
+    t.AddText_1 = Formatted("RR = %.4f (brightest grey)", m.RR);
+    t.AddText_2 = Formatted("DET = %.4f", m.DET);
+    return t;
+}
+
 }  // namespace
 
 void RegisterRecurrence(Registry& registry) {
     RegisterJob(registry, std::make_shared<RecurWindow>());
+    registry.addStatusText(431, pictureStatus);
 }
 
 }  // namespace kov
