@@ -61,6 +61,9 @@ public:
         double distance = std::numeric_limits<double>::infinity();
     };
 
+    // Measures in `norm` from now on; the cells do not depend on the norm.
+    void setNorm(Norm norm) { m_norm = norm; }
+
     // The nearest vector to y_i among those with |i - j| > window and a distance above
     // `floor` (a negative floor skips none).
     Neighbour nearest(std::int64_t i, std::int64_t window, double floor = -1.0) const;
