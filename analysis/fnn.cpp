@@ -163,7 +163,8 @@ private:
     };
 
     void sweep(std::int64_t i) {
-        Cell* cells = m_cells.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(m_rows);
+        Cell* cells =
+            m_cells.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(m_rows);
         Ceiling ceiling;
         for (std::int64_t j = 0; j < m_v.count; ++j) {
             if (j - i > m_theiler || i - j > m_theiler) {
@@ -288,7 +289,7 @@ std::optional<FnnResult> CalcFnn(std::span<const double> ts, int N, int D, const
         // The tree's cells do not depend on the norm, so one tree serves both.
         std::optional<KdTree> tree;
         if (m <= treeLast) {
-            tree.emplace(DelayVectors{v.x, v.delay, m, v.count}, Norm::Euclidean);
+            tree.emplace(DelayVectors{v.x, v.delay, m, v.count}, Norm::Euclidean, params.threads);
         }
         const auto sumsAt = [&](Norm norm) {
             if (tree) {

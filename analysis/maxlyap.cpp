@@ -1,8 +1,8 @@
 #include "maxlyap.h"
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <numbers>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -337,9 +337,10 @@ std::optional<MaxLyapResult> CalcMaxLyapunov(std::span<const double> ts, int N, 
         return r;
     }
     const double floor = kRoundingShare * range;
-    const KdTree tree(v, Norm::Euclidean);
+    const KdTree tree(v, Norm::Euclidean, params.threads);
     const auto stepCount = static_cast<std::size_t>(steps) + 1;
-    const unsigned workers = WorkerCount(params.threads, (v.count + kMaxLyapBlock - 1) / kMaxLyapBlock);
+    const unsigned workers =
+        WorkerCount(params.threads, (v.count + kMaxLyapBlock - 1) / kMaxLyapBlock);
     std::vector<Divergence> divergence(workers, Divergence(v, steps, floor));
     std::vector<std::vector<std::int64_t>> hoods(workers);
     StepSums total(stepCount);

@@ -90,8 +90,7 @@ std::pair<double, double> shuffledInformation(std::span<const int> idx, int bins
 
 // The noise floor of the curve, the first minimum that clears it, the decay delay and the
 // warning, from the column's bin indexes.
-void chooseDelay(MutualHistResult& r, std::span<const int> binIndexes, int bins,
-                 unsigned threads) {
+void chooseDelay(MutualHistResult& r, std::span<const int> binIndexes, int bins, unsigned threads) {
     std::tie(r.floor, r.floorSpread) = shuffledInformation(binIndexes, bins, threads);
     const double limit = r.floorLimit();
     const std::vector<double>& info = r.information;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+
+#include "work_share.h"
 
 namespace kov {
 
@@ -9,14 +12,20 @@ namespace {
 
 constexpr std::int32_t kLeafSize = 8;
 
-// The cells of a tree over `size` vectors, so that they are allocated once.
-std::size_t cellCount(std::int64_t size) {
-    if (size <= kLeafSize) {
-        return 1;
-    }
-    const std::int64_t half = size / 2;
-    return 1 + cellCount(half) + (size - half == half ? cellCount(half) : cellCount(size - half));
+// The cells of trees over s and s + 1 vectors: halving either gives only s / 2 and s / 2 + 1
+// vectors, so the count follows from those of s / 2 and s / 2 + 1.
+std::pair<std::size_t, std::size_t> cellCounts(std::int64_t s) {
+    const std::int64_t h = s / 2;
+    const std::pair<std::size_t, std::size_t> halves =
+        s + 1 > kLeafSize ? cellCounts(h) : std::pair<std::size_t, std::size_t>{1, 1};
+    const auto of = [&](std::int64_t t) -> std::size_t {
+        const auto half = [&](std::int64_t u) { return u == h ? halves.first : halves.second; };
+        return t <= kLeafSize ? 1 : 1 + half(t / 2) + half(t - t / 2);
+    };
+    return {of(s), of(s + 1)};
 }
+
+std::size_t cellCount(std::int64_t size) { return cellCounts(size).first; }
 
 }  // namespace
 
@@ -76,23 +85,55 @@ double ColumnVariance(std::span<const double> x) {
     return variance / static_cast<double>(x.size());
 }
 
-KdTree::KdTree(const DelayVectors& vectors, Norm norm)
+KdTree::KdTree(const DelayVectors& vectors, Norm norm, unsigned threads)
     : m_vectors(vectors), m_norm(norm), m_order(static_cast<std::size_t>(vectors.count)) {
     for (std::int64_t i = 0; i < vectors.count; ++i) {
         m_order[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(i);
     }
-    if (vectors.count > 0) {
-        m_nodes.reserve(cellCount(vectors.count));
-        build(0, static_cast<std::int32_t>(vectors.count));
+    if (vectors.count == 0) {
+        return;
+    }
+    // Every cell's place follows from its range, so the subtrees can be built apart: the top
+    // cells level by level on the workers, then the subtrees below them, one per worker at a
+    // time. The tree is the same for any number of workers.
+    m_nodes.resize(cellCount(vectors.count));
+    std::vector<Pending> level{{0, 0, static_cast<std::int32_t>(vectors.count)}};
+    const unsigned workers = WorkerCount(threads, vectors.count / 4096 + 1);
+    while (workers > 1 && !level.empty() && level.size() < 8 * std::size_t{workers}) {
+        std::vector<std::array<Pending, 2>> children(level.size());
+        ForEachItem(
+            workers, static_cast<std::int64_t>(level.size()), {}, [&](unsigned, std::int64_t c) {
+                children[static_cast<std::size_t>(c)] = split(level[static_cast<std::size_t>(c)]);
+            });
+        level.clear();
+        for (const auto& pair : children) {
+            for (const Pending& child : pair) {
+                if (child.last - child.first > 0) {
+                    level.push_back(child);
+                }
+            }
+        }
+    }
+    ForEachItem(workers, static_cast<std::int64_t>(level.size()), {},
+                [&](unsigned, std::int64_t c) { build(level[static_cast<std::size_t>(c)]); });
+}
+
+void KdTree::build(const Pending& cell) {
+    for (const Pending& child : split(cell)) {
+        if (child.last - child.first > 0) {
+            build(child);
+        }
     }
 }
 
-// Splits the widest axis of the range at its median.
-std::int32_t KdTree::build(std::int32_t first, std::int32_t last) {
-    const auto self = static_cast<std::int32_t>(m_nodes.size());
-    m_nodes.push_back(Node{0.0, first, last, -1, 0});
+// Splits the widest axis of the cell's range at its median; returns its children (empty
+// ranges for a leaf).
+std::array<KdTree::Pending, 2> KdTree::split(const Pending& cell) {
+    const auto [self, first, last] = cell;
+    Node& node = m_nodes[static_cast<std::size_t>(self)];
+    node = Node{0.0, first, last, -1, 0};
     if (last - first <= kLeafSize) {
-        return self;
+        return {};
     }
     int axis = 0;
     double widest = -1.0;
@@ -110,18 +151,13 @@ std::int32_t KdTree::build(std::int32_t first, std::int32_t last) {
         }
     }
     const std::int32_t mid = first + (last - first) / 2;
-    std::nth_element(m_order.begin() + first, m_order.begin() + mid, m_order.begin() + last,
-                     [&](std::int32_t a, std::int32_t b) {
-                         return coordinate(a, axis) < coordinate(b, axis);
-                     });
-    const double split = coordinate(m_order[static_cast<std::size_t>(mid)], axis);
-    build(first, mid);
-    const std::int32_t high = build(mid, last);
-    Node& node = m_nodes[static_cast<std::size_t>(self)];
+    std::nth_element(
+        m_order.begin() + first, m_order.begin() + mid, m_order.begin() + last,
+        [&](std::int32_t a, std::int32_t b) { return coordinate(a, axis) < coordinate(b, axis); });
     node.axis = axis;
-    node.split = split;
-    node.high = high;
-    return self;
+    node.split = coordinate(m_order[static_cast<std::size_t>(mid)], axis);
+    node.high = self + 1 + static_cast<std::int32_t>(cellCount(mid - first));
+    return {Pending{self + 1, first, mid}, Pending{node.high, mid, last}};
 }
 
 double KdTree::scaledDistance(std::int64_t i, std::int64_t j) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -54,7 +55,8 @@ inline constexpr double kRoundingShare = 1e-10;
 // low-dimensional set.
 class KdTree {
 public:
-    KdTree(const DelayVectors& vectors, Norm norm);
+    // The cells are split on `threads` workers (0 = every core); the tree does not depend on them.
+    KdTree(const DelayVectors& vectors, Norm norm, unsigned threads = 1);
 
     struct Neighbour {
         std::int64_t index = -1;  // -1 when no vector qualifies
@@ -83,7 +85,14 @@ private:
         std::int32_t axis = 0;
     };
 
-    std::int32_t build(std::int32_t first, std::int32_t last);
+    // A cell still to be split: its place in m_nodes and its range of m_order.
+    struct Pending {
+        std::int32_t self = 0;
+        std::int32_t first = 0;
+        std::int32_t last = 0;
+    };
+    void build(const Pending& cell);
+    std::array<Pending, 2> split(const Pending& cell);
     double coordinate(std::int64_t i, int d) const { return m_vectors.at(i, d); }
     // Distance of y_i and y_j in the tree's comparison scale (squared for the Euclidean norm).
     double scaledDistance(std::int64_t i, std::int64_t j) const;

@@ -1,7 +1,6 @@
 // Speed of the reference estimators: the neighbour searches must stay near-linear in the
 // series length, and the correlation sums must keep the pair counting's rate.
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 
 #include <map>
