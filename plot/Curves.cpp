@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CurveFigure.h"
+#include "FigureRules.h"
 #include "PlotFrame.h"
 #include "PlotStyle.h"
 #include "Traces.h"
@@ -251,10 +252,27 @@ void plotcurve(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
         return;
     }
     PlotFrame f(p, pd);
+    const AxisMeaning axes = CurveAxes(pd);
+    f.setAxisTexts(axes.x, axes.y);
     const int col = std::clamp<int>(pd.plot_id, 0, s.cols - 1);
     const int rows = std::max(1, s.rows / zoomFactor(pd));
-    const std::vector<Curve> curves{{column(m, s, col, 0, rows), CurveStyle(pd, f, 0), {}}};
-    if (!DrawFigure(p, pd, f, curves, false)) {
+    Curve curve{column(m, s, col, 0, rows), CurveStyle(pd, f, 0), {}};
+    curve.view.x0 = axes.x0;
+    curve.view.dx = axes.dx;
+    std::vector<double> logs;
+    if (axes.logY) {
+        // Logarithmic y: log10 of the values; values <= 0 have no place on the axis.
+        logs.resize(static_cast<std::size_t>(rows));
+        for (int i = 0; i < rows; ++i) {
+            const double v = curve.view.y(i);
+            logs[static_cast<std::size_t>(i)] =
+                v > 0 ? std::log10(v) : std::numeric_limits<double>::quiet_NaN();
+        }
+        curve.view.data = logs.data();
+        curve.view.stride = 1;
+        f.setLogY(true);
+    }
+    if (!DrawFigure(p, pd, f, {curve}, false)) {
         return;
     }
     if (pd.PlotFkt_ID == 1) {
@@ -365,6 +383,8 @@ void plotEntropy(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
         return;
     }
     PlotFrame f(p, pd);
+    const AxisMeaning axes = CurveAxes(pd, true);
+    f.setAxisTexts(axes.x, axes.y);
     Curve k{column(m, s, 1, 0, s.rows), CurveStyle(pd, f, 0), "K"};
     k.view.x0 = 1.0;
     const ColumnView err = column(m, s, 2, 0, s.rows);
@@ -416,6 +436,8 @@ void plotLyapunov(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
         return;
     }
     PlotFrame f(p, pd);
+    const AxisMeaning axes = CurveAxes(pd);
+    f.setAxisTexts(axes.x, axes.y);
     std::vector<Curve> curves =
         columnsAsCurves(pd, f, m, s, 0, s.cols - 1, s.rows, QString::fromUtf8("\u03bb"), 1);
     if (!DrawFigure(p, pd, f, curves, true)) {
@@ -461,6 +483,8 @@ void plotCorInt(QPainter& p, PLOTDATA& pd, const CORDIMSTRUCT& cd, std::span<con
         tay = values(taylor);
     }
     PlotFrame f(p, pd);
+    const AxisMeaning axes = CurveAxes(pd, true);
+    f.setAxisTexts(axes.x, axes.y);
     std::vector<Curve> curves;
     auto addCurves = [&](const std::vector<double>& v, bool dashed) {
         for (int k = 1; k < w; ++k) {
@@ -521,7 +545,14 @@ void plotSqAcf(QPainter& p, PLOTDATA& pd, const SQACF& sq, std::span<const doubl
     }
     const int rows = std::min(s.rows, s.rows / 9 + 1);
     PlotFrame f(p, pd);
-    DrawFigure(p, pd, f, columnsAsCurves(pd, f, m, s, 0, kSqAcfColumns - 2, rows, "d = ", 2), true);
+    const AxisMeaning axes = CurveAxes(pd);
+    f.setAxisTexts(axes.x, axes.y);
+    std::vector<Curve> curves =
+        columnsAsCurves(pd, f, m, s, 0, kSqAcfColumns - 2, rows, "d = ", 2);
+    for (Curve& c : curves) {
+        c.view.dx = axes.dx;
+    }
+    DrawFigure(p, pd, f, curves, true);
 }
 
 }  // namespace kov

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "FigureRules.h"
+
 namespace kov {
 
 QRectF DrawingArea(const PLOTDATA& pd) {
@@ -53,13 +55,41 @@ QString TickLabel(double value, double step) {
     return QString::number(value, 'f', decimals);
 }
 
+QStringList AxisTickLabels(const std::vector<double>& values, double step, bool log) {
+    if (!log) {
+        return TickLabels(values, step);
+    }
+    QStringList out;
+    if (step >= 1.0 - 1e-9) {
+        for (double v : values) {
+            out << DecadeLabel(static_cast<int>(std::lround(v)));
+        }
+        return out;
+    }
+    for (double v : values) {
+        out << QString::number(std::pow(10.0, v), 'g', 3);
+    }
+    return out;
+}
+
+void ExpandToTicks(double& lo, double& hi, double step) {
+    if (!(step > 0) || !std::isfinite(lo) || !std::isfinite(hi)) {
+        return;
+    }
+    const double eps = step * 1e-6;
+    lo = std::floor((lo + eps) / step) * step;
+    hi = std::ceil((hi - eps) / step) * step;
+}
+
 PlotFrame::PlotFrame(QPainter& p, const PLOTDATA& pd, bool withTitle)
     : m_p(p), m_pd(pd), m_area(DrawingArea(pd)), m_withTitle(withTitle) {
     const double side = std::min(m_area.width(), m_area.height());
-    const double size = std::clamp(side * 0.03, 7.0, 15.0);
+    const double unitsPerPt = pd.UnitsPerPt > 0 ? pd.UnitsPerPt : 96.0 / 72.0;
+    const double size =
+        pd.TextPt > 0 ? pd.TextPt * unitsPerPt : std::clamp(side * 0.03, 7.0, 15.0);
     m_font = QFont("Liberation Sans");
     m_font.setPixelSize(1);
-    m_font.setPixelSize(static_cast<int>(std::lround(size)));
+    m_font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
     m_titleFont = m_font;
     m_titleFont.setPixelSize(static_cast<int>(std::lround(size * 1.2)));
     m_titleFont.setBold(true);
@@ -85,6 +115,20 @@ void PlotFrame::setRanges(double xlo, double xhi, double ylo, double yhi, bool p
     m_ylo = ylo - margin;
     m_yhi = yhi + margin;
     layout();
+    if (pad) {
+        // Curves end on ticks: y always, x when that adds little blank.
+        const double span = m_xhi - m_xlo;
+        double x0 = m_xlo, x1 = m_xhi;
+        ExpandToTicks(x0, x1, m_xstep);
+        if (x1 - x0 <= span * 1.05) {
+            m_xlo = x0;
+            m_xhi = x1;
+        }
+        ExpandToTicks(m_ylo, m_yhi, m_ystep);
+        m_fixedSteps = true;
+        layout();
+        m_fixedSteps = false;
+    }
 }
 
 void PlotFrame::layout() {
@@ -92,10 +136,16 @@ void PlotFrame::layout() {
     const QFontMetricsF tm(m_titleFont);
     const double gap = fm.height() * 0.4;
     const double tick = fm.height() * 0.35;
-    m_ystep = NiceStep(m_yhi - m_ylo, std::clamp(m_area.height() / (fm.height() * 3.2), 2.0, 10.0));
+    if (!m_fixedSteps) {
+        m_ystep =
+            NiceStep(m_yhi - m_ylo, std::clamp(m_area.height() / (fm.height() * 3.2), 2.0, 10.0));
+        if (m_logY && m_yhi - m_ylo >= 2.0) {
+            m_ystep = std::max(1.0, std::round(m_ystep));
+        }
+    }
     double labelWidth = 0;
-    for (double v : TickValues(m_ylo, m_yhi, m_ystep)) {
-        labelWidth = std::max(labelWidth, fm.horizontalAdvance(TickLabel(v, m_ystep)));
+    for (const QString& s : AxisTickLabels(TickValues(m_ylo, m_yhi, m_ystep), m_ystep, m_logY)) {
+        labelWidth = std::max(labelWidth, fm.horizontalAdvance(s));
     }
     const double left = gap + fm.height() + gap + labelWidth + tick + gap * 0.5;
     const double bottom = tick + gap * 0.5 + fm.height() + gap + fm.height() + gap;
@@ -104,11 +154,19 @@ void PlotFrame::layout() {
     m_plot = QRectF(m_area.left() + left, m_area.top() + top, m_area.width() - left - right,
                     m_area.height() - top - bottom);
     m_usable = m_plot.width() >= 20 && m_plot.height() >= 20;
-    const double sampleWidth = fm.horizontalAdvance(TickLabel(m_xhi, 1.0)) * 2.2 + gap;
-    m_xstep =
-        NiceStep(m_xhi - m_xlo, std::clamp(m_plot.width() / std::max(sampleWidth, 1.0), 2.0, 10.0));
-    if (m_integerX) {
-        m_xstep = std::max(1.0, m_xstep);
+    if (!m_fixedSteps) {
+        // The widest label of a first guess sets how many labels fit.
+        double sampleWidth = 0;
+        const double guess = NiceStep(m_xhi - m_xlo, 6.0);
+        for (const QString& s : TickLabels(TickValues(m_xlo, m_xhi, guess), guess)) {
+            sampleWidth = std::max(sampleWidth, fm.horizontalAdvance(s));
+        }
+        sampleWidth = sampleWidth * 1.8 + gap;
+        m_xstep = NiceStep(m_xhi - m_xlo,
+                           std::clamp(m_plot.width() / std::max(sampleWidth, 1.0), 2.0, 10.0));
+        if (m_integerX) {
+            m_xstep = std::max(1.0, m_xstep);
+        }
     }
     m_sx = m_plot.width() / (m_xhi - m_xlo);
     m_sy = m_plot.height() / (m_yhi - m_ylo);
@@ -141,24 +199,30 @@ void PlotFrame::drawDecoration() {
     p.setBrush(Qt::NoBrush);
     p.drawRect(m_plot);
     p.setFont(m_font);
-    for (double v : TickValues(m_xlo, m_xhi, m_xstep)) {
-        const double x = X(v);
+    const std::vector<double> xticks = TickValues(m_xlo, m_xhi, m_xstep);
+    const QStringList xlabels = TickLabels(xticks, m_xstep);
+    for (std::size_t i = 0; i < xticks.size(); ++i) {
+        const double x = X(xticks[i]);
         p.drawLine(QPointF(x, m_plot.bottom()), QPointF(x, m_plot.bottom() + tick));
-        const QString s = TickLabel(v, m_xstep);
+        const QString& s = xlabels[static_cast<qsizetype>(i)];
         const double w = fm.horizontalAdvance(s);
         p.drawText(QPointF(x - w / 2, m_plot.bottom() + tick + gap * 0.5 + fm.ascent()), s);
     }
-    for (double v : TickValues(m_ylo, m_yhi, m_ystep)) {
-        const double y = Y(v);
+    const std::vector<double> yticks = TickValues(m_ylo, m_yhi, m_ystep);
+    const QStringList ylabels = AxisTickLabels(yticks, m_ystep, m_logY);
+    for (std::size_t i = 0; i < yticks.size(); ++i) {
+        const double y = Y(yticks[i]);
         p.drawLine(QPointF(m_plot.left() - tick, y), QPointF(m_plot.left(), y));
-        const QString s = TickLabel(v, m_ystep);
+        const QString& s = ylabels[static_cast<qsizetype>(i)];
         const double w = fm.horizontalAdvance(s);
         p.drawText(QPointF(m_plot.left() - tick - gap * 0.5 - w,
                            y + fm.ascent() * 0.5 - fm.descent() * 0.3),
                    s);
     }
-    const QString xLabel = QString::fromStdString(m_pd.PlotxLabel);
-    const QString yLabel = QString::fromStdString(m_pd.PlotyLabel);
+    const QString xLabel =
+        m_xText.isEmpty() ? QString::fromStdString(m_pd.PlotxLabel) : m_xText;
+    const QString yLabel =
+        m_yText.isEmpty() ? QString::fromStdString(m_pd.PlotyLabel) : m_yText;
     if (!xLabel.isEmpty()) {
         const double w = fm.horizontalAdvance(xLabel);
         p.drawText(QPointF(m_plot.center().x() - w / 2, m_area.bottom() - gap - fm.descent()),

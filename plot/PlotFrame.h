@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "kov.h"
@@ -27,6 +28,11 @@ double NiceStep(double span, double target);
 std::vector<double> TickValues(double lo, double hi, double step);
 // A tick label: the value rounded to the step's decimals.
 QString TickLabel(double value, double step);
+// The labels of an axis' ticks: one precision for all (see TickLabels), decades 10^k on a
+// logarithmic axis of whole-decade steps, else the values 10^v.
+QStringList AxisTickLabels(const std::vector<double>& values, double step, bool log);
+// Expands [lo, hi] outwards to multiples of step, so the end ticks lie on the ends.
+void ExpandToTicks(double& lo, double& hi, double step);
 
 struct LegendEntry {
     QString text;
@@ -44,6 +50,13 @@ public:
     void setRanges(double xlo, double xhi, double ylo, double yhi, bool pad = true);
     // Ticks of the x axis at whole numbers only (an axis of dimensions); before setRanges.
     void setIntegerX(bool integer) { m_integerX = integer; }
+    // The y values are log10 of the data: decade ticks; before setRanges.
+    void setLogY(bool log) { m_logY = log; }
+    // Axis texts in place of PLOTDATA's labels (an empty text keeps the label).
+    void setAxisTexts(const QString& x, const QString& y) {
+        m_xText = x;
+        m_yText = y;
+    }
     // False when the area is too small for a plot (then only the background is drawn).
     bool usable() const { return m_usable; }
     const QRectF& area() const { return m_area; }
@@ -83,6 +96,9 @@ private:
     bool m_withTitle;
     bool m_usable = false;
     bool m_integerX = false;
+    bool m_logY = false;
+    bool m_fixedSteps = false;
+    QString m_xText, m_yText;
     double m_unit = 1.0;
     double m_xlo = 0, m_xhi = 1, m_ylo = 0, m_yhi = 1;
     double m_xstep = 1, m_ystep = 1;
