@@ -383,8 +383,6 @@ void plotEntropy(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
         return;
     }
     PlotFrame f(p, pd);
-    const AxisMeaning axes = CurveAxes(pd, true);
-    f.setAxisTexts(axes.x, axes.y);
     Curve k{column(m, s, 1, 0, s.rows), CurveStyle(pd, f, 0), "K"};
     k.view.x0 = 1.0;
     const ColumnView err = column(m, s, 2, 0, s.rows);

@@ -47,9 +47,6 @@ AxisMeaning CurveAxes(const PLOTDATA& pd, bool phase) {
     const std::string& y = pd.PlotyLabel;
     if (phase) {
         switch (pd.PlotFkt_ID) {
-            case 8:
-                a.x = meaningful(x, "Embedding dimension m");
-                break;
             case 13:
             case 14:
                 a.x = meaningful(x, QString::fromUtf8("log\u2081\u2080 \u03b5"),
@@ -104,7 +101,7 @@ QStringList TickLabels(const std::vector<double>& values, double step) {
     }
     const double safeStep = step > 0 && std::isfinite(step) ? step : 1.0;
     const int stepExp = static_cast<int>(std::floor(std::log10(safeStep) + 1e-9));
-    if (largest >= 1e5 || (largest > 0 && largest < 1e-3) || stepExp < -4) {
+    if (largest >= 1e6 || (largest > 0 && largest < 1e-3) || stepExp < -6) {
         // One exponent notation: the mantissa digits the step needs at the largest value's
         // exponent, the same for every label.
         const int topExp = largest > 0 ? static_cast<int>(std::floor(std::log10(largest))) : 0;

@@ -116,14 +116,7 @@ void PlotFrame::setRanges(double xlo, double xhi, double ylo, double yhi, bool p
     m_yhi = yhi + margin;
     layout();
     if (pad) {
-        // Curves end on ticks: y always, x when that adds little blank.
-        const double span = m_xhi - m_xlo;
-        double x0 = m_xlo, x1 = m_xhi;
-        ExpandToTicks(x0, x1, m_xstep);
-        if (x1 - x0 <= span * 1.05) {
-            m_xlo = x0;
-            m_xhi = x1;
-        }
+        // The y range of curves ends on ticks; x keeps the data's ends.
         ExpandToTicks(m_ylo, m_yhi, m_ystep);
         m_fixedSteps = true;
         layout();
@@ -150,9 +143,18 @@ void PlotFrame::layout() {
     const double left = gap + fm.height() + gap + labelWidth + tick + gap * 0.5;
     const double bottom = tick + gap * 0.5 + fm.height() + gap + fm.height() + gap;
     const double top = m_withTitle ? tm.height() + 2 * gap : 2 * gap;
-    const double right = std::max(3 * gap, fm.horizontalAdvance("00000") * 0.6);
+    double right = std::max(3 * gap, fm.horizontalAdvance("00000") * 0.6);
+    if (m_colourBar) {
+        // Bar, its ticks and labels, and its rotated title.
+        right = 2 * gap + fm.height() + tick + gap * 0.5 + fm.horizontalAdvance("-0.000e-00") +
+                gap + fm.height() + gap;
+    }
     m_plot = QRectF(m_area.left() + left, m_area.top() + top, m_area.width() - left - right,
                     m_area.height() - top - bottom);
+    if (m_square && m_plot.width() > 0 && m_plot.height() > 0) {
+        const double side = std::min(m_plot.width(), m_plot.height());
+        m_plot = QRectF(m_plot.left() + (m_plot.width() - side) / 2, m_plot.top(), side, side);
+    }
     m_usable = m_plot.width() >= 20 && m_plot.height() >= 20;
     if (!m_fixedSteps) {
         // The widest label of a first guess sets how many labels fit.
@@ -170,6 +172,12 @@ void PlotFrame::layout() {
     }
     m_sx = m_plot.width() / (m_xhi - m_xlo);
     m_sy = m_plot.height() / (m_yhi - m_ylo);
+}
+
+QRectF PlotFrame::colourBarRect() const {
+    const QFontMetricsF fm(m_font);
+    const double gap = fm.height() * 0.4;
+    return QRectF(m_plot.right() + 2 * gap, m_plot.top(), fm.height(), m_plot.height());
 }
 
 void PlotFrame::drawDecoration() {

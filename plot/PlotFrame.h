@@ -52,6 +52,11 @@ public:
     void setIntegerX(bool integer) { m_integerX = integer; }
     // The y values are log10 of the data: decade ticks; before setRanges.
     void setLogY(bool log) { m_logY = log; }
+    // Room right of the plot for a colour bar; a square plot rectangle; before setRanges.
+    void setColourBar(bool bar) { m_colourBar = bar; }
+    void setSquare(bool square) { m_square = square; }
+    // The colour bar's rectangle (right of the plot, its height).
+    QRectF colourBarRect() const;
     // Axis texts in place of PLOTDATA's labels (an empty text keeps the label).
     void setAxisTexts(const QString& x, const QString& y) {
         m_xText = x;
@@ -98,6 +103,8 @@ private:
     bool m_integerX = false;
     bool m_logY = false;
     bool m_fixedSteps = false;
+    bool m_colourBar = false;
+    bool m_square = false;
     QString m_xText, m_yText;
     double m_unit = 1.0;
     double m_xlo = 0, m_xhi = 1, m_ylo = 0, m_yhi = 1;

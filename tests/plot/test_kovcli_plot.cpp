@@ -77,10 +77,10 @@ TEST(KovcliPlot, NumbersKeepTheDecimalPointInADecimalCommaLocale) {
         GTEST_SKIP() << "no locale sources to make de_DE.UTF-8 from";
     }
     WriteSineSeries(dir / "s.nld", 1024, 1);
-    ASSERT_EQ(RunKovcliIn(dir.path(), "plot --load s.nld 307 431 -o c.svg").status, 0);
+    ASSERT_EQ(RunKovcliIn(dir.path(), "plot --load s.nld 301 414 -o c.svg").status, 0);
     setenv("LOCPATH", dir.path().c_str(), 1);
     setenv("LC_ALL", "de_DE.UTF-8", 1);
-    const int status = RunKovcliIn(dir.path(), "plot --load s.nld 307 431 -o de.svg").status;
+    const int status = RunKovcliIn(dir.path(), "plot --load s.nld 301 414 -o de.svg").status;
     unsetenv("LC_ALL");
     unsetenv("LOCPATH");
     ASSERT_EQ(status, 0);
