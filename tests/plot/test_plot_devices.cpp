@@ -175,8 +175,7 @@ TEST_F(PlotDevices, RecurrencePictureHasAxesOfTimeAndLagAndAColourBarBesideIt) {
     EXPECT_TRUE(dev.hasText("Distance"));
     EXPECT_TRUE(dev.hasText("Recurrence Plot"));
     // One precision on the colour bar, both ends included.
-    EXPECT_TRUE(dev.hasText("0.0") && dev.hasText("2.4")));
-    for (const Primitive& p : dev.log()) if (p.kind == Primitive::Text) std::fprintf(stderr, "[%s]", qPrintable(p.text));
+    EXPECT_TRUE(dev.hasText("0.0") && dev.hasText("2.4"));
     std::vector<QRectF> images;
     for (const Primitive& p : dev.log()) {
         if (p.kind == Primitive::Image) images.push_back(p.bounds);
