@@ -247,8 +247,8 @@ FigureLayout ApplyFigureSize(PLOTDATA& pd, const FigureSize& size) {
     pd.TextPt = std::clamp(size.fontPt, 3.0, 72.0);
     l.units = QSizeF(pd.cxClient, pd.cyClient - kStatusStrip);
     l.scale = dpi / 72.0;
-    l.pixels = QSize(static_cast<int>(std::ceil(l.units.width() * l.scale - 1e-9)),
-                     static_cast<int>(std::ceil(l.units.height() * l.scale - 1e-9)));
+    l.pixels = QSize(static_cast<int>(std::lround(wPt * l.scale)),
+                     static_cast<int>(std::lround(hPt * l.scale)));
     return l;
 }
 

@@ -174,7 +174,7 @@ TEST_F(PlotDevices, RecurrencePictureHasAxesOfTimeAndLagAndAColourBarBesideIt) {
     EXPECT_TRUE(dev.hasText("Lag j [samples]"));
     EXPECT_TRUE(dev.hasText("Distance"));
     EXPECT_TRUE(dev.hasText("Recurrence Plot"));
-    // One precision on the colour bar, both ends included.
+    // One precision on the colour bar.
     EXPECT_TRUE(dev.hasText("0.0") && dev.hasText("2.4"));
     std::vector<QRectF> images;
     for (const Primitive& p : dev.log()) {
