@@ -1,6 +1,9 @@
 // kovcli plot [--load FILE] [--ini FILE] ID ... -o FILE.png|.svg|.pdf [--size WxH] [--ratio R]
+//             [--width-mm W [--height-mm H] [--dpi D] [--font-pt P]]
 // Runs the ids as `kovcli commands` does, then paints the current plot into the file: PNG of
-// W x H logical pixels at ratio R, SVG with that view box, PDF as one printed page.
+// W x H logical pixels at ratio R, SVG with that view box, PDF as one printed page; with
+// --width-mm a figure of W x H mm (H = 3/4 W unless given), text of P points (8), a PNG of
+// D dots per inch (300).
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageSize>
@@ -21,6 +24,7 @@
 
 #include "Arguments.h"
 #include "CommandsRun.h"
+#include "FigureRules.h"
 #include "PlotFrame.h"
 #include "PoincareViews.h"
 #include "VerbOptions.h"
@@ -31,13 +35,15 @@ namespace kovcli {
 namespace {
 
 constexpr const char* kUsage =
-    "kovcli plot [--load FILE] [--ini FILE] ID ... -o FILE.png|.svg|.pdf [--size WxH] [--ratio R]";
+    "kovcli plot [--load FILE] [--ini FILE] ID ... -o FILE.png|.svg|.pdf [--size WxH] [--ratio R]"
+    " [--width-mm W [--height-mm H] [--dpi D] [--font-pt P]]";
 
 struct PlotOptions {
     std::string output;
     int width = 800;
     int height = 600;
     double ratio = 1.0;
+    kov::FigureSize figure;  // widthMm > 0: a figure of a size in mm
     std::vector<char*> rest;  // the arguments of `commands`
 };
 
@@ -53,6 +59,17 @@ bool parseSize(std::string_view s, int& w, int& h) {
     }
     w = *a;
     h = *b;
+    return true;
+}
+
+// A number from lo to hi.
+bool parseNumber(const char* text, double lo, double hi, double& value) {
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (!end || end == text || *end != '\0' || !(v >= lo && v <= hi)) {
+        return false;
+    }
+    value = v;
     return true;
 }
 
@@ -75,9 +92,32 @@ std::optional<PlotOptions> parse(std::span<char* const> args, const char** error
                 *error = "--ratio takes a number from 0.25 to 8";
                 return std::nullopt;
             }
+        } else if ((a == "--width-mm" || a == "--height-mm") && hasValue) {
+            double& mm = a == "--width-mm" ? o.figure.widthMm : o.figure.heightMm;
+            if (!parseNumber(args[++i], 10, 1000, mm)) {
+                *error = "--width-mm and --height-mm take a size from 10 to 1000 mm";
+                return std::nullopt;
+            }
+        } else if (a == "--dpi" && hasValue) {
+            if (!parseNumber(args[++i], 10, 2400, o.figure.dpi)) {
+                *error = "--dpi takes a number from 10 to 2400";
+                return std::nullopt;
+            }
+        } else if (a == "--font-pt" && hasValue) {
+            if (!parseNumber(args[++i], 3, 72, o.figure.fontPt)) {
+                *error = "--font-pt takes a number from 3 to 72";
+                return std::nullopt;
+            }
         } else {
             o.rest.push_back(args[i]);
         }
+    }
+    if (o.figure.heightMm > 0 && o.figure.widthMm <= 0) {
+        *error = "--height-mm needs --width-mm";
+        return std::nullopt;
+    }
+    if (o.figure.widthMm > 0 && o.figure.heightMm <= 0) {
+        o.figure.heightMm = o.figure.widthMm * 0.75;
     }
     const auto ends = [&](const char* suffix) {
         return std::string_view(o.output).ends_with(suffix);
@@ -101,6 +141,90 @@ void paintClient(QPainter& p, kov::Workbench& wb, int flag) {
     kov::PaintWindow(p, flag, r.PlotData, r);
 }
 
+// The headless shell keeps no 3-D frame: prepare it as the window's library does.
+void prepare3D(kov::Workbench& wb) {
+    kov::KOVRECORDS& r = wb.records();
+    kov::PLOTDATA& pd = r.PlotData;
+    if (r.PaintFlag != 3) {
+        return;
+    }
+    const bool embedded = pd.Witch == 5 || pd.Witch == 6;
+    const kov::BlockPtr& m = embedded ? r.Store.Pts.RECMatrix : r.Store.Pts.TSMatrix;
+    if (embedded) {
+        wb.refreshEmbeddedHeader();
+        pd.Header = &r.EmbHeader;
+    }
+    kov::GetPointMemory(pd);
+    if (m) {
+        kov::Init3DPlot(m->data(), pd);
+    }
+    pd.Header = &r.Store.Header;
+}
+
+// A figure of a size in mm: the plot in units of a point, its text in points.
+bool paintFigure(kov::Workbench& wb, const PlotOptions& o) {
+    kov::KOVRECORDS& r = wb.records();
+    kov::PLOTDATA& pd = r.PlotData;
+    const kov::PLOTDATA saved = pd;
+    kov::PLOTDATA sized = pd;
+    const kov::FigureLayout l = kov::ApplyFigureSize(sized, o.figure);
+    wb.clientSized(sized.cxClient, sized.cyClient);
+    pd.TextPt = sized.TextPt;
+    pd.UnitsPerPt = sized.UnitsPerPt;
+    pd.Pagexoffset = sized.Pagexoffset;
+    pd.Pageyoffset = sized.Pageyoffset;
+    prepare3D(wb);
+    const QString file = QString::fromStdString(o.output);
+    const std::string_view out = o.output;
+    bool written = false;
+    auto paint = [&](QPainter& p, double scale) {
+        p.scale(scale, scale);
+        p.fillRect(QRectF(QPointF(0, 0), l.units), Qt::white);
+        paintClient(p, wb, r.PaintFlag);
+    };
+    if (out.ends_with(".pdf")) {
+        QPdfWriter writer(file);
+        writer.setPageSize(
+            QPageSize(QSizeF(o.figure.widthMm, o.figure.heightMm), QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(1200);
+        QPainter p(&writer);
+        pd.Output = 1;
+        paint(p, writer.resolution() / 72.0);
+        written = p.end();
+    } else if (out.ends_with(".png")) {
+        QImage img(l.pixels, QImage::Format_ARGB32_Premultiplied);
+        const int dotsPerMetre = static_cast<int>(std::lround(o.figure.dpi / 0.0254));
+        img.setDotsPerMeterX(dotsPerMetre);
+        img.setDotsPerMeterY(dotsPerMetre);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        paint(p, l.scale);
+        p.end();
+        written = img.save(file, "PNG");
+    } else {
+#ifdef KOV_HAVE_QT_SVG
+        QSvgGenerator svg;
+        svg.setFileName(file);
+        svg.setResolution(72);  // one unit a point: the width and height come out in mm
+        svg.setSize(l.units.toSize());
+        svg.setViewBox(QRectF(QPointF(0, 0), l.units));
+        svg.setTitle(QString::fromStdString(pd.PlotTitle));
+        QPainter p(&svg);
+        paint(p, 1.0);
+        written = p.end();
+#else
+        std::fprintf(stderr, "kovcli plot: built without Qt SVG: no SVG output\n");
+#endif
+    }
+    pd.TextPt = saved.TextPt;
+    pd.UnitsPerPt = saved.UnitsPerPt;
+    pd.Output = saved.Output;
+    pd.Pagexoffset = saved.Pagexoffset;
+    pd.Pageyoffset = saved.Pageyoffset;
+    return written;
+}
+
 int paintTo(kov::Workbench& wb, const PlotOptions& o) {
     kov::KOVRECORDS& r = wb.records();
     if (r.PaintFlag == 0) {
@@ -111,7 +235,9 @@ int paintTo(kov::Workbench& wb, const PlotOptions& o) {
     kov::PLOTDATA& pd = r.PlotData;
     const std::string_view out = o.output;
     bool written = false;
-    if (out.ends_with(".pdf")) {
+    if (o.figure.widthMm > 0) {
+        written = paintFigure(wb, o);
+    } else if (out.ends_with(".pdf")) {
         QPdfWriter writer(QString::fromStdString(o.output));
         const int w = std::max(1, pd.PlotxSize), h = std::max(1, pd.PlotySize);
         writer.setPageSize(QPageSize(QSizeF(w, h), QPageSize::Inch));
@@ -136,20 +262,7 @@ int paintTo(kov::Workbench& wb, const PlotOptions& o) {
         pd.Pageyoffset = 25;
     } else {
         wb.clientSized(o.width, o.height);
-        if (r.PaintFlag == 3) {
-            // The headless shell keeps no 3-D frame: prepare it as the window's library does.
-            const bool embedded = pd.Witch == 5 || pd.Witch == 6;
-            const kov::BlockPtr& m = embedded ? r.Store.Pts.RECMatrix : r.Store.Pts.TSMatrix;
-            if (embedded) {
-                wb.refreshEmbeddedHeader();
-                pd.Header = &r.EmbHeader;
-            }
-            kov::GetPointMemory(pd);
-            if (m) {
-                kov::Init3DPlot(m->data(), pd);
-            }
-            pd.Header = &r.Store.Header;
-        }
+        prepare3D(wb);
         if (out.ends_with(".png")) {
             QImage img(static_cast<int>(std::lround(o.width * o.ratio)),
                        static_cast<int>(std::lround(o.height * o.ratio)),

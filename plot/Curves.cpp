@@ -308,6 +308,7 @@ void plotline(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
     // A phase plot keeps a margin on both axes so the trajectory never touches the frame.
     const double xh = (xhi - xlo) / 2 * 1.04 / k, yh = (yhi - ylo) / 2 / k;
     PlotFrame f(p, pd);
+    f.setSnapX(false);
     f.setRanges(xc - xh, xc + xh, yc - yh, yc + yh);
     if (!f.usable()) {
         return;

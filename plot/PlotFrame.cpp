@@ -116,8 +116,18 @@ void PlotFrame::setRanges(double xlo, double xhi, double ylo, double yhi, bool p
     m_yhi = yhi + margin;
     layout();
     if (pad) {
-        // The y range of curves ends on ticks; x keeps the data's ends.
+        // The y range of curves ends on ticks; x keeps the data's ends unless a tick is
+        // within 2 % of them.
         ExpandToTicks(m_ylo, m_yhi, m_ystep);
+        double x0 = m_xlo, x1 = m_xhi;
+        ExpandToTicks(x0, x1, m_xstep);
+        const double near = m_snapX ? (m_xhi - m_xlo) * 0.02 : 0.0;
+        if (m_xlo - x0 <= near) {
+            m_xlo = x0;
+        }
+        if (x1 - m_xhi <= near) {
+            m_xhi = x1;
+        }
         m_fixedSteps = true;
         layout();
         m_fixedSteps = false;

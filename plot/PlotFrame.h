@@ -50,6 +50,9 @@ public:
     void setRanges(double xlo, double xhi, double ylo, double yhi, bool pad = true);
     // Ticks of the x axis at whole numbers only (an axis of dimensions); before setRanges.
     void setIntegerX(bool integer) { m_integerX = integer; }
+    // Whether the x range may grow to a tick within 2 % of its ends (not in a phase plot,
+    // whose zoom keeps exact factors); before setRanges.
+    void setSnapX(bool snap) { m_snapX = snap; }
     // The y values are log10 of the data: decade ticks; before setRanges.
     void setLogY(bool log) { m_logY = log; }
     // Room right of the plot for a colour bar; a square plot rectangle; before setRanges.
@@ -102,6 +105,7 @@ private:
     bool m_usable = false;
     bool m_integerX = false;
     bool m_logY = false;
+    bool m_snapX = true;
     bool m_fixedSteps = false;
     bool m_colourBar = false;
     bool m_square = false;

@@ -132,7 +132,8 @@ TEST_F(FigureAxes, TheSpectrumDrawsDecadesWhileLogYIsOnAndTheDesignedLinearAxisW
     }
     EXPECT_TRUE(joined.contains(QString::fromUtf8("\u207b")));
     EXPECT_TRUE(log.hasText("Frequency f [Hz]"));
-    EXPECT_NEAR(rec->KovMouse.Max_x, 511 / (1024 * 0.005), 1e-3);
+    // The last row is 99.8 Hz; the axis ends on the tick at the Nyquist frequency.
+    EXPECT_NEAR(rec->KovMouse.Max_x, 100, 1e-3);
     pd().LogY = 0;
     RecordingDevice linear(800, 600);
     paintInto(linear);
