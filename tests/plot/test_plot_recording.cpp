@@ -394,6 +394,8 @@ TEST_F(PlotCodes, ModelViewHasItsTitleTheBoxViewNone) {
     RecordingDevice model(800, 600);
     paint(model, pd(), *rec, 3);
     EXPECT_TRUE(model.hasText("3-dimensional Plot"));
+    // Values on the box edges: the Lorenz z runs through 20 ... 40, x and y through 0.
+    EXPECT_TRUE(model.hasText("20") && model.hasText("0"));
     rec->Modell.Axis = true;
     RecordingDevice axes(800, 600);
     paint(axes, pd(), *rec, 3);
