@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "Kov_memory.h"
 #include "dimension_pairs.h"
 #include "neighbours.h"
 
@@ -161,7 +162,7 @@ std::optional<CorrSumResult> CalcCorrSum(std::span<const double> ts, int N, int 
                                          const CorrSumParams& params,
                                          const EstimatorProgress& progress, std::stop_token stop) {
     CorrSumResult r;
-    r.t_sec = t_sec > 0.0 && std::isfinite(t_sec) ? t_sec : 1.0;
+    r.t_sec = TimeUnit(t_sec);
     r.delay = params.delay;
     if (std::string why = checkParams(params, N, D); !why.empty()) {
         r.refusal = std::move(why);

@@ -96,7 +96,7 @@ EntropyOutcome Entropy_main(std::span<const double> series, int rows, int cols, 
         series.size() < static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols)) {
         return refuse("The time series is incomplete.");
     }
-    const std::int64_t n = std::int64_t{rows} - std::int64_t{tau} * (m + 1);
+    const std::int64_t n = std::int64_t{rows} - std::int64_t{tau} * (std::int64_t{m} + 1);
     if (n < 1) {
         return refuse("The time series is too short for the embedding.");
     }

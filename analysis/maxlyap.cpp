@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "Kov_memory.h"
 #include "neighbours.h"
 
 namespace kov {
@@ -219,7 +220,7 @@ std::optional<MaxLyapResult> CalcMaxLyapunov(std::span<const double> ts, int N, 
                                              const EstimatorProgress& progress,
                                              std::stop_token stop) {
     MaxLyapResult r;
-    r.t_sec = t_sec > 0.0 && std::isfinite(t_sec) ? t_sec : 1.0;
+    r.t_sec = TimeUnit(t_sec);
     if (std::string why = checkParams(params, N, D); !why.empty()) {
         r.refusal = std::move(why);
         return r;

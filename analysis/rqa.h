@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -49,6 +50,13 @@ struct RqaMeasures {
     double RTE = 0.0;
     double MRT = 0.0;
 };
+
+// The measures' names as printed, and their values in the same order.
+inline constexpr std::array<const char*, 11> kRqaMeasureNames = {
+    "RR", "DET", "L", "L_max", "DIV", "ENTR", "LAM", "TT", "V_max", "RTE", "MRT"};
+inline std::array<double, 11> RqaMeasureValues(const RqaMeasures& m) {
+    return {m.RR, m.DET, m.L, m.L_max, m.DIV, m.ENTR, m.LAM, m.TT, m.V_max, m.RTE, m.MRT};
+}
 
 // Line-length histograms of the whole N x N matrix: element l counts the lines of length l.
 struct RqaHistograms {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <thread>
 
+#include "MemoryLimit.h"
 #include "fft.h"
 #include "neighbours.h"
 
@@ -264,6 +266,10 @@ std::optional<SurrogateTest> SurrogateRankTest(std::span<const double> x, Surrog
         t.refusal = "at least one surrogate is needed";
         return t;
     }
+    if (!FitsInMemory(static_cast<std::size_t>(count), sizeof(double) + sizeof(std::string))) {
+        t.refusal = "Cannot allocate the memory";
+        return t;
+    }
     t.original = statisticOf(x, statistic);
     // The surrogates are independent; each worker takes the next one by number.
     std::vector<double> values(static_cast<std::size_t>(count), 0.0);
@@ -280,7 +286,7 @@ std::optional<SurrogateTest> SurrogateRankTest(std::span<const double> x, Surrog
             }
             ++done;
             if (reports && progress) {
-                progress(done * 100 / count);
+                progress(static_cast<int>(std::int64_t{done} * 100 / count));
             }
         }
     };

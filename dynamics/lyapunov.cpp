@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "MemoryLimit.h"
 #include "dMatrix.h"
 
 namespace kov {
@@ -617,7 +618,16 @@ LyapunovResult Lyapunov_main(const LyapunovInput& input, const LyapunovProgress&
             "narrow to compute with.";
         return result;
     }
-    BlockPtr block = AllocateBlock(static_cast<std::size_t>(N + 1) * d);
+    // The embedded vectors must fit in the series, and the fit's frames, (d + 2)^3 numbers,
+    // in memory.
+    if (static_cast<long long>(d) * m >= N) {
+        result.refusal = "The time series is too short for the embedding.";
+        return result;
+    }
+    const auto frameSide = static_cast<std::size_t>(d) + 2;
+    BlockPtr block = FitsInMemory(frameSide * frameSide * frameSide, sizeof(double))
+                         ? AllocateBlock(static_cast<std::size_t>(N + 1) * d)
+                         : nullptr;
     if (!block) {
         result.refusal = "Cannot allocate the memory";
         return result;
@@ -634,7 +644,7 @@ LyapunovResult Lyapunov_main(const LyapunovInput& input, const LyapunovProgress&
     setup.jmax = counts.jmax;
     setup.maxRows = N;
     setup.scalmx = Get_scalmx(x, range.amin, range.amax, counts.n) * kLyaGridExtent / 100;
-    setup.divcon = std::log(2.0) * 1 * input.t_sec;
+    setup.divcon = std::log(2.0) * 1 * TimeUnit(input.t_sec);
 
     int shown = -1;
     auto onRound = [&](int j1) {
@@ -670,7 +680,7 @@ LyapunovResult Lyapunov_main(const LyapunovInput& input, const LyapunovProgress&
     if (estimate.counted < counts.jmax) {
         result.beeps.push_back({100, 100});
     }
-    if (result.Size == 0) {
+    if (result.Size == 0 || result.singularFit) {
         result.beeps.insert(result.beeps.end(), 3, Beep{100, 1000});
     }
     return result;

@@ -142,7 +142,7 @@ LyaBifResult LyapunovBif_main(const LyapunovInput& input, const LyapunovProgress
             "The time series is too short for a Lyapunov convergence with this embedding.";
         return result;
     }
-    const float divcon = std::log(2.0f) * 1.0f * static_cast<float>(input.t_sec);
+    const float divcon = std::log(2.0f) * 1.0f * static_cast<float>(TimeUnit(input.t_sec));
     result.LyaM.assign(static_cast<std::size_t>(kLyaBifWindows) * kLyaBifWidth, 0.0f);
 
     for (int w = 0; w < kLyaBifWindows; ++w) {

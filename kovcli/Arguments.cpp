@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
+#include "TextNumbers.h"
 #include "Workbench.h"
 #include "kovKernel.h"
 #include "load.h"
@@ -11,6 +13,9 @@
 namespace kovcli {
 
 std::optional<int> ParseIntArgument(std::string_view text) {
+    if (kov::InExponentForm(text)) {
+        return kov::ExponentFormInt(text);
+    }
     const std::string s(text);
     char* end = nullptr;
     const long v = std::strtol(s.c_str(), &end, 10);
@@ -21,21 +26,14 @@ std::optional<int> ParseIntArgument(std::string_view text) {
 }
 
 kov::BlockPtr ReadSeriesFile(kov::HEADER& header, kov::SeriesFormat& format) {
-    if (!kov::FileNameFits(header.FileName)) {
-        std::fprintf(stderr, "%s\n", kov::kFileNameTooLongText);
-        return {};
-    }
-    std::string refusal;
     kov::READEROPTIONS options;
-    options.Refusal = [&refusal](const std::string& why) { refusal = why; };
-    kov::BlockPtr series = kov::LoadNLD(header, format, options);
-    if (!series) {
-        std::fputs("Wrong file format or file seems to be damaged !!\n", stderr);
-        if (!refusal.empty()) {
-            std::fprintf(stderr, "%s\n", refusal.c_str());
-        }
+    options.Notice = [](const std::string& what) { std::fprintf(stderr, "%s\n", what.c_str()); };
+    kov::SeriesRead read = kov::ReadSeries(header, options);
+    if (!read.series) {
+        std::fprintf(stderr, "%s\n", read.failure.c_str());
     }
-    return series;
+    format = read.format;
+    return std::move(read.series);
 }
 
 kov::BlockPtr LoadSeriesArgument(const std::string& file, kov::HEADER& header,
@@ -43,11 +41,20 @@ kov::BlockPtr LoadSeriesArgument(const std::string& file, kov::HEADER& header,
     header.FileName = file;
     kov::SeriesFormat format = kov::SeriesFormat::Nld;
     kov::BlockPtr series = ReadSeriesFile(header, format);
-    if (series && input.workbenchCut) {
+    if (!series) {
+        return series;
+    }
+    if (input.workbenchCut) {
         kov::CheckHeaderRexx(header);
     }
-    if (series && input.sampleTime) {
+    if (input.sampleTime) {
         header.t_sec = *input.sampleTime;
+    }
+    if (!kov::IsTimeInterval(header.t_sec)) {
+        std::fprintf(stderr,
+                     "warning: the sampling interval %g is no length of time; figures per "
+                     "time unit are per sample\n",
+                     header.t_sec);
     }
     return series;
 }

@@ -13,8 +13,9 @@ class Workbench;
 
 namespace kovcli {
 
-// A whole command-line argument read as a decimal int ("12", "-3"); empty when it is empty,
-// has anything after the number, or lies outside ±2147483647.
+// A whole command-line argument read as a decimal int ("12", "-3") or a number in exponent
+// form whose value is an exact integer ("1e6"); empty when it is empty, has anything after the
+// number, is no exact integer or lies outside ±2147483647.
 std::optional<int> ParseIntArgument(std::string_view text);
 
 // How a verb reads its series.

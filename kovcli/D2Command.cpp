@@ -10,6 +10,7 @@
 
 #include "Arguments.h"
 #include "EstimatorReport.h"
+#include "EstimatorRules.h"
 #include "VerbOptions.h"
 #include "corrsum.h"
 
@@ -84,11 +85,8 @@ int runD2(std::span<char* const> args) {
         !o.readDouble("--pairs", p.pairs) || !readNorm(o, p.norm)) {
         return VerbUsage("d2");
     }
-    if (!(p.pairs >= 0.0) || !std::isfinite(p.pairs)) {
-        return RefuseVerb("d2", "the budget of pairs must be 0 or more");
-    }
-    if (o.has("--theiler") && p.theiler < 0) {
-        return RefuseVerb("d2", "the Theiler window must not be negative");
+    if (const std::string why = kov::CorrSumOptionsRefusal(p, o.has("--theiler")); !why.empty()) {
+        return RefuseVerb("d2", why);
     }
     kov::HEADER header;
     const kov::BlockPtr series = o.loadSeries("d2", header);
@@ -105,13 +103,11 @@ int runD2(std::span<char* const> args) {
     if (o.has("-o") && !writeCurves(o, *r)) {
         return RefuseWrite("d2", o.text("-o"));
     }
-    if (plateau && !kov::SetCorrSumPlateau(*r, plateau->first, plateau->second)) {
-        return RefuseVerb("d2", "no radius of the plateau has a local slope");
+    const kov::RuleOutcome chosen = kov::ChooseCorrSumPlateau(*r, plateau);
+    if (!chosen.refusal.empty()) {
+        return RefuseVerb("d2", chosen.refusal);
     }
-    if (r->plateauFirst < 0) {
-        return RefuseVerb("d2", r->warning + "; give one with --plateau");
-    }
-    WarnVerb("d2", r->warning);
+    WarnVerb("d2", chosen.warning);
     std::fprintf(o.summary(), "d2: %.4f\nk2_nats: %.4f\nplateau: %s %s\nnorm: %s\n", r->d2, r->k2,
                  FormatNumber(r->eps[static_cast<std::size_t>(r->plateauFirst)]).c_str(),
                  FormatNumber(r->eps[static_cast<std::size_t>(r->plateauLast)]).c_str(),

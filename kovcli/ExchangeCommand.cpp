@@ -1,6 +1,7 @@
 // kovcli exchange [--application NAME] [--topic NAME] [-o FILE]
 // Asks a running kov for the data block of what it shows, as the sibling editor does.
-// Exit 0: printed or written; 1: no data; 2: no server, or the names were refused.
+// Exit 0: printed or written; 1: no data; 2: no server, the server busy, or the names were
+// refused.
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -90,16 +91,22 @@ public:
 
     // Exactly n bytes, or none when the server closes or goes silent.
     std::optional<std::string> receive(std::size_t n) {
+        std::string out = receiveUpTo(n);
+        return out.size() == n ? std::optional<std::string>(std::move(out)) : std::nullopt;
+    }
+
+    // Up to n bytes: fewer when the server closes or goes silent first.
+    std::string receiveUpTo(std::size_t n) {
         std::string out;
         while (out.size() < n) {
             pollfd p{m_fd, POLLIN, 0};
             if (::poll(&p, 1, kWaitMs) <= 0) {
-                return std::nullopt;
+                break;
             }
             char buf[4096];
             const ssize_t got = ::recv(m_fd, buf, std::min(sizeof buf, n - out.size()), 0);
             if (got <= 0) {
-                return std::nullopt;
+                break;
             }
             out.append(buf, static_cast<std::size_t>(got));
         }
@@ -148,8 +155,14 @@ int runExchange(std::span<char* const> args) {
         return 2;
     }
     const std::string ack{kov::kExchangeAck};
-    if (!c.send("INITIATE\t" + o->application + "\t" + o->topic + "\n") ||
-        c.receive(ack.size()) != ack) {
+    // A busy server may have answered and closed before the request was sent.
+    const bool sent = c.send("INITIATE\t" + o->application + "\t" + o->topic + "\n");
+    const std::string answer = c.receiveUpTo(ack.size());
+    if (answer == kov::kExchangeBusy) {
+        std::fputs("kovcli exchange: server busy\n", stderr);
+        return 2;
+    }
+    if (!sent || answer != ack) {
         std::fputs("kovcli exchange: the conversation was refused\n", stderr);
         return 2;
     }

@@ -1,10 +1,12 @@
 // kovcli flow [--x F] [--y F] [--z F] [--size N] [--accuracy E] [--dt H] [--start X,Y,Z]
 // [--ascii] -o FILE: integrates a flow as the workbench's generator does and writes the series.
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "TextNumbers.h"
 #include "VerbOptions.h"
 #include "flow.h"
 #include "load.h"
@@ -78,6 +80,13 @@ int runFlow(std::span<char* const> args) {
             if (!readStart(value, deq)) {
                 return usageError("--start needs three numbers X,Y,Z");
             }
+        } else if (field == &deq.ndata && kov::InExponentForm(value)) {
+            // The size's own rule reads only the leading digits: "1e6" would be one row.
+            const std::optional<int> rows = kov::ExponentFormInt(value);
+            if (!rows) {
+                return usageError("--size needs a whole number of rows");
+            }
+            *field = std::to_string(*rows);
         } else {
             *field = value;
         }
@@ -99,24 +108,14 @@ int runFlow(std::span<char* const> args) {
     const kov::FlowResult result = kov::RungeKutta(
         deq, engine, {}, {},
         [](const std::string& text) { std::fprintf(stderr, "Kovalin: %s\n", text.c_str()); });
-    switch (result.status) {
-        case kov::FlowStatus::Done:
-            break;
-        case kov::FlowStatus::IntegratorFailed:
-            std::fprintf(stderr, "\nERROR : %s\n", result.failure.c_str());
-            return 1;
-        case kov::FlowStatus::NotFinite:
-            std::fprintf(stderr,
-                         "kovcli flow: the state at sample %d is not a finite number; "
-                         "no series written\n",
-                         result.failedSample);
-            return 1;
-        case kov::FlowStatus::NoMemory:
-            std::fprintf(stderr, "kovcli flow: no memory for %s samples\n", deq.ndata.c_str());
-            return 1;
-        default:
-            std::fprintf(stderr, "kovcli flow: no series generated\n");
-            return 1;
+    if (const std::string why = kov::FlowFailureText(result, deq.ndata); !why.empty()) {
+        // The integrator's own failure is told as the generator's window tells it.
+        if (result.status == kov::FlowStatus::IntegratorFailed) {
+            std::fprintf(stderr, "\n%s\n", why.c_str());
+        } else {
+            std::fprintf(stderr, "kovcli flow: %s\n", why.c_str());
+        }
+        return 1;
     }
     kov::HEADER header = kov::FlowHeader(result.ndata);
     header.FileName = output;

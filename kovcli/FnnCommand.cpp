@@ -2,6 +2,7 @@
 //            [-o FILE]
 // False nearest neighbours and Cao's E1/E2: prints the first dimension each method accepts
 // (0 when none does).
+#include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -28,6 +29,12 @@ int runFnn(std::span<char* const> args) {
     const kov::BlockPtr series = o.loadSeries("fnn", header);
     if (!series) {
         return 1;
+    }
+    // The window on both sides of a point, counted in 64 bits: 2 (W + 2) of a large W overflows
+    // an int and would pass the estimator's own length check (as would dimension + 2).
+    if (2 * (static_cast<std::int64_t>(p.theiler) + 2) > header.Size || p.dimMax > header.Size) {
+        return RefuseVerb("fnn",
+                          "the time series is too short for the Theiler window or dimension");
     }
     VerbProgress progress("fnn");
     const std::optional<kov::FnnResult> r =

@@ -1,13 +1,13 @@
 // kovcli lyapmax SERIES --delay M --dim D [--theiler W] [--steps K] [--fit A:B] [--column C]
 //                [--radius E] [--tolerance T] [-o FILE]
 // The largest Lyapunov exponent from the divergence of nearest neighbours.
-#include <cmath>
 #include <cstdio>
 #include <span>
 #include <string>
 
 #include "Arguments.h"
 #include "EstimatorReport.h"
+#include "EstimatorRules.h"
 #include "VerbOptions.h"
 #include "maxlyap.h"
 
@@ -43,9 +43,9 @@ int runLyapmax(std::span<char* const> args) {
         !o.readRange("--fit", fit)) {
         return VerbUsage("lyapmax");
     }
-    if ((o.has("--theiler") && p.theiler < 0) || (o.has("--steps") && p.steps < 1)) {
-        return RefuseVerb("lyapmax",
-                          "the Theiler window must not be negative and the steps positive");
+    if (const std::string why = kov::MaxLyapOptionsRefusal(p, o.has("--theiler"), o.has("--steps"));
+        !why.empty()) {
+        return RefuseVerb("lyapmax", why);
     }
     kov::HEADER header;
     const kov::BlockPtr series = o.loadSeries("lyapmax", header);
@@ -59,23 +59,15 @@ int runLyapmax(std::span<char* const> args) {
     if (!r->refusal.empty()) {
         return RefuseVerb("lyapmax", r->refusal);
     }
-    if (fit) {
-        if (fit->first < 0 || fit->first != std::floor(fit->first) ||
-            fit->second != std::floor(fit->second)) {
-            return RefuseVerb("lyapmax", "the fit range takes whole steps from 0");
-        }
-        kov::FitMaxLyapunov(*r, static_cast<int>(fit->first), static_cast<int>(fit->second),
-                            p.tolerance);
-        if (r->fitFirst < 0) {
-            return RefuseVerb("lyapmax", "the fit range holds fewer than two steps of the curve");
-        }
-        WarnVerb("lyapmax", r->warning);
-    } else if (r->fitFirst < 0) {
-        if (o.has("-o") && !writeCurve(o, *r)) {
+    const kov::RuleOutcome fitted = kov::FitMaxLyapRange(*r, fit, p.tolerance);
+    if (!fitted.refusal.empty()) {
+        // Without a given range the curve is still written, to choose one from.
+        if (!fit && o.has("-o") && !writeCurve(o, *r)) {
             return RefuseWrite("lyapmax", o.text("-o"));
         }
-        return RefuseVerb("lyapmax", r->warning + "; give a range with --fit");
+        return RefuseVerb("lyapmax", fitted.refusal);
     }
+    WarnVerb("lyapmax", fitted.warning);
     std::fprintf(o.summary(),
                  "lambda_max_nats: %.6f\nlambda_max_bits: %.6f\nfit: %d %d\nfit_r2: %.6f\n"
                  "fit_slope_error: %.6f\n",

@@ -34,7 +34,7 @@ constexpr char kUsage[] = "usage: kovcli macro FILE [SERIES]\n";
 // The interpreter's error "Program interrupted": a halt the macro did not trap.
 constexpr long kRexxHaltError = 4;
 
-// Set once SIGINT or SIGTERM asked the macro to halt; a pending QUERY then gives up waiting.
+// Set once a termination signal asked the macro to halt; a pending QUERY then gives up waiting.
 std::atomic<bool> g_halting = false;
 
 // Waits for standard input to have something to read; false when a halt came first.
@@ -83,8 +83,8 @@ void endJobs(kov::Workbench& wb) {
 }
 
 // Runs the macro thread while the main thread serves its requests; returns when it has ended.
-// SIGINT and SIGTERM halt the macro (once delivered, never twice, so a macro's halt handler runs
-// undisturbed). From then on no job runs: the one the macro was starting when the signal came,
+// SIGINT, SIGTERM and SIGHUP halt the macro (once delivered, never twice, so a macro's halt
+// handler runs undisturbed). From then on no job runs: the one the macro was starting when the signal came,
 // or one its halt handler asks for, is ended at once, so the process ends soon.
 kov::MacroResult serveMacro(kov::Workbench& wb, kov::RexxHost& host,
                             const kov::TerminationSignals& termination,

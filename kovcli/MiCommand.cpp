@@ -40,8 +40,9 @@ int runMi(std::span<char* const> args) {
             if (t >= r->information.size()) {
                 return false;
             }
-            line = std::to_string(t) + "\t" + CurveNumber(static_cast<double>(t) * header.t_sec) +
-                   "\t" + CurveNumber(r->information[t]);
+            const double time = static_cast<double>(t) * kov::TimeUnit(header.t_sec);
+            line = std::to_string(t) + "\t" + CurveNumber(time) + "\t" +
+                   CurveNumber(r->information[t]);
             return true;
         });
     return written ? 0 : RefuseWrite("mi", o.text("-o"));

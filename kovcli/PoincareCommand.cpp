@@ -9,11 +9,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Arguments.h"
 #include "PoincareSection.h"
 #include "VerbOptions.h"
-#include "kovKernel.h"
 
 namespace kovcli {
 
@@ -60,41 +60,21 @@ int runPoincare(std::span<char* const> args) {
         return VerbUsage("poincare");
     }
     kov::HEADER header;
-    kov::PTSSTR pts;
-    pts.TSMatrix = LoadSeriesArgument(o->series, header, o->input);
-    if (!pts.TSMatrix) {
+    const kov::BlockPtr series = LoadSeriesArgument(o->series, header, o->input);
+    if (!series) {
         return 1;
     }
-    kov::BlockPtr data = pts.TSMatrix;
-    int rows = header.Size;
-    int cols = header.ndim;
+    std::optional<kov::SectionEmbedding> embedding;
     if (o->delay) {
-        if (*o->delay < 1 || *o->dim < 3) {
-            std::fputs(
-                "kovcli poincare: the embedding needs a delay of at least 1 and a dimension of at "
-                "least 3\n",
-                stderr);
-            return 1;
-        }
-        kov::RECPARAMETER rec;
-        rec.delay = *o->delay;
-        rec.dim_E = *o->dim;
-        if (kov::ChangePointers(pts, rec, header) != 0 || !pts.RECMatrix || rec.Size < 2) {
-            std::fputs("kovcli poincare: the series is too short for this embedding\n", stderr);
-            return 1;
-        }
-        data = pts.RECMatrix;
-        rows = rec.Size;
-        cols = rec.dim_E;
+        embedding = kov::SectionEmbedding{*o->delay, *o->dim};
     }
-    if (cols < 3) {
-        std::fprintf(stderr,
-                     "kovcli poincare: the section needs three columns, the series has %d\n", cols);
-        return 1;
+    const kov::SeriesSection section = kov::SectionOfSeries(
+        std::as_const(*series).values(), header.Size, header.ndim, embedding, o->level);
+    if (!section.refusal.empty()) {
+        return RefuseVerb("poincare", section.refusal);
     }
-    const double level = o->level.value_or(kov::ColumnMean(data->values(), rows, cols, 2));
-    const std::vector<kov::PoincareCrossing> crossings =
-        kov::PoincareSection(data->values(), rows, cols, level);
+    const std::vector<kov::PoincareCrossing>& crossings = section.crossings;
+    const double level = section.level;
     const bool written = WriteOutput(o->output, [&crossings](std::FILE* f) {
         bool ok = true;
         for (const kov::PoincareCrossing& c : crossings) {

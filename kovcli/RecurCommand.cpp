@@ -2,7 +2,8 @@
 //              -o FILE.pgm|FILE.png
 // Computes the recurrence picture of one column and writes its palette indexes as a binary PGM
 // (plain with --plain), or as an indexed PNG when the name ends in .png. Without a size, each
-// side is the settings dialog's suggestion capped at kDefaultSideCap pels.
+// side is the settings dialog's suggestion capped at kRecurDefaultSideCap pels.
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,9 +20,6 @@
 #include "recur.h"
 
 namespace {
-
-// The largest default side: a 16384 x 16384 picture takes 256 MB and a few seconds.
-constexpr int kDefaultSideCap = 16384;
 
 struct RecurOptions {
     std::string series;
@@ -101,26 +99,14 @@ int runRecur(std::span<char* const> args) {
         return 1;
     }
 
-    const kov::RecurSettings settings(header.Size, *o->delay, *o->dim);
-    if (!settings.usable()) {
-        std::fprintf(stderr, "kovcli recur: %s\n", settings.message().c_str());
+    const kov::RecurPicturePlan plan =
+        kov::PlanRecurPicture(series->values(), header.Size, header.ndim, o->column, *o->delay,
+                              *o->dim, o->xSize, o->ySize);
+    if (!plan.refusal.empty()) {
+        std::fprintf(stderr, "kovcli recur: %s\n", plan.refusal.c_str());
         return 1;
     }
-    // Without --y-size the height follows the settings dialog: its start value, lowered so that
-    // x + y still fits the series.
-    const int x = o->xSize.value_or(std::min(settings.x(), kDefaultSideCap));
-    const int y =
-        o->ySize.value_or(std::min<long long>({settings.y(), settings.max() - x, kDefaultSideCap}));
-    const kov::RecurrenceInput in{series->values(), header.Size, header.ndim, o->column,
-                                  *o->delay,        *o->dim,     x,           y};
-    if (static_cast<long long>(in.x_size) + in.y_size > settings.max()) {
-        std::fprintf(stderr, "kovcli recur: x-size + y-size must not exceed %d\n", settings.max());
-        return 1;
-    }
-    if (const std::string why = kov::CheckRecurrenceInput(in); !why.empty()) {
-        std::fprintf(stderr, "kovcli recur: %s\n", why.c_str());
-        return 1;
-    }
+    const kov::RecurrenceInput& in = plan.input;
     const kov::RecurrenceResult r = kov::CalcRecurrence(in, {});
     if (r.tooLarge) {
         std::fprintf(stderr,
@@ -130,8 +116,7 @@ int runRecur(std::span<char* const> args) {
         return 1;
     }
     if (r.flat) {
-        std::fputs("kovcli recur: all compared vectors are equal; the picture is uniform\n",
-                   stderr);
+        std::fprintf(stderr, "kovcli recur: %s\n", kov::kRecurFlatText);
     }
     if (!writePicture(*o, r, in.x_size, in.y_size)) {
         return RefuseWrite("recur", o->output);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Arguments.h"
+#include "EstimatorRules.h"
 #include "VerbOptions.h"
 #include "neighbours.h"
 #include "rqa.h"
@@ -49,13 +50,6 @@ std::string shortest(double v) {
     char buf[64];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
     return ec == std::errc() ? std::string(buf, end) : std::string("nan");
-}
-
-constexpr const char* kMeasureNames[] = {"RR",  "DET", "L",     "L_max", "DIV", "ENTR",
-                                         "LAM", "TT",  "V_max", "RTE",   "MRT"};
-
-std::vector<double> valuesOf(const kov::RqaMeasures& m) {
-    return {m.RR, m.DET, m.L, m.L_max, m.DIV, m.ENTR, m.LAM, m.TT, m.V_max, m.RTE, m.MRT};
 }
 
 // The flags without a value, taken out before the option pairs are read.
@@ -101,9 +95,9 @@ bool readRadius(const kovcli::VerbOptions& o, kov::RqaParams& p) {
 }
 
 bool readNorm(const kovcli::VerbOptions& o, kov::RqaParams& p) {
-    const std::string& n = o.text("--norm");
-    p.norm = n == "euclid" ? kov::Norm::Euclidean : kov::Norm::Maximum;
-    return !o.has("--norm") || n == "max" || n == "euclid";
+    const std::optional<kov::Norm> norm = kov::RqaNormNamed(o.text("--norm"));
+    p.norm = norm.value_or(kov::Norm::Maximum);
+    return !o.has("--norm") || norm;
 }
 
 // The second series of a cross or joint matrix: a column of the series, or column `column` of
@@ -111,8 +105,8 @@ bool readNorm(const kovcli::VerbOptions& o, kov::RqaParams& p) {
 std::string secondSeries(const std::string& cross, std::span<const double> ts,
                          const kov::HEADER& header, int column, std::vector<double>& y) {
     if (const std::optional<int> c = kovcli::ParseIntArgument(cross)) {
-        if (*c < 0 || *c >= header.ndim) {
-            return "the cross column does not exist";
+        if (std::string why = kov::RqaColumnRefusal(column, header.ndim, c); !why.empty()) {
+            return why;
         }
         y = kov::SeriesColumn(ts, header.Size, header.ndim, *c);
         return {};
@@ -122,8 +116,8 @@ std::string secondSeries(const std::string& cross, std::span<const double> ts,
     if (!second) {
         return "cannot read " + cross;
     }
-    if (column >= other.ndim) {
-        return "the column does not exist in " + cross;
+    if (std::string why = kov::RqaOtherColumnRefusal(column, other.ndim, cross); !why.empty()) {
+        return why;
     }
     y = kov::SeriesColumn(second->values(), other.Size, other.ndim, column);
     return {};
@@ -131,9 +125,9 @@ std::string secondSeries(const std::string& cross, std::span<const double> ts,
 
 void printMeasures(std::FILE* out, const kov::RqaResult& r) {
     std::fprintf(out, "radius: %s\n", shortest(r.radius[0]).c_str());
-    const std::vector<double> v = valuesOf(r.measures);
+    const auto v = kov::RqaMeasureValues(r.measures);
     for (std::size_t k = 0; k < v.size(); ++k) {
-        std::fprintf(out, "%s: %s\n", kMeasureNames[k], shortest(v[k]).c_str());
+        std::fprintf(out, "%s: %s\n", kov::kRqaMeasureNames[k], shortest(v[k]).c_str());
     }
     if (r.radius.size() > 1) {
         std::fprintf(out, "radius_y: %s\n", shortest(r.radius[1]).c_str());
@@ -162,7 +156,7 @@ bool writeHistograms(const kovcli::VerbOptions& o, const kov::RqaHistograms& h) 
 
 bool writeWindows(const kovcli::VerbOptions& o, const kov::RqaWindowResult& r, double tSec) {
     std::string header = "centre_time";
-    for (const char* n : kMeasureNames) {
+    for (const char* n : kov::kRqaMeasureNames) {
         header += std::string(" ") + n;
     }
     const auto rows = [&](std::size_t i, std::string& line) {
@@ -170,7 +164,7 @@ bool writeWindows(const kovcli::VerbOptions& o, const kov::RqaWindowResult& r, d
             return false;
         }
         line = shortest(r.centre[i] * tSec);
-        for (double v : valuesOf(r.measures[i])) {
+        for (double v : kov::RqaMeasureValues(r.measures[i])) {
             line += '\t' + shortest(v);
         }
         return true;
@@ -221,8 +215,9 @@ int runRqa(std::span<char* const> args) {
     if (!series) {
         return 1;
     }
-    if (column < 0 || column >= header.ndim) {
-        return RefuseVerb("rqa", "the column does not exist");
+    if (const std::string why = kov::RqaColumnRefusal(column, header.ndim, std::nullopt);
+        !why.empty()) {
+        return RefuseVerb("rqa", why);
     }
     const std::vector<double> x =
         kov::SeriesColumn(series->values(), header.Size, header.ndim, column);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Arguments.h"
+#include "EstimatorRules.h"
 #include "VerbOptions.h"
 #include "load.h"
 #include "neighbours.h"
@@ -22,37 +23,30 @@ int runSurrogate(std::span<char* const> args) {
     kov::SurrogateStatistic statistic;
     const bool parsed = o.parse(args, {"--method", "--seed", "--column", "--test", "--statistic",
                                        "--stat-delay", "--stat-dim", "-o"});
-    const std::string& method = o.text("--method");
+    const std::optional<kov::SurrogateMethod> how = kov::SurrogateMethodNamed(o.text("--method"));
     const std::string& name = o.has("--statistic") ? o.text("--statistic") : "asymmetry";
-    if (!parsed || !o.has("-o") || (method != "phase" && method != "iaaft") ||
-        (name != "asymmetry" && name != "prediction") || !o.readInt("--seed", seed) ||
+    const std::optional<kov::SurrogateStatistic::Kind> kind = kov::SurrogateStatisticNamed(name);
+    if (!parsed || !o.has("-o") || !how || !kind || !o.readInt("--seed", seed) ||
         !o.readInt("--column", column) || !o.readInt("--test", count) ||
         !o.readInt("--stat-delay", statistic.delay) || !o.readInt("--stat-dim", statistic.dim)) {
         return VerbUsage("surrogate");
     }
-    statistic.kind = name == "prediction" ? kov::SurrogateStatistic::PredictionError
-                                          : kov::SurrogateStatistic::TimeReversal;
+    statistic.kind = *kind;
     kov::HEADER header;
     const kov::BlockPtr series = o.loadSeries("surrogate", header);
     if (!series) {
         return 1;
     }
-    if (column < 0 || column >= header.ndim) {
-        return RefuseVerb("surrogate", "the column does not exist");
+    if (const std::string why = kov::SurrogateOptionsRefusal(
+            column, header.ndim, o.has("--test") ? std::optional(count) : std::nullopt, statistic);
+        !why.empty()) {
+        return RefuseVerb("surrogate", why);
     }
-    if (o.has("--test") && count < 1) {
-        return RefuseVerb("surrogate", "the test needs at least one surrogate");
-    }
-    if (statistic.delay < 1 || statistic.dim < 1) {
-        return RefuseVerb("surrogate", "the statistic's delay and dimension must be at least 1");
-    }
-    const kov::SurrogateMethod how =
-        method == "phase" ? kov::SurrogateMethod::Phase : kov::SurrogateMethod::Iaaft;
     const std::vector<double> x =
         kov::SeriesColumn(series->values(), header.Size, header.ndim, column);
     std::string why;
     const std::optional<std::vector<double>> s =
-        kov::MakeSurrogate(x, how, static_cast<std::uint64_t>(seed), why);
+        kov::MakeSurrogate(x, *how, static_cast<std::uint64_t>(seed), why);
     if (!s) {
         return RefuseVerb("surrogate", why);
     }
@@ -68,7 +62,7 @@ int runSurrogate(std::span<char* const> args) {
     }
     if (count > 0) {
         const std::optional<kov::SurrogateTest> t = kov::SurrogateRankTest(
-            x, how, statistic, count, static_cast<std::uint64_t>(seed), {}, {});
+            x, *how, statistic, count, static_cast<std::uint64_t>(seed), {}, {});
         if (!t->refusal.empty()) {
             return RefuseVerb("surrogate", t->refusal);
         }

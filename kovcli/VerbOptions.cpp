@@ -116,12 +116,9 @@ kov::BlockPtr VerbOptions::loadSeries(std::string_view verb, kov::HEADER& header
     if (!series) {
         return nullptr;
     }
-    const std::optional<std::size_t> bad = kov::FirstNonFinite(std::as_const(*series).values());
-    if (bad) {
-        const auto columns = static_cast<std::size_t>(header.ndim);
-        RefuseVerb(verb, std::string(kov::kNotFiniteSeries) + " The first is in row " +
-                             std::to_string(*bad / columns + 1) + ", column " +
-                             std::to_string(*bad % columns + 1) + ".");
+    if (const std::string why = kov::NonFiniteRefusal(std::as_const(*series).values(), header.ndim);
+        !why.empty()) {
+        RefuseVerb(verb, why);
         return nullptr;
     }
     return series;

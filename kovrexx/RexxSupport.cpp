@@ -29,7 +29,16 @@ std::string_view Text(const RXSTRING& arg) {
     return {arg.strptr, arg.strlength};
 }
 
-int ReadNumber(const RXSTRING& arg) { return ReadDecimalInt(Text(arg)); }
+int ReadNumber(const RXSTRING& arg) {
+    const std::string_view text = Text(arg);
+    if (!InExponentForm(text)) {
+        return ReadDecimalInt(text);
+    }
+    if (const std::optional<int> value = ExponentFormInt(text)) {
+        return *value;
+    }
+    throw RefusedNumber{};
+}
 
 std::string FormatInt(long value) { return std::to_string(value); }
 

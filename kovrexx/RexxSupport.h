@@ -32,8 +32,12 @@ std::string_view Text(const RXSTRING& arg);
 
 // Reads a decimal integer as the functions do: leading blanks, an optional sign, then digits up
 // to the first other character; a text that does not start that way is 0. Values beyond the int
-// range saturate.
+// range saturate. A number in exponent form ("1E6", as the interpreter writes large results)
+// is read by its value when that is an exact integer in range; any other one throws
+// RefusedNumber, which makes the call incorrect.
 int ReadNumber(const RXSTRING& arg);
+
+struct RefusedNumber {};
 
 // "%d" and "%f" (six decimals), always with a decimal point whatever the process locale.
 std::string FormatInt(long value);

@@ -4,16 +4,23 @@
 #include "kovrexx.h"
 
 #include <sys/stat.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #define INCL_RXARI
 #include "RexxSupport.h"
@@ -68,6 +75,18 @@ void setMacroThread(bool running) {
     g_macroThread = running ? pthread_self() : pthread_t{};
 }
 
+// A function's reply; an argument it refuses, or memory it cannot have, makes the call incorrect,
+// for nothing may be thrown into the interpreter.
+rexx::Reply serve(const rexx::RexxFunction& f, rexx::Args args) {
+    try {
+        return f.serve(args);
+    } catch (const rexx::RefusedNumber&) {
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
 // The one entry point of all 43 functions: the interpreter passes the name as called, which
 // selects the function that serves it. A name of no function or a refused call is an
 // incorrect call (1).
@@ -82,7 +101,7 @@ APIRET APIENTRY KovFunction(PCSZ name, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRI
             continue;
         }
         record->ReturnFlag = 1;
-        const rexx::Reply reply = f.serve(rexx::Args(argv, argc));
+        const rexx::Reply reply = serve(f, rexx::Args(argv, argc));
         if (!reply || result == nullptr || !rexx::SetResult(*result, *reply)) {
             return 1;
         }
@@ -153,9 +172,137 @@ void writeToConsole(std::string_view line, bool trace) {
     std::fflush(out);
 }
 
+// The interpreter recurses on the machine stack of the macro thread: a macro calling itself
+// without end would overflow it and take the whole program down. A band of pages well above the
+// stack's end (wider than any frame, so no call steps over it) is made a tripwire; the fault of touching it halts the macro as the user's break
+// would (the page is opened again and the interrupted instruction goes on, with the reserve below
+// still to spare), and the run ends with error 11.
+constexpr long kRecursionError = 11;
+constexpr char kRecursionReport[] = "Error 11: macro recursion too deep";
+// The stack kept below the tripwire: enough for the interpreter to reach its next clause.
+constexpr std::size_t kMinReserve = std::size_t{1} << 20;
+constexpr std::size_t kTripwireBytes = std::size_t{256} << 10;
+constexpr std::size_t kSignalStackBytes = std::size_t{64} << 10;
+
+struct Tripwire {
+    char* page = nullptr;  // the band's first page
+    std::size_t pageBytes = 0;
+    std::atomic<bool> tripped = false;
+};
+thread_local Tripwire* t_tripwire = nullptr;
+struct sigaction g_previousSegv {};
+
+void openPage(const Tripwire& wire) {
+    mprotect(wire.page, wire.pageBytes, PROT_READ | PROT_WRITE);
+}
+
+extern "C" void onSegv(int signal, siginfo_t* info, void* context) {
+    Tripwire* wire = t_tripwire;
+    const char* address = static_cast<const char*>(info->si_addr);
+    if (wire != nullptr && address >= wire->page && address < wire->page + wire->pageBytes) {
+        openPage(*wire);
+        wire->tripped = true;
+        onHaltSignal(signal);
+        return;
+    }
+    // Any other fault goes to whatever handled faults before, or ends the process as it would.
+    if ((g_previousSegv.sa_flags & SA_SIGINFO) != 0 && g_previousSegv.sa_sigaction != nullptr) {
+        g_previousSegv.sa_sigaction(signal, info, context);
+        return;
+    }
+    const auto previous = g_previousSegv.sa_handler;
+    ::signal(SIGSEGV, previous == SIG_IGN || previous == nullptr ? SIG_DFL : previous);
+}
+
+void installTripwireHandler() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_sigaction = onSegv;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGSEGV, &action, &g_previousSegv);
+    });
+}
+
+// Lays the tripwire in the calling thread's stack while it lives; none when the stack's extent
+// is unknown or its pages cannot be protected.
+class StackTripwire {
+public:
+    StackTripwire() {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) != 0) {
+            return;
+        }
+        void* low = nullptr;
+        std::size_t size = 0;
+        const bool known = pthread_attr_getstack(&attributes, &low, &size) == 0;
+        pthread_attr_destroy(&attributes);
+        const long page = sysconf(_SC_PAGESIZE);
+        const std::size_t reserve = std::max(kMinReserve, size / 8);
+        if (!m_signalStack.installed() || !known || low == nullptr || page <= 0 ||
+            size < 2 * reserve + kTripwireBytes) {
+            return;
+        }
+        const auto pageBytes = static_cast<std::uintptr_t>(page);
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(low) + reserve;
+        m_wire.page = reinterpret_cast<char*>(at - at % pageBytes);
+        m_wire.pageBytes = kTripwireBytes;
+        installTripwireHandler();
+        if (mprotect(m_wire.page, m_wire.pageBytes, PROT_NONE) == 0) {
+            t_tripwire = &m_wire;
+        }
+    }
+    ~StackTripwire() {
+        if (t_tripwire == &m_wire) {
+            t_tripwire = nullptr;
+            openPage(m_wire);  // the stack may serve another thread after this one
+        }
+    }
+    StackTripwire(const StackTripwire&) = delete;
+    StackTripwire& operator=(const StackTripwire&) = delete;
+    bool tripped() const { return m_wire.tripped.load(); }
+
+private:
+    // The fault of the tripwire is taken on a stack of its own: the kernel cannot lay the
+    // signal's frame on pages that are closed.
+    class SignalStack {
+    public:
+        SignalStack() : m_memory(kSignalStackBytes) {
+            stack_t stack{};
+            stack.ss_sp = m_memory.data();
+            stack.ss_size = m_memory.size();
+            m_installed = sigaltstack(&stack, &m_previous) == 0;
+        }
+        ~SignalStack() {
+            if (m_installed) {
+                sigaltstack(&m_previous, nullptr);
+            }
+        }
+        SignalStack(const SignalStack&) = delete;
+        SignalStack& operator=(const SignalStack&) = delete;
+        bool installed() const { return m_installed; }
+
+    private:
+        std::vector<char> m_memory;
+        stack_t m_previous{};
+        bool m_installed = false;
+    };
+
+    SignalStack m_signalStack;
+    Tripwire m_wire;
+};
+
+// True once the running macro's recursion tripped the wire.
+bool recursionHalted() { return t_tripwire != nullptr && t_tripwire->tripped.load(); }
+
 LONG APIENTRY KovExit(LONG function, LONG subfunction, PEXIT parameters) {
     if (function != RXSIO || (subfunction != RXSIOSAY && subfunction != RXSIOTRC)) {
         return RXEXIT_NOT_HANDLED;
+    }
+    // The halt's report would trace every level of the recursion; error 11 says it in one line.
+    if (subfunction == RXSIOTRC && recursionHalted()) {
+        return RXEXIT_HANDLED;
     }
     // Halted: the interpreter writes the lines itself (its own report of the ending among them);
     // raising an error here would make that report fail in turn.
@@ -207,6 +354,28 @@ void refusalBeep(REXXSTRUCT* record) {
     }
 }
 
+// The interpreter sets handlers of its own for the termination signals when a macro starts, and
+// they would stay after it: the program's dispositions are taken before the run and put back after.
+class TerminationDispositions {
+public:
+    TerminationDispositions() {
+        for (std::size_t i = 0; i < kSignals.size(); ++i) {
+            sigaction(kSignals[i], nullptr, &m_saved[i]);
+        }
+    }
+    ~TerminationDispositions() {
+        for (std::size_t i = 0; i < kSignals.size(); ++i) {
+            sigaction(kSignals[i], &m_saved[i], nullptr);
+        }
+    }
+    TerminationDispositions(const TerminationDispositions&) = delete;
+    TerminationDispositions& operator=(const TerminationDispositions&) = delete;
+
+private:
+    static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
+    std::array<struct sigaction, 3> m_saved{};
+};
+
 // Runs RunFile with the environment and exit registered; frees the result the interpreter
 // allocated, whatever the outcome.
 MacroResult runMacro(REXXSTRUCT* record) {
@@ -221,10 +390,16 @@ MacroResult runMacro(REXXSTRUCT* record) {
         outcome.StartRc = -kInitialisationError;
         return outcome;
     }
+    const TerminationDispositions dispositions;
+    const StackTripwire tripwire;
     outcome.StartRc =
         static_cast<long>(RexxStart(0, nullptr, program.c_str(), nullptr, kEnvironment,
                                     RXSUBROUTINE, exits, &returnCode, &result));
     outcome.ReturnCode = returnCode;
+    if (tripwire.tripped()) {
+        outcome.StartRc = -kRecursionError;
+        writeToConsole(kRecursionReport, true);
+    }
     if (result.strptr != nullptr) {
         RexxFreeMemory(result.strptr);
     }

@@ -110,6 +110,9 @@ std::string LoadFailureMessage(const CONVERTER& conv, const std::string& refusal
 }
 
 int LeadingSize(std::string_view text) {
+    if (InExponentForm(text)) {
+        return ExponentFormInt(text).value_or(0);
+    }
     const std::string s(text);
     errno = 0;
     const long v = std::strtol(s.c_str(), nullptr, 10);

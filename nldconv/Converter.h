@@ -61,8 +61,9 @@ std::string ConvertMessage(ConvertResult result, const CONVERTER& conv);
 // it gave one.
 std::string LoadFailureMessage(const CONVERTER& conv, const std::string& refusal);
 
-// The row count as the size field gives it: the decimal integer at the start of the text, 0 when
-// there is none or it does not fit an int.
+// The row count as the size field gives it: the decimal integer at the start of the text, or
+// the value of a number in exponent form ("1e3"); 0 when there is none, it does not fit an int
+// or the exponent form is no exact integer.
 int LeadingSize(std::string_view text);
 // The interval as the sample-time field gives it: the number at the start of the text by strtod's
 // rules in the C locale (whatever locale the program runs in), 0 when there is none.

@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
     std::string refusal;
     kov::READEROPTIONS options = kov::ConverterReaderOptions();
     options.Refusal = [&refusal](const std::string& why) { refusal = why; };
+    options.Notice = [](const std::string& what) { std::fprintf(stderr, "%s\n", what.c_str()); };
     if (!kov::LoadSource(conv, options)) {
         return Fail(kov::LoadFailureMessage(conv, refusal));
     }

@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace kov {
@@ -79,6 +83,94 @@ int CreateBeside(const std::string& target, std::string& name) {
     return -1;
 }
 
+// The named temporaries being written, for a termination signal to remove on the way out. The
+// signal is process-wide, so this table is too: fixed slots an async-signal handler can read.
+constexpr int kPendingSlots = 16;
+enum SlotState : int { kFree, kClaimed, kNamed };
+struct PendingName {
+    std::atomic<int> state = kFree;
+    std::array<char, 4096> path{};
+};
+std::array<PendingName, kPendingSlots> g_pending;
+
+extern "C" void RemovePendingAndEnd(int signal) {
+    for (PendingName& slot : g_pending) {
+        if (slot.state.load() == kNamed) {
+            unlink(slot.path.data());
+        }
+    }
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+// Where INT, TERM and HUP would end the process at once, they first remove the temporaries. A
+// program that handles them itself (or ignores them) keeps its own disposition.
+void InstallRemovalOnSignals() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction current {};
+            if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+                (current.sa_flags & SA_SIGINFO) == 0) {
+                struct sigaction removal {};
+                removal.sa_handler = RemovePendingAndEnd;
+                sigemptyset(&removal.sa_mask);
+                sigaction(signal, &removal, nullptr);
+            }
+        }
+    });
+}
+
+// Enters a named temporary in the table; the slot's number, or -1 when the table is full.
+int RegisterPending(const std::string& name) {
+    if (name.size() >= std::tuple_size_v<decltype(PendingName::path)>) {
+        return -1;
+    }
+    InstallRemovalOnSignals();
+    for (int i = 0; i < kPendingSlots; ++i) {
+        int expected = kFree;
+        if (g_pending[i].state.compare_exchange_strong(expected, kClaimed)) {
+            std::memcpy(g_pending[i].path.data(), name.c_str(), name.size() + 1);
+            g_pending[i].state = kNamed;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void ReleasePending(int slot) {
+    if (slot >= 0) {
+        g_pending[slot].state = kFree;
+    }
+}
+
+// Opens an unnamed file in the target's folder: a save that no one finishes (the process killed
+// halfway) then leaves nothing behind. -1 where the file system has no such files.
+int CreateUnnamedBeside(const std::string& target) {
+    // The name is given through /proc at the end; without it the file could never be linked.
+    if (access("/proc/self/fd", X_OK) != 0) {
+        return -1;
+    }
+    return open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+// Gives the unnamed file behind `fd` a unique name beside `target`, for the rename into place.
+bool LinkBeside(int fd, const std::string& target, std::string& name) {
+    const std::string open = "/proc/self/fd/" + std::to_string(fd);
+    const std::string stem = FolderOf(target) + "/." + NameOf(target).substr(0, kKeptNameBytes);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = stem + "." + RandomSuffix() + ".tmp";
+        if (linkat(AT_FDCWD, open.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            return true;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    name.clear();
+    return false;
+}
+
 // Makes the rename itself durable; a folder that cannot be synced leaves the file written.
 void SyncFolder(const std::string& path) {
     const int fd = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -106,7 +198,14 @@ AtomicFile::AtomicFile(std::string target) : m_final(FollowLinks(std::move(targe
     if (exists && access(m_final.c_str(), W_OK) != 0) {
         return;
     }
-    const int fd = CreateBeside(m_final, m_temporary);
+    int fd = CreateUnnamedBeside(m_final);
+    m_unnamed = fd >= 0;
+    if (!m_unnamed) {
+        fd = CreateBeside(m_final, m_temporary);
+        if (fd >= 0) {
+            m_pendingSlot = RegisterPending(m_temporary);
+        }
+    }
     if (fd < 0) {
         return;
     }
@@ -118,8 +217,20 @@ AtomicFile::AtomicFile(std::string target) : m_final(FollowLinks(std::move(targe
     m_stream = fdopen(fd, "wb");
     if (!m_stream) {
         close(fd);
+        removeTemporary();
+    }
+}
+
+void AtomicFile::removeTemporary() {
+    if (!m_temporary.empty()) {
         unlink(m_temporary.c_str());
     }
+    releaseTemporary();
+}
+
+void AtomicFile::releaseTemporary() {
+    ReleasePending(m_pendingSlot);
+    m_pendingSlot = -1;
 }
 
 AtomicFile::~AtomicFile() { discard(); }
@@ -129,7 +240,7 @@ void AtomicFile::discard() {
         std::fclose(m_stream);
         m_stream = nullptr;
         if (!m_direct) {
-            unlink(m_temporary.c_str());
+            removeTemporary();
         }
     }
 }
@@ -140,16 +251,19 @@ WriteOutcome AtomicFile::commit() {
     }
     bool ok = !m_failed && std::ferror(m_stream) == 0 && std::fflush(m_stream) == 0 &&
               (m_direct || fsync(fileno(m_stream)) == 0);
+    // The unnamed file gets its name only now that it is complete.
+    ok = ok && (!m_unnamed || LinkBeside(fileno(m_stream), m_final, m_temporary));
     ok = std::fclose(m_stream) == 0 && ok;
     m_stream = nullptr;
     if (m_direct) {
         return ok ? WriteOutcome::Written : WriteOutcome::CannotWrite;
     }
     if (ok && std::rename(m_temporary.c_str(), m_final.c_str()) == 0) {
+        releaseTemporary();
         SyncFolder(m_final);
         return WriteOutcome::Written;
     }
-    unlink(m_temporary.c_str());
+    removeTemporary();
     return WriteOutcome::CannotWrite;
 }
 

@@ -15,9 +15,11 @@ enum class WriteOutcome {
     CannotWrite,   // a write, the flush, the sync, the close or the rename failed; nothing changed
 };
 
-// A file that replaces its target whole or not at all. The contents go into a temporary file of
-// a unique name in the target's folder; commit() checks every write, flushes, syncs and closes
-// it and renames it over the target. Until then, and after any failure, the target keeps its old
+// A file that replaces its target whole or not at all. The contents go into an unnamed file in
+// the target's folder (O_TMPFILE), or where the file system has none into a temporary file of a
+// unique name there; commit() checks every write, flushes and syncs it, names the unnamed file,
+// closes it and renames it over the target. A named temporary is removed also when SIGINT,
+// SIGTERM or SIGHUP ends the process with their default action. Until then, and after any failure, the target keeps its old
 // contents (or stays absent) and the temporary file is removed. A symbolic link as the target is
 // followed: its final target is replaced and the link stays. The new file takes an existing
 // target's permission bits and owner, else 0666 less the umask, as a plain open would; a target
@@ -41,12 +43,16 @@ public:
 
 private:
     void discard();
+    void removeTemporary();
+    void releaseTemporary();
 
     std::string m_final;
     std::string m_temporary;
     std::FILE* m_stream = nullptr;
     bool m_failed = false;
     bool m_direct = false;  // a device or pipe, written in place
+    bool m_unnamed = false;  // an O_TMPFILE file, named only by commit()
+    int m_pendingSlot = -1;  // of a named temporary in the table a termination signal clears
 };
 
 // Writes a file through AtomicFile: `write` fills the stream and says whether all went well.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -113,6 +114,64 @@ FileLock::~FileLock() {
     if (m_fd >= 0) {
         ::close(m_fd);  // releases the lock
     }
+}
+
+namespace {
+
+// The nearest folder of `path` that exists (`path` itself when it does).
+std::filesystem::path existingAncestor(std::filesystem::path path) {
+    std::error_code ec;
+    while (!path.empty() && !std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+        const std::filesystem::path parent = path.parent_path();
+        if (parent == path) {
+            break;
+        }
+        path = parent;
+    }
+    return path;
+}
+
+// True when `path` is `folder` or lies below it.
+bool isWithin(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    const std::filesystem::path p = path.lexically_normal();
+    const std::filesystem::path f = folder.lexically_normal();
+    const auto [end, unused] = std::mismatch(f.begin(), f.end(), p.begin(), p.end());
+    return end == f.end();
+}
+
+}  // namespace
+
+std::string SettingsWriteRefusal(const std::filesystem::path& file,
+                                 const std::filesystem::path& home) {
+    const std::string name = file.string();
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            return name + " is a symbolic link; the settings are not written through it";
+        }
+        if (!S_ISREG(st.st_mode)) {
+            return name + " is not a regular file; the settings are not written to it";
+        }
+        if (st.st_uid != ::geteuid()) {
+            return name + " belongs to another user; the settings are not written to it";
+        }
+        return {};
+    }
+    std::error_code ec;
+    if (!home.empty() && file.is_absolute() && isWithin(file, home) &&
+        !std::filesystem::is_directory(home, ec)) {
+        return "the home folder " + home.string() +
+               " does not exist; the settings stay in memory";
+    }
+    const std::filesystem::path folder = existingAncestor(file.parent_path());
+    struct stat dir {};
+    // A shared folder with the sticky bit (/tmp) keeps each user's files to that user.
+    if (!folder.empty() && ::stat(folder.c_str(), &dir) == 0 && dir.st_uid != ::geteuid() &&
+        (dir.st_mode & S_ISVTX) == 0) {
+        return "the folder " + folder.string() +
+               " belongs to another user; the settings are not written there";
+    }
+    return {};
 }
 
 std::filesystem::path ReplacementTarget(const std::filesystem::path& file) {

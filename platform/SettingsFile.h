@@ -40,6 +40,14 @@ private:
     int m_fd = -1;
 };
 
+// Why the settings may not be written to `file`, empty when they may: only a regular file the
+// user owns is rewritten, or a missing one created in a folder the user owns (or a shared one
+// with the sticky bit). A symbolic link,
+// another user's file or folder and anything but a regular file are refused (reading them still
+// works), and so is a file under a home folder that does not exist: that folder is never made.
+std::string SettingsWriteRefusal(const std::filesystem::path& file,
+                                 const std::filesystem::path& home);
+
 // The file a write to `file` must replace: a symbolic link's final target, else `file` itself.
 std::filesystem::path ReplacementTarget(const std::filesystem::path& file);
 

@@ -34,7 +34,7 @@ public:
 
     // A modal dialog on a copy of a record: `record` holds the values the dialog shows and, on
     // OK (true), the values the user left in it. The caller writes them back only on OK. The
-    // record's type is fixed per dialog id (see app/core/kovdefs.h).
+    // record's type is fixed per dialog id (see records/kovdefs.h).
     virtual bool dialog(int dialogId, std::any& record) = 0;
     // Run on OK of a checked dialog with the values the user left in it: false refuses the OK
     // (the check has shown its message or beep) and the dialog stays open as typed.

@@ -17,6 +17,7 @@ TerminationSignals::TerminationSignals(Handler onSignal) : m_onSignal(std::move(
     sigemptyset(&m_signals);
     sigaddset(&m_signals, SIGINT);
     sigaddset(&m_signals, SIGTERM);
+    sigaddset(&m_signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &m_signals, &m_previous);
     m_waiter = std::jthread([this](std::stop_token stop) {
         const timespec poll{0, kPollNanoseconds};
@@ -48,6 +49,19 @@ void TerminationSignals::deliver(int signal) {
     if (m_onSignal) {
         m_onSignal(signal);
     }
+}
+
+bool WithTerminationSignalsOpen(const std::function<bool()>& start) {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    sigset_t previous;
+    pthread_sigmask(SIG_UNBLOCK, &signals, &previous);
+    const bool started = start();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return started;
 }
 
 }  // namespace kov

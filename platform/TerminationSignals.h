@@ -8,8 +8,8 @@
 
 namespace kov {
 
-// SIGINT and SIGTERM turned into an ordinary call on a thread of our own. The constructor blocks
-// both on the calling thread, so every thread it starts afterwards inherits the mask and no
+// SIGINT, SIGTERM and SIGHUP turned into an ordinary call on a thread of our own. The constructor
+// blocks them on the calling thread, so every thread it starts afterwards inherits the mask and no
 // handler of a library (the interpreter installs one) ever runs on a thread that cannot take it;
 // one waiting thread receives them and calls `onSignal` with the signal's number, once per
 // signal. Construct it on the main thread before any other thread starts; the destructor joins
@@ -37,5 +37,9 @@ private:
     std::atomic<int> m_received = 0;
     std::jthread m_waiter;
 };
+
+// Runs `start` with the termination signals unblocked on the calling thread, so that a program
+// it starts (which inherits the mask) can still be ended by them. Returns what `start` returns.
+bool WithTerminationSignalsOpen(const std::function<bool()>& start);
 
 }  // namespace kov

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,14 @@ namespace kov {
 // optional sign is taken, then digits up to the first other character. No digits give 0; values
 // beyond the int range saturate to INT_MIN or INT_MAX. "12abc" is 12.
 int ReadDecimalInt(std::string_view text);
+
+// True when the text, blanks around it aside, is one decimal number with an exponent ("1e6",
+// "-2.5E+3", "1.00000000E+9" as the interpreter writes large results).
+bool InExponentForm(std::string_view text);
+
+// The value of a number in exponent form when it is an exact integer in the int range; empty
+// for anything else ("1e10", "1.5e0", "abc").
+std::optional<int> ExponentFormInt(std::string_view text);
 
 // A number as printf's "%f" writes it in the "C" locale ("0.000125", "-1.500000"), whatever
 // locale the program runs in, so a written or shown number always reads back.

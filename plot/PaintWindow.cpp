@@ -2,7 +2,8 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "EstimatorJobs.h"
+#include "EstimatorIds.h"
+#include "EstimatorRecords.h"
 #include "PlotFrame.h"
 #include "plot.h"
 

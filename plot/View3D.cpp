@@ -6,10 +6,11 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "FigureRules.h"
 #include "LineRaster.h"
-#include "PlotMouse.h"
+#include "MemoryLimit.h"
 #include "PlotFrame.h"
 #include "PlotStyle.h"
 #include "Traces.h"
@@ -328,7 +329,16 @@ void Init3DPlot(const double* data, PLOTDATA& pd) {
 
 void GetPointMemory(PLOTDATA& pd) {
     if (pd.patl && pd.Header) {
-        pd.patl->assign(static_cast<std::size_t>(std::max(0, pd.Header->Size)), POINTL{});
+        // Without the memory the plot keeps no points for the mouse; the series stays loaded.
+        const auto rows = static_cast<std::size_t>(std::max(0, pd.Header->Size));
+        pd.patl->clear();
+        try {
+            if (FitsInMemory(rows, sizeof(POINTL))) {
+                pd.patl->assign(rows, POINTL{});
+            }
+        } catch (const std::bad_alloc&) {
+            pd.patl->clear();
+        }
     }
     if (pd.pInitStruct) {
         pd.pInitStruct->Valid = false;

@@ -1,5 +1,7 @@
 #include "Kov_memory.h"
 
+#include <cmath>
+
 namespace kov {
 
 namespace {
@@ -49,5 +51,9 @@ int FreeMatrix(STORE& store, const JobStateReset& resetJobStates) {
     store.Header.Labels.clear();  // the names belong to the series released
     return FreeResizeMatrix(store, resetJobStates);
 }
+
+bool IsTimeInterval(double t_sec) { return std::isnormal(t_sec) && t_sec > 0.0; }
+
+double TimeUnit(double t_sec) { return IsTimeInterval(t_sec) ? t_sec : 1.0; }
 
 }  // namespace kov

@@ -76,6 +76,13 @@ struct HEADER {
     std::vector<std::string> Labels;
 };
 
+// The one rule for figures "per time unit" (exponents, entropies, time columns): the unit is the
+// sampling interval when that is a positive normal number, else one sample. An interval of 0 (a
+// header line of letters gives it), a subnormal one or any other that no time can be divided by
+// thus gives figures per sample, and kovcli says so with a warning.
+bool IsTimeInterval(double t_sec);
+double TimeUnit(double t_sec);
+
 // One slot per matrix; an empty pointer means "not computed".
 struct PTSSTR {
     BlockPtr TSMatrix;

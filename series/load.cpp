@@ -326,6 +326,9 @@ BlockPtr ReadNldData(PieceReader& in, std::size_t fileBytes, const NldLayout& la
     if (!block) {
         return nullptr;
     }
+    if (dataBytes / sampleBytes < samples && options.Notice) {
+        options.Notice(ShortDataText(dataBytes / sampleBytes, samples));
+    }
     if (layout.sample == NldSample::Double) {
         const std::size_t perChunk = kChunkBytes / sizeof(double);
         for (std::size_t done = 0; done < samples; done += perChunk) {
@@ -608,6 +611,11 @@ FilePtr StandardInputCopy() {
 
 }  // namespace
 
+std::string ShortDataText(std::size_t present, std::size_t claimed) {
+    return "The file holds " + std::to_string(present) + " of the " + std::to_string(claimed) +
+           " samples its header gives; the missing ones are filled in";
+}
+
 READEROPTIONS ConverterReaderOptions() {
     READEROPTIONS options;
     options.AnyWavRate = true;
@@ -866,6 +874,24 @@ BlockPtr LoadNLD(HEADER& header, SeriesFormat& format, const READEROPTIONS& opti
     header.t_sec = 1.0;
     const FilePtr f = header.FileName == "-" ? StandardInputCopy() : OpenRegular(header.FileName);
     return f ? ReadNLD(f.get(), header, format, options) : nullptr;
+}
+
+SeriesRead ReadSeries(HEADER& header, READEROPTIONS options) {
+    SeriesRead read;
+    if (!FileNameFits(header.FileName)) {
+        read.failure = kFileNameTooLongText;
+        return read;
+    }
+    std::string refusal;
+    options.Refusal = [&refusal](const std::string& why) { refusal = why; };
+    read.series = LoadNLD(header, read.format, options);
+    if (!read.series) {
+        read.failure = kWrongFormatText;
+        if (!refusal.empty()) {
+            read.failure += "\n" + refusal;
+        }
+    }
+    return read;
 }
 
 BlockPtr LoadNLD(HEADER& header) {

@@ -41,6 +41,9 @@ struct READEROPTIONS {
     // Receives why a file that a reader recognised was refused (a damaged interval, a table
     // beyond the growth limit, binary data); none = silent.
     std::function<void(const std::string&)> Refusal;
+    // Receives what a load that succeeded must still say (a file shorter than its header
+    // claims); none = silent.
+    std::function<void(const std::string&)> Notice;
     // Receives the fraction of the file read so far (0 ... 1), now and then during a long read.
     std::function<void(double)> Progress;
     // A stop request ends the read at its next check with no series.
@@ -57,6 +60,9 @@ inline constexpr const char* kBinaryDataText = "The file holds binary data, not 
 inline constexpr const char* kWavFaultText = "The WAV file cannot be decoded: ";
 inline constexpr const char* kEdfFaultText = "The EDF/BDF file cannot be read: ";
 
+// The notice of an NLD file that holds `present` of the `claimed` samples its header gives.
+std::string ShortDataText(std::size_t present, std::size_t claimed);
+
 // The options of the converter's readers (report on standard output, any WAV rate, writable).
 READEROPTIONS ConverterReaderOptions();
 
@@ -66,6 +72,21 @@ READEROPTIONS ConverterReaderOptions();
 BlockPtr LoadNLD(HEADER& header);
 // The same, telling which reader succeeded, with the given reader options.
 BlockPtr LoadNLD(HEADER& header, SeriesFormat& format, const READEROPTIONS& options = {});
+// The first line of the message for a file no reader takes.
+inline constexpr const char* kWrongFormatText = "Wrong file format or file seems to be damaged !!";
+
+// A series file read for a command: the series, or why there is none.
+struct SeriesRead {
+    BlockPtr series;
+    SeriesFormat format = SeriesFormat::Nld;
+    // kFileNameTooLongText for a name too long for its field; else kWrongFormatText followed,
+    // on a line of its own, by the reader's reason when it gave one. Empty on success.
+    std::string failure;
+};
+
+// LoadNLD of header.FileName with the given options (their Refusal is taken over), after the
+// check that the name fits its field.
+SeriesRead ReadSeries(HEADER& header, READEROPTIONS options = {});
 // Reads header.FileName as a text table; sets Size (rows) and ndim (columns). Empty on failure.
 BlockPtr LoadASCII(HEADER& header);
 // Reads header.FileName as a WAV file through libsndfile: every PCM depth, float, any rate, one

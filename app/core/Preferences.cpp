@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -245,7 +246,8 @@ int LoadKovIni(PREFERENCES& pref, const std::filesystem::path& file, Shell& shel
     pref.yPos = numberValue(entries, "YPOS", "10");
     pref.cxClient = numberValue(entries, "XSIZE", "600");
     pref.cyClient = numberValue(entries, "YSIZE", "450");
-    pref.Max_Dim_E = numberValue(entries, "MAXDIM", "10");
+    // Held to the slider's range: a larger value would size every analysis that uses it.
+    pref.Max_Dim_E = std::clamp(numberValue(entries, "MAXDIM", "10"), 0, kMaxDimLimit);
     pref.SizeFlag =
         lookup(entries, "CREATIONFLAGS", "1", kNumberMax) == "1" ? kSizeFlagMaximized : 0;
     loadFigureEntries(entries, pref);
@@ -254,26 +256,36 @@ int LoadKovIni(PREFERENCES& pref, const std::filesystem::path& file, Shell& shel
 
 namespace {
 
-// Merges entries made from the file's present group [KOV] into it (see SavePosition).
-void MergeIntoFile(const std::filesystem::path& file,
-                   const std::function<Entries(const Entries& present)>& entries) {
+// Merges entries made from the file's present group [KOV] into it (see SavePosition). Empty, or
+// why the settings file may not be written.
+std::string MergeIntoFile(const std::filesystem::path& file,
+                          const std::function<Entries(const Entries& present)>& entries) {
+    std::string why = SettingsWriteRefusal(file, homeDirectory());
     std::error_code ec;
-    if (file.has_parent_path()) {
+    if (why.empty() && file.has_parent_path()) {
         std::filesystem::create_directories(file.parent_path(), ec);
     }
-    // Another process may save at the same time: its lines must survive the merge.
-    const std::filesystem::path target = ReplacementTarget(file);
-    const FileLock lock(target);
+    // Another process may save at the same time: its lines must survive the merge. The file is
+    // looked at once more under the lock, which sits beside it in its own folder.
+    std::optional<FileLock> lock;
+    if (why.empty()) {
+        lock.emplace(file);
+        why = SettingsWriteRefusal(file, homeDirectory());
+    }
+    if (!why.empty()) {
+        return why;
+    }
     std::vector<std::string> lines;
-    if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
-        std::optional<std::vector<std::string>> read = ReadTextLines(target);
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+        std::optional<std::vector<std::string>> read = ReadTextLines(file);
         if (!read) {
-            return;  // a file that cannot be merged is left as it is
+            return {};  // a file that cannot be merged is left as it is
         }
         lines = std::move(*read);
     }
     const Entries merged = entries(readGroup(lines));
-    ReplaceTextFile(target, mergeLines(std::move(lines), merged));
+    ReplaceTextFile(file, mergeLines(std::move(lines), merged));
+    return {};
 }
 
 std::string RecentKey(int n) { return "RECENT" + std::to_string(n); }
@@ -290,8 +302,12 @@ std::vector<std::string> RecentEntries(const Entries& entries) {
 
 }  // namespace
 
-int SavePosition(const PREFERENCES& pref, const std::filesystem::path& file) {
-    MergeIntoFile(file, [&pref](const Entries&) { return positionEntries(pref); });
+int SavePosition(const PREFERENCES& pref, const std::filesystem::path& file, std::string* refusal) {
+    std::string why =
+        MergeIntoFile(file, [&pref](const Entries&) { return positionEntries(pref); });
+    if (!why.empty() && refusal != nullptr) {
+        *refusal = std::move(why);
+    }
     return 0;
 }
 

@@ -23,9 +23,12 @@ int LoadKovIni(PREFERENCES& pref, const std::filesystem::path& file, Shell& shel
 // Writes the window placement, MAXDIM, the paths, the filter and the editor into group [KOV],
 // keeping every other line of the file; creates the file and its folder when missing. The
 // read-merge-write runs under an advisory lock ("KOV.INI.lock" beside the file) and replaces
-// the file atomically (through a symbolic link, its target). Does nothing when the file cannot
-// be read as the loader reads it or cannot be written. Returns 0.
-int SavePosition(const PREFERENCES& pref, const std::filesystem::path& file);
+// the file atomically, keeping its mode. Does nothing when the file cannot be read as the
+// loader reads it or cannot be written; a file the settings may not be written to (a symbolic
+// link, another user's, one under a missing home folder: SettingsWriteRefusal) is left alone
+// and `refusal`, when given, says why. Returns 0.
+int SavePosition(const PREFERENCES& pref, const std::filesystem::path& file,
+                 std::string* refusal = nullptr);
 
 // The recent series files of group [KOV] (RECENT1 ... RECENT8), newest first; none when the
 // file is missing or unusable.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "ControlText.h"
 #include "FiniteSeries.h"
@@ -55,6 +56,7 @@ Workbench::Workbench(Shell& shell, std::filesystem::path iniFile)
         READEROPTIONS options;
         options.Beeper = &m_shell;
         options.Refusal = [this](const std::string& why) { m_loadRefusal = why; };
+        options.Notice = [this](const std::string& what) { m_loadNotice = what; };
         return LoadNLD(h, m_loadFormat, options);
     };
     m_saver = [this](HEADER& h, const KOVRECORDS& r, Shell& shell) {
@@ -327,6 +329,7 @@ void Workbench::seriesReady() {
 int Workbench::loadSeries(bool withMessage) {
     HEADER& h = m_rec.Store.Header;
     m_loadRefusal.clear();
+    m_loadNotice.clear();
     const bool fits = FileNameFits(h.FileName);
     if (!fits) {
         m_loadRefusal = kFileNameTooLongText;
@@ -343,6 +346,10 @@ int Workbench::loadSeries(bool withMessage) {
     m_rec.Store.Pts.TSMatrix = ts;
     m_rec.Store.Pts.BAKMatrix = ts;
     h.Size_Org = h.Size;
+    if (!m_loadNotice.empty()) {
+        m_rec.CtrlText.AddText_2 = m_loadNotice;  // a short file says so in the status line
+        showStatusTexts();
+    }
     GetPointMemory();
     if (withMessage) {
         CheckHeader(h, m_shell);
@@ -457,7 +464,12 @@ void Workbench::startupArguments(const std::vector<std::string>& arguments) {
 
 void Workbench::close() {
     if (!m_iniFile.empty()) {
-        SavePosition(m_rec.Pref, m_iniFile);
+        std::string refusal;
+        SavePosition(m_rec.Pref, m_iniFile, &refusal);
+        if (!refusal.empty()) {
+            // On the way out no dialog may hold the program: the reason goes to standard error.
+            std::fprintf(stderr, "Kovalin: %s\n", refusal.c_str());
+        }
     }
     m_rec.PaintFlag = 0;
     FreeMatrix();

@@ -189,6 +189,7 @@ private:
     Loader m_loader;
     std::string m_loadRefusal;
     SeriesFormat m_loadFormat = SeriesFormat::Nld;
+    std::string m_loadNotice;
     Saver m_saver;
     Output* m_output = nullptr;
     MacroStarter m_macroStarter;

@@ -7,6 +7,7 @@
 //   server: ACK\tKovalin\tPlotWindow\t1\t49\t850\n  (else the connection is closed)
 //   client: REQUEST\t<item>\n
 //   server: uint32 little-endian length, then the data block (length 0: no data)
+// A server that holds its most conversations answers BUSY\n at once and closes.
 
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +22,7 @@ namespace kov {
 inline constexpr std::string_view kExchangeApplication = "Kovalin";
 inline constexpr std::string_view kExchangeTopic = "PlotWindow";
 inline constexpr std::string_view kExchangeAck = "ACK\tKovalin\tPlotWindow\t1\t49\t850\n";
+inline constexpr std::string_view kExchangeBusy = "BUSY\n";
 // A longer line ends the conversation.
 inline constexpr std::size_t kExchangeMaxLine = 1024;
 // The sibling's lock file in the exchange folder.

@@ -53,13 +53,37 @@ bool samePeer(int fd) {
 struct Client {
     int fd;
     ExchangeSession session;
-    Clock::time_point last;
+    Clock::time_point deadline;
 };
+
+// Accepts every connection waiting: a burst of connects is taken in one pass, not one per pass.
+// Another user's is closed; beyond `room` conversations a client is told BUSY and closed.
+void acceptWaiting(int listen, std::list<Client>& clients, std::size_t room,
+                   const std::function<ExchangeSession()>& session, Clock::duration conversation) {
+    for (;;) {
+        const int fd = ::accept4(listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            return;
+        }
+        if (!samePeer(fd)) {
+            ::close(fd);
+        } else if (clients.size() >= room) {
+            [[maybe_unused]] const ssize_t n =
+                ::send(fd, kExchangeBusy.data(), kExchangeBusy.size(), MSG_NOSIGNAL);
+            ::close(fd);
+        } else {
+            clients.push_back({fd, session(), Clock::now() + conversation});
+        }
+    }
+}
 
 }  // namespace
 
-ExchangeServer::ExchangeServer(ExchangeSession::Provider provider, MainThread runOnMain)
-    : m_provider(std::move(provider)), m_runOnMain(std::move(runOnMain)) {}
+ExchangeServer::ExchangeServer(ExchangeSession::Provider provider, MainThread runOnMain,
+                               std::chrono::milliseconds conversation)
+    : m_provider(std::move(provider)),
+      m_runOnMain(std::move(runOnMain)),
+      m_conversation(conversation) {}
 
 ExchangeServer::~ExchangeServer() { stop(); }
 
@@ -152,7 +176,6 @@ void ExchangeServer::run() {
                 const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
                 drop = n <= 0;
                 if (n > 0) {
-                    c.last = Clock::now();
                     c.session.feed({buf, static_cast<std::size_t>(n)});
                 }
             }
@@ -161,13 +184,11 @@ void ExchangeServer::run() {
                 const ssize_t n = ::send(c.fd, out.data(), out.size(), MSG_NOSIGNAL);
                 if (n > 0) {
                     out.erase(0, static_cast<std::size_t>(n));
-                    c.last = Clock::now();
                 } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
                     drop = true;
                 }
             }
-            const bool silent = Clock::now() - c.last > std::chrono::milliseconds(kSilenceMs);
-            drop = drop || out.size() > kMaxUnread || silent ||
+            drop = drop || out.size() > kMaxUnread || Clock::now() > c.deadline ||
                    (c.session.finished() && out.empty());
             if (drop) {
                 ::close(c.fd);
@@ -178,12 +199,9 @@ void ExchangeServer::run() {
         }
         // Accepted after the clients above, whose poll entries are fds[2...].
         if (fds[1].revents & POLLIN) {
-            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (fd >= 0 && (!samePeer(fd) || clients.size() >= kMaxClients)) {
-                ::close(fd);
-            } else if (fd >= 0) {
-                clients.push_back({fd, ExchangeSession([this] { return fetch(); }), Clock::now()});
-            }
+            acceptWaiting(
+                m_listen, clients, kMaxClients,
+                [this] { return ExchangeSession([this] { return fetch(); }); }, m_conversation);
         }
     }
     for (const Client& c : clients) {

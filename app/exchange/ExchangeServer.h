@@ -5,6 +5,7 @@
 // so the main thread never waits on a client.
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,12 +20,15 @@ public:
     // Runs the work on the main thread (a queued call in the window program).
     using MainThread = std::function<void(std::function<void()>)>;
 
-    // Closed when silent this long or when this much of our answer lies unread.
-    static constexpr int kSilenceMs = 10000;
+    // A conversation is closed this long after it was accepted, however busy, or when this much
+    // of our answer lies unread; beyond kMaxClients at once a client is answered BUSY.
+    static constexpr int kConversationMs = 10000;
     static constexpr std::size_t kMaxUnread = 1u << 20;
     static constexpr std::size_t kMaxClients = 16;
 
-    ExchangeServer(ExchangeSession::Provider provider, MainThread runOnMain);
+    ExchangeServer(ExchangeSession::Provider provider, MainThread runOnMain,
+                   std::chrono::milliseconds conversation =
+                       std::chrono::milliseconds(kConversationMs));
     ~ExchangeServer();
     ExchangeServer(const ExchangeServer&) = delete;
     ExchangeServer& operator=(const ExchangeServer&) = delete;
@@ -41,6 +45,7 @@ private:
 
     ExchangeSession::Provider m_provider;
     MainThread m_runOnMain;
+    std::chrono::milliseconds m_conversation;
     std::filesystem::path m_path;
     int m_listen = -1;
     int m_wake[2] = {-1, -1};

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "TerminationSignals.h"
+
 namespace kov {
 
 namespace {
@@ -355,7 +357,8 @@ bool QtShell::startProgram(const std::string& program, const std::vector<std::st
     for (const std::string& a : arguments) {
         args << QFile::decodeName(QByteArray::fromStdString(a));
     }
-    return QProcess::startDetached(QFile::decodeName(QByteArray::fromStdString(program)), args);
+    const QString name = QFile::decodeName(QByteArray::fromStdString(program));
+    return WithTerminationSignalsOpen([&] { return QProcess::startDetached(name, args); });
 }
 
 void MacroThreadShell::refuse(const char* call) {

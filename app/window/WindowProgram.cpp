@@ -180,6 +180,14 @@ void WindowProgram::exitWhenIdle() {
     m_shell.mainWindow().close();
 }
 
+void WindowProgram::endBySignal(int signal) {
+    m_mailbox.post([this, signal] {
+        m_exitStatus = 128 + signal;
+        m_shell.mainWindow().close();
+        closing();
+    });
+}
+
 void WindowProgram::closing() {
     if (m_closed) {
         return;

@@ -47,6 +47,9 @@ public:
     void exitAfterMacro() { m_exitAfterMacro = true; }
     bool macroRunning() const { return m_macros && m_macros->running(); }
     int exitStatus() const { return m_exitStatus; }
+    // A termination signal: the program closes as by Exit (settings saved, macro halted, jobs
+    // stopped) and ends with 128 + the signal. Callable from any thread.
+    void endBySignal(int signal);
 
     // Handles up to kDrainBatch queued messages; more left are drained in a following turn.
     void drain();

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "CommandLine.h"
 #include "DesktopApplication.h"
 #include "KovVersion.h"
 #include "Preferences.h"
 #include "QtShell.h"
+#include "TerminationSignals.h"
 #include "WindowProgram.h"
 
 namespace {
@@ -44,6 +46,21 @@ int main(int argc, char** argv) {
     if (!kov::DisplayAvailable()) {
         return kov::RefuseWithoutDisplay("kov");
     }
+    // Before Qt starts any thread, so that every thread inherits the blocked termination signals
+    // and only the program's own waiting thread takes them; the running program ends by them.
+    std::mutex programMutex;
+    kov::WindowProgram* running = nullptr;
+    const kov::TerminationSignals termination([&](int signal) {
+        std::lock_guard lock(programMutex);
+        if (running != nullptr) {
+            running->endBySignal(signal);
+        }
+    });
+    const auto setRunning = [&](kov::WindowProgram* program) {
+        std::lock_guard lock(programMutex);
+        running = program;
+    };
+
     QApplication app(argc, argv);
     kov::IdentifyDesktopProgram(app, "kov");
     // Qt hands the user's locale to the C library; numbers written to files and shown in texts
@@ -68,6 +85,10 @@ int main(int argc, char** argv) {
     {
         kov::QtShell shell;
         kov::WindowProgram program(shell, kov::KovIniPath());
+        setRunning(&program);
+        if (termination.received() != 0) {
+            program.endBySignal(termination.received());
+        }
         program.start(remaining.series);
         if (line.macro) {
             if (line.exitAfterMacro) {
@@ -77,11 +98,13 @@ int main(int argc, char** argv) {
             if (!program.startMacro(path)) {
                 std::fprintf(stderr, "kov: the macro %s could not be started\n", path.c_str());
                 if (line.exitAfterMacro) {
+                    setRunning(nullptr);
                     return 2;
                 }
             }
         }
         status = app.exec();
+        setRunning(nullptr);
         macroLeftRunning = program.macroRunning();
         if (macroLeftRunning) {
             std::fflush(stdout);

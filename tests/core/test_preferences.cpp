@@ -78,7 +78,7 @@ TEST_F(Prefs, ValuesAndNumberRules) {
     EXPECT_EQ(p.yPos, 0);
     EXPECT_EQ(p.cxClient, 800);
     EXPECT_EQ(p.cyClient, 450);
-    EXPECT_EQ(p.Max_Dim_E, 45);
+    EXPECT_EQ(p.Max_Dim_E, kMaxDimLimit);  // held to the slider's range
     EXPECT_EQ(p.SizeFlag, 0u);
     EXPECT_EQ(p.Filter.size(), 48u);
     EXPECT_EQ(p.LoadingPath, "/srv/series dir");
@@ -218,20 +218,63 @@ TEST_F(Prefs, SavingLeavesAnythingButARegularFileAlone) {
     EXPECT_TRUE(fs::is_fifo(ini));
 }
 
-// Through a symbolic link the link stays and its target is rewritten.
-TEST_F(Prefs, SavingThroughALinkRewritesItsTarget) {
+// The settings are written only to a regular file of the user's own: a symbolic link, another
+// user's file or folder and a file under a missing home folder are left alone with a reason, no
+// lock is left beside anything else, and reading still works.
+TEST_F(Prefs, SavingRefusesWhatIsNotTheUsersOwnFile) {
+    const auto save = [](const fs::path& file) {
+        PREFERENCES p;
+        p.xPos = 42;
+        std::string refusal;
+        SavePosition(p, file, &refusal);
+        return refusal;
+    };
     fs::create_directories(dir / "real");
-    std::ofstream(dir / "real" / "KOV.INI") << "[OTHER]\nA=1\n";
+    std::ofstream(dir / "real" / "target") << "[OTHER]\nA=1\n";
     fs::create_directories(ini.parent_path());
-    fs::create_symlink(dir / "real" / "KOV.INI", ini);
+    fs::create_symlink(dir / "real" / "target", ini);
+    EXPECT_NE(save(ini).find("symbolic link"), std::string::npos);
+    EXPECT_EQ(read(), "[OTHER]\nA=1\n");
+    EXPECT_FALSE(fs::exists(dir / "real" / "target.lock"));
+    PREFERENCES linked;
+    LoadKovIni(linked, ini, shell);
+    EXPECT_TRUE(shell.callsOf("beep").empty());
+
+    const char* home = getenv("HOME");
+    const std::string oldHome = home != nullptr ? home : "";
+    const fs::path missingHome = dir / "gone" / "home";
+    setenv("HOME", missingHome.c_str(), 1);
+    EXPECT_NE(save(missingHome / ".config" / "kovalin" / "KOV.INI").find("does not exist"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "gone"));
+    setenv("HOME", oldHome.c_str(), 1);
+
+    if (geteuid() == 0) {
+        const fs::path others = dir / "others" / "KOV.INI";
+        fs::create_directories(others.parent_path());
+        std::ofstream(others) << "[KOV]\nXPOS=1\n";
+        ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
+        EXPECT_NE(save(others).find("another user"), std::string::npos);
+        EXPECT_FALSE(fs::exists(others.string() + ".lock"));
+        ASSERT_EQ(chown(others.parent_path().c_str(), 65534, 65534), 0);
+        EXPECT_NE(save(others.parent_path() / "NEW.INI").find("another user"), std::string::npos);
+        EXPECT_FALSE(fs::exists(others.parent_path() / "NEW.INI"));
+    }
+}
+
+// An own file keeps its mode through a save.
+TEST_F(Prefs, SavingKeepsTheFilesMode) {
+    write("[KOV]\nXPOS=1\n");
+    ASSERT_EQ(chmod(ini.c_str(), 0640), 0);
     PREFERENCES p;
-    p.xPos = 42;
-    SavePosition(p, ini);
-    ASSERT_TRUE(fs::is_symlink(ini));
-    PREFERENCES q;
-    LoadKovIni(q, dir / "real" / "KOV.INI", shell);
-    EXPECT_EQ(q.xPos, 42);
-    EXPECT_NE(read().find("[OTHER]\nA=1\n"), std::string::npos);
+    p.xPos = 9;
+    std::string refusal;
+    SavePosition(p, ini, &refusal);
+    EXPECT_EQ(refusal, "");
+    struct stat st {};
+    ASSERT_EQ(stat(ini.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_NE(read().find("XPOS=9"), std::string::npos);
 }
 
 // Processes that save at the same time follow one another: the file stays whole, the lines of

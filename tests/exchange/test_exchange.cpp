@@ -242,6 +242,54 @@ TEST_F(ExchangeTest, AClientThatDoesNotReadIsClosed) {
     EXPECT_LT(received, 40u * 64000u);
 }
 
+// Clients that trickle a byte now and then hold their conversations only until the deadline;
+// meanwhile a further client is told the server is busy, and a burst of connects is taken whole.
+TEST_F(ExchangeTest, BusyServerSaysSoAndConversationsEndOnTime) {
+    loadSeries(64, 1);
+    auto server = std::make_unique<ExchangeServer>(
+        [this] { return ExchangeData(wb); },
+        [this](std::function<void()> work) {
+            const std::lock_guard lock(mainThread);
+            work();
+        },
+        std::chrono::milliseconds(1500));
+    std::string reason;
+    ASSERT_TRUE(server->start(socket, reason)) << reason;
+    std::vector<int> holders;
+    for (std::size_t i = 0; i < ExchangeServer::kMaxClients + 8; ++i) {
+        holders.push_back(connectRaw());
+        ASSERT_GE(holders.back(), 0);
+    }
+    const auto trickle = [&holders] {
+        for (const int fd : holders) {
+            ::send(fd, "I", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    trickle();
+    // The eight beyond the limit were answered BUSY and closed.
+    int busy = 0;
+    for (const int fd : holders) {
+        char buf[8] = {};
+        if (::recv(fd, buf, sizeof buf, MSG_DONTWAIT) == 5 && std::string(buf, 5) == "BUSY\n") {
+            ++busy;
+        }
+    }
+    EXPECT_EQ(busy, 8);
+    CliRun r = RunKovcliIn(tmp.path(), "exchange");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("server busy"), std::string::npos) << r.err;
+    for (int i = 0; i < 20; ++i) {
+        trickle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    r = RunKovcliIn(tmp.path(), "exchange");
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const int fd : holders) {
+        ::close(fd);
+    }
+}
+
 TEST_F(ExchangeTest, SiblingStartsUnlessItHoldsItsLock) {
     fs::create_directories(folder);
     wb.records().PaintFlag = 1;

@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM during kovcli macro: the macro halts (its handler runs when it traps the
+// SIGINT, SIGTERM and SIGHUP during kovcli macro: the macro halts (its handler runs when it traps the
 // condition) and the process ends on its own with the macro's result or 128 + the signal.
 
 #include <fcntl.h>
@@ -142,6 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, KovcliSignals,
     ::testing::Values(SignalCase{"LoopTerm", kLoop, SIGTERM, 143, "ready", true},
                       SignalCase{"LoopInt", kLoop, SIGINT, 130, "ready", true},
+                      SignalCase{"LoopHup", kLoop, SIGHUP, 129, "ready", true},
+                      SignalCase{"WaitingJobHup", kJob, SIGHUP, 129, "ready"},
                       SignalCase{"TrappedHaltReturns", kTrapped, SIGINT, 7, "halted HALT", true},
                       SignalCase{"WaitingQuery", kQuery, SIGTERM, 143, "ready"},
                       SignalCase{"WaitingJob", kJob, SIGTERM, 143, "ready"}),

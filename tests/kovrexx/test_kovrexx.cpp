@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FakeMainSide.h"
+#include "InterpreterFaults.h"
 #include "MacroCommands.h"
 #include "RexxHost.h"
 #include "TempDir.h"
@@ -401,6 +402,20 @@ TEST(KovRexx, MacroThatCannotRunReportsItsError) {
     EXPECT_EQ(syntax.StartRc, -36);
     std::strcpy(main.rexx.RunFile, "/nonexistent/macro.cmd");
     EXPECT_EQ(kov::InstallHandler(&main.rexx).StartRc, -3);
+}
+
+// A macro that recurses without end is halted before the stack of its thread runs out: it ends
+// with error 11 and the next macro runs as ever.
+TEST(KovRexx, EndlessRecursionEndsWithError11AndTheSessionGoesOn) {
+    if (kov::test::kInterpreterTracebackOverflows) {
+        GTEST_SKIP() << "the interpreter's traceback of a deep error writes past its buffer";
+    }
+    FakeMainSide main;
+    const kov::MacroResult deep =
+        main.run("call r 1\nexit 0\nr: procedure\n  call r arg(1) + 1\n");
+    EXPECT_TRUE(deep.Started);
+    EXPECT_EQ(deep.StartRc, -11);
+    EXPECT_EQ(main.run("return 5").ReturnCode, 5);
 }
 
 TEST(KovRexx, RegistrationsEndWithTheMacroAndASecondRunWorks) {

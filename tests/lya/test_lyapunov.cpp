@@ -299,7 +299,9 @@ TEST(Lyapunov, SingularFitAtTwoPointsGivesAllZeros) {
     for (std::size_t i = 0; i < r.LYAMatrix->size(); ++i) {
         ASSERT_EQ((*r.LYAMatrix)[i], 0.0);
     }
-    EXPECT_EQ(r.beeps, (std::vector<Beep>{Beep{100, 100}}));
+    // Too few points counted, then the three long beeps of a run without a result.
+    EXPECT_EQ(r.beeps, (std::vector<Beep>{Beep{100, 100}, Beep{100, 1000}, Beep{100, 1000},
+                                          Beep{100, 1000}}));
 }
 
 TEST(Lyapunov, RefusesWhatItCannotCompute) {

@@ -57,6 +57,9 @@ TEST(ConverterForm, FieldsAreReadAsTheDialogReadsThem) {
     EXPECT_EQ(LeadingSize("1000 rows"), 1000);
     EXPECT_EQ(LeadingSize("x"), 0);
     EXPECT_EQ(LeadingSize("99999999999"), 0);
+    EXPECT_EQ(LeadingSize("1e3"), 1000);  // exponent form: its value, when an exact integer
+    EXPECT_EQ(LeadingSize("1e10"), 0);
+    EXPECT_EQ(LeadingSize("2.5e0"), 0);
     EXPECT_EQ(LeadingInterval("0.000125s"), 0.000125);
     EXPECT_EQ(LeadingInterval("1e-3"), 0.001);
     EXPECT_EQ(LeadingInterval("abc"), 0.0);

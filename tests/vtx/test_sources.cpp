@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 #include <mutex>
 #include <string>
 
@@ -120,6 +125,29 @@ TEST(ReadRecording, RefusesWhatItCannotReadSayingWhatTheFileHolds) {
         EXPECT_NE(read.error.find(c.says), std::string::npos) << read.error;
     }
     EXPECT_FALSE(ReadRecording((dir / "missing.wav").string()).ok());
+}
+
+// Sources that are not regular files: a folder or a file beyond the limit is refused as what it
+// is, a FIFO is read until its writer goes, and one that stays silent is given up on.
+TEST(ReadRecording, StreamsFifosAndRefusesOtherSources) {
+    kov::test::TempDir dir("vtx");
+    EXPECT_NE(ReadRecording(dir.path().string()).error.find("not a regular file, a FIFO"),
+              std::string::npos);
+    {
+        std::ofstream(dir / "huge.raw", std::ios::binary) << "x";
+        std::filesystem::resize_file(dir / "huge.raw", kMaxRecordingBytes + 1);
+        EXPECT_NE(ReadRecording((dir / "huge.raw").string()).error.find("larger than"),
+                  std::string::npos);
+    }
+    const std::filesystem::path fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const RecordingRead silent = ReadRecording(fifo.string(), std::chrono::milliseconds(200));
+    EXPECT_NE(silent.error.find("nothing came from it"), std::string::npos) << silent.error;
+    std::thread writer([&fifo] { std::ofstream(fifo, std::ios::binary) << Repeat("\x81", 2 * B); });
+    const RecordingRead streamed = ReadRecording(fifo.string(), std::chrono::seconds(5));
+    writer.join();
+    EXPECT_TRUE(streamed.ok()) << streamed.error;
+    EXPECT_EQ(streamed.samples.size(), 2u * B);
 }
 
 TEST(WriteWav8, WritesWhatReadRecordingReadsBack) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+
+#include <csignal>
 
 #include <QElapsedTimer>
 #include <fstream>
@@ -123,6 +126,40 @@ TEST(KovProgram, MacroWaitsForItsJobsAndSeesTheLoadedSeries) {
     EXPECT_EQ(runKov(dir, "--macro '" + (dir / "m.rex").string() + "' --exit '" + series + "'"), 0)
         << slurp(dir / "out.txt");
     EXPECT_NE(slurp(dir / "out.txt").find("acf"), std::string::npos);
+}
+
+// A termination signal after a macro has run ends the idle program as Exit does: settings
+// saved, the exchange's socket removed, the status 128 + the signal.
+TEST(KovProgram, TerminationSignalAfterAMacroClosesCleanly) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        TempDir dir("kovwin");
+        std::ofstream(dir / "m.rex") << "/* */\nsay 'ready'\nexit 0\n";
+        const std::filesystem::path socket = dir / "exchange.sock";
+        const std::string command =
+            "exec env QT_QPA_PLATFORM=offscreen KOV_BEEP_LOG= KOV_INI='" +
+            (dir / "KOV.INI").string() + "' KOV_EXCHANGE='" + socket.string() + "' '" KOV_BINARY
+            "' --macro '" + (dir / "m.rex").string() + "' >'" + (dir / "out.txt").string() +
+            "' 2>&1";
+        const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv),
+                              environ),
+                  0);
+        for (int i = 0; i < 1000 && (slurp(dir / "out.txt").find("ready") == std::string::npos ||
+                                     !std::filesystem::exists(socket));
+             ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(::kill(pid, signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << signal << " ended kov by signal "
+                                       << WTERMSIG(status) << slurp(dir / "out.txt");
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << slurp(dir / "out.txt");
+        EXPECT_TRUE(std::filesystem::exists(dir / "KOV.INI")) << signal;
+        EXPECT_FALSE(std::filesystem::exists(socket)) << signal;
+    }
 }
 #endif
 

@@ -1,10 +1,18 @@
 #include "Recording.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "Qrs.h"
 
@@ -113,15 +121,95 @@ RecordingRead ReadWav(std::string_view bytes) {
 
 }  // namespace
 
-RecordingRead ReadRecording(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return Refused("the file cannot be opened");
+namespace {
+
+// Closes a descriptor at the end of its scope.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
     }
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        return Refused("the file cannot be read");
+};
+
+// What kind of source a path names; a refusal for anything the monitor cannot stream.
+std::optional<std::string> SourceRefusal(const std::string& path, bool& stream) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return "the file cannot be opened";
     }
+    stream = S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode);
+    if (!S_ISREG(st.st_mode) && !stream) {
+        return "it is not a regular file, a FIFO or a device";
+    }
+    if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > kMaxRecordingBytes) {
+        return "it is larger than the " + std::to_string(kMaxRecordingBytes >> 20) +
+               " MiB a recording may hold";
+    }
+    return std::nullopt;
+}
+
+// Reads the source block by block up to kMaxRecordingBytes. A FIFO or device that delivers
+// nothing for `silence` ends the read: with what it gave, or refused when it gave nothing.
+std::optional<std::string> ReadSource(const std::string& path, bool stream,
+                                      std::chrono::milliseconds silence, std::string& refusal) {
+    const Descriptor in{::open(path.c_str(), O_RDONLY | O_CLOEXEC | (stream ? O_NONBLOCK : 0))};
+    if (in.fd < 0) {
+        refusal = "the file cannot be opened";
+        return std::nullopt;
+    }
+    std::string bytes;
+    std::vector<char> chunk(std::size_t{1} << 16);
+    auto quietSince = std::chrono::steady_clock::now();
+    while (bytes.size() < kMaxRecordingBytes) {
+        const std::size_t want = std::min(chunk.size(), kMaxRecordingBytes - bytes.size());
+        const ssize_t n = ::read(in.fd, chunk.data(), want);
+        if (n > 0) {
+            bytes.append(chunk.data(), static_cast<std::size_t>(n));
+            quietSince = std::chrono::steady_clock::now();
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN) {
+            refusal = "the file cannot be read";
+            return std::nullopt;
+        }
+        // The end of a file, or of a FIFO whose writer has gone after writing.
+        if (!stream || (n == 0 && !bytes.empty())) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() - quietSince > silence) {
+            if (bytes.empty()) {
+                refusal = "nothing came from it for " + std::to_string(silence.count()) + " ms";
+                return std::nullopt;
+            }
+            break;
+        }
+        pollfd p{in.fd, POLLIN, 0};
+        ::poll(&p, 1, 20);
+        if (n == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // no writer yet
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
+RecordingRead ReadRecording(const std::string& path, std::chrono::milliseconds silence) {
+    bool stream = false;
+    if (const std::optional<std::string> why = SourceRefusal(path, stream)) {
+        return Refused(*why);
+    }
+    std::string refusal;
+    const std::optional<std::string> source = ReadSource(path, stream, silence, refusal);
+    if (!source) {
+        return Refused(refusal);
+    }
+    const std::string& bytes = *source;
     RecordingRead read =
         std::string_view(bytes).starts_with("RIFF")
             ? ReadWav(bytes)

@@ -4,6 +4,7 @@
 // Workbench for the life of the program. An analysis adds its parameter record here (type and
 // one member of KOVRECORDS) when it is wired in.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -16,10 +17,10 @@
 #include "EventSemaphore.h"
 #include "Kov_memory.h"
 #include "Prediction.h"
+#include "RexxStruct.h"  // REXXSTRUCT, the record shared with the macro host
 #include "dimension.h"
 #include "entropy.h"
 #include "flow.h"
-#include "kovrexx.h"  // REXXSTRUCT, the record shared with the macro host
 #include "lyapunov.h"
 #include "lyapunov_bifurcation.h"
 #include "mut_inf.h"
@@ -125,6 +126,19 @@ struct POINTL {
 // Height of the status strip along the bottom of the main window's client, in client units:
 // every drawing leaves it free (its area is cxClient x (cyClient - kStatusStrip)).
 inline constexpr int kStatusStrip = 25;
+
+// The trackball circle of a client: centred on the plot area cxClient x (cyClient - 25) above
+// the status strip, radius min(width, height)/2 - 1 of that area (<= 0: no rotation). The
+// centre is in client units with y up (0 at the bottom of the client, as the pointer).
+struct TrackBallCircle {
+    double x = 0;
+    double y = 0;
+    int radius = 0;
+};
+inline TrackBallCircle TrackBallOf(int cxClient, int cyClient) {
+    const int height = std::max(0, cyClient - kStatusStrip);
+    return {cxClient / 2.0, kStatusStrip + height / 2.0, std::min(cxClient, height) / 2 - 1};
+}
 
 // Plot settings handed to every drawing call. Titles and labels hold at most 63 characters.
 struct PLOTDATA {

@@ -37,8 +37,8 @@ using WorkerBody = std::function<void(std::stop_token, const WorkerLink&)>;
 float ProcessClockSeconds();
 
 // What every thread-control window shares: opening it starts and counts the worker, the two
-// kinds of Stop, and closing on the worker's WM_CLOSE. An analysis derives its window from it
-// and handles its own messages in handle().
+// kinds of Stop, and closing on the worker's WM_CLOSE. The analyses build on it through
+// AnalysisJob (AnalysisJob.h), which handles their windows' messages.
 class ThreadControl : public JobWindow {
 public:
     ThreadControl(int dialogId, std::string title)

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "AnalysisJob.h"
 #include "JobHelpers.h"
 #include "ParameterDialog.h"
 #include "svd.h"
@@ -11,25 +12,43 @@ namespace kov {
 
 namespace {
 
-// What the worker hands back through its WM_CLOSE.
-struct SvdOutcome {
-    SvdResult result;
-    float seconds = 0.0f;
-};
+using SvdOutcome = TimedOutcome<SvdResult>;
 
 // SvdThreadDlgProc: "Singular Value Decomposition (Thread Control)". "Stop" only hides the
 // window (Crtl 1); the worker finishes and its result is reported as usual.
-class SvdWindow : public ThreadControl {
+class SvdWindow : public AnalysisJob {
 public:
-    SvdWindow() : ThreadControl(DLG_SVD_THREAD, "Singular Value Decomposition (Thread Control)") {}
+    SvdWindow()
+        : AnalysisJob({.commands = {309},
+                       .macroCommand = 1002,
+                       .dialogId = DLG_SVD_THREAD,
+                       .title = "Singular Value Decomposition (Thread Control)",
+                       .doneCode = kDoneSvd,
+                       .state = {&KOVRECORDS::SvdStruct, &SVDSTRUCT::Crtl},
+                       .saveFlag = &SAVESTRUCT::Svd,
+                       .shapes = [](const KOVRECORDS& r,
+                                    RESULTSHAPES& s) { s.Svd_size = r.SvdStruct.size; },
+                       .refusalCaption = "Singular Value Decomposition:",
+                       .refusalIcon = MsgIcon::Information,
+                       .stop = JobStop::HidesWindow}) {}
 
     // Commands 309 (withDialog) and 1002.
-    CommandResult start(Workbench& wb, bool withDialog);
-    void handle(Workbench& wb, const Message& m) override;
+    CommandResult start(Workbench& wb, bool withDialog) override;
+    void reset(KOVRECORDS& r) const override {
+        r.SvdStruct.Crtl = 0;
+        r.SvdStruct.Ts.reset();
+    }
 
 private:
     CommandResult run(Workbench& wb);
-    void finish(Workbench& wb, bool withResult);
+    // The run's series reference goes whether or not it has a result.
+    void finish(Workbench& wb, bool withResult) override {
+        wb.records().SvdStruct.Ts.reset();
+        AnalysisJob::finish(wb, withResult);
+    }
+    void deliver(Workbench& wb) override;
+    void dropRun() override { m_outcome.reset(); }
+    std::string refusal() const override { return RefusalOf(m_outcome); }
 
     std::shared_ptr<SvdOutcome> m_outcome;
 };
@@ -106,68 +125,19 @@ CommandResult SvdWindow::run(Workbench& wb) {
     return CommandResult::Started;
 }
 
-void SvdWindow::finish(Workbench& wb, bool withResult) {
+void SvdWindow::deliver(Workbench& wb) {
     KOVRECORDS& r = wb.records();
-    SVDSTRUCT& rec = r.SvdStruct;
-    rec.Ts.reset();
-    if (!withResult) {
-        // No result: the job ends and may be started again.
-        closeRefused(wb, rec.Crtl, TakeRefusal(m_outcome),
-                     "Singular Value Decomposition:", MsgIcon::Information);
-        return;
-    }
     if (!m_outcome->result.converged) {
         wb.shell().beep(1000, 1000);
     }
     r.Store.Pts.SVDMatrix = std::move(m_outcome->result.SVDMatrix);
     r.Store.Stat.Svd_time = m_outcome->seconds;
     m_outcome.reset();
-    rec.size = rec.dim_E;
-    closeDelivered(wb, rec.Crtl, kDoneSvd);
-}
-
-void SvdWindow::handle(Workbench& wb, const Message& m) {
-    switch (m.msg) {
-        case WM_COMMAND:
-            // Only a run still going is abandoned; a late "Stop" after the close keeps the
-            // finished state, or its queued completion would be ignored.
-            if (m.mp1 == DID_CANCEL) {
-                if (wb.records().SvdStruct.Crtl == 3) {
-                    wb.records().SvdStruct.Crtl = 1;
-                }
-                dismiss(wb);
-            }
-            break;
-        case WM_CLOSE:
-            if (fromCurrentRun(m)) {
-                finish(wb, m.mp1 != 0);
-            }
-            break;
-        default:
-            break;
-    }
+    r.SvdStruct.size = r.SvdStruct.dim_E;
 }
 
 }  // namespace
 
-void RegisterSvd(Registry& registry) {
-    auto window = std::make_shared<SvdWindow>();
-    registry.addWindow(window);
-    registry.addCommand(309,
-                        [window](Workbench& wb, std::intptr_t) { return window->start(wb, true); });
-    registry.addCommand(
-        1002, [window](Workbench& wb, std::intptr_t) { return window->start(wb, false); });
-
-    registry.addCompletion(JobCompletion(kDoneSvd, 309,
-                                         StateDone(&KOVRECORDS::SvdStruct, &SVDSTRUCT::Crtl),
-                                         SetSaveFlag(&SAVESTRUCT::Svd)));
-
-    registry.addReset([](KOVRECORDS& r) {
-        r.SvdStruct.Crtl = 0;
-        r.SvdStruct.Ts.reset();
-    });
-    registry.addResultShapes(
-        [](const KOVRECORDS& r, RESULTSHAPES& shapes) { shapes.Svd_size = r.SvdStruct.size; });
-}
+void RegisterSvd(Registry& registry) { RegisterJob(registry, std::make_shared<SvdWindow>()); }
 
 }  // namespace kov

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "AnalysisJob.h"
 #include "JobHelpers.h"
 #include "ParameterDialog.h"
 #include "TextNumbers.h"
@@ -192,16 +193,34 @@ struct EstimatorOutcome {
 // The thread-control window of one estimator: progress in percent, "Stop" ends the run and
 // drops it, a refusal is shown under the window's title.
 template <class Params, class Result>
-class EstimatorWindow : public ThreadControl {
+class EstimatorWindow : public AnalysisJob {
 public:
     using Kind = EstimatorKind<Params, Result>;
     using Outcome = EstimatorOutcome<Params, Result>;
 
     explicit EstimatorWindow(const Kind& kind)
-        : ThreadControl(kind.threadDialog, std::string(kind.title) + " (Thread Control)"),
+        : AnalysisJob({.commands = {kind.command},
+                       .macroCommand = kind.direct,
+                       .dialogId = kind.threadDialog,
+                       .title = std::string(kind.title) + " (Thread Control)",
+                       .doneCode = kind.done,
+                       .state = StateWord([slot = kind.slot](KOVRECORDS& r) -> int& {
+                           return (r.Estimators.*slot).Crtl;
+                       }),
+                       .saveFlag = kind.saveFlag,
+                       .refusalCaption = kind.title,
+                       .refusalIcon = MsgIcon::Information,
+                       .stop = JobStop::EndsRun,
+                       .progressMessage = WM_USER_PROGRESS}),
           m_kind(kind) {}
 
-    CommandResult start(Workbench& wb, bool withDialog) {
+    // The result goes with the state.
+    void reset(KOVRECORDS& r) const override {
+        (r.Estimators.*m_kind.slot).Crtl = 0;
+        (r.Estimators.*m_kind.slot).result.reset();
+    }
+
+    CommandResult start(Workbench& wb, bool withDialog) override {
         KOVRECORDS& r = wb.records();
         auto& slot = r.Estimators.*m_kind.slot;
         const HEADER& h = r.Store.Header;
@@ -240,33 +259,6 @@ public:
         return run(wb, params);
     }
 
-    void handle(Workbench& wb, const Message& m) override {
-        auto& slot = wb.records().Estimators.*m_kind.slot;
-        switch (m.msg) {
-            case WM_USER_PROGRESS:
-                if (fromCurrentRun(m)) {
-                    wb.shell().setProgress(m_kind.threadDialog, static_cast<int>(m.mp1));
-                }
-                break;
-            case WM_COMMAND:
-                if (m.mp1 == DID_CANCEL) {
-                    if (stopRun(wb, slot.Crtl)) {
-                        m_outcome.reset();
-                    }
-                } else if (m.mp1 == DID_OK) {
-                    dismiss(wb);
-                }
-                break;
-            case WM_CLOSE:
-                if (fromCurrentRun(m)) {
-                    finish(wb, m.mp1 != 0);
-                }
-                break;
-            default:
-                break;
-        }
-    }
-
 private:
     CommandResult run(Workbench& wb, const Params& params) {
         KOVRECORDS& r = wb.records();
@@ -298,51 +290,46 @@ private:
         return CommandResult::Started;
     }
 
-    void finish(Workbench& wb, bool withResult) {
-        KOVRECORDS& r = wb.records();
-        auto& slot = r.Estimators.*m_kind.slot;
-        std::string refusal;
-        if (!withResult) {
-            refusal = m_outcome && m_outcome->result ? m_outcome->result->refusal : std::string();
-        } else if (m_kind.deliver) {
-            refusal = m_kind.deliver(r, *m_outcome->result, slot.params);
+    void progress(Workbench& wb, const Message& m) override {
+        wb.shell().setProgress(m_kind.threadDialog, static_cast<int>(m.mp1));
+    }
+
+    void dropRun() override {
+        m_outcome.reset();
+        m_refusal.clear();
+    }
+    // The worker's refusal, or the one of the main thread's work on a result.
+    std::string refusal() const override {
+        if (!m_refusal.empty() || !m_outcome || !m_outcome->result) {
+            return m_refusal;
         }
-        if (!withResult || !refusal.empty()) {
-            m_outcome.reset();
-            closeRefused(wb, slot.Crtl, refusal, m_kind.title, MsgIcon::Information);
-            return;
+        return m_outcome->result->refusal;
+    }
+
+    // The main thread's work on a result (the export's matrix, a file) may still refuse it.
+    void finish(Workbench& wb, bool withResult) override {
+        if (withResult && m_kind.deliver) {
+            KOVRECORDS& r = wb.records();
+            m_refusal = m_kind.deliver(r, *m_outcome->result, (r.Estimators.*m_kind.slot).params);
         }
+        AnalysisJob::finish(wb, withResult && m_refusal.empty());
+    }
+
+    void deliver(Workbench& wb) override {
+        auto& slot = wb.records().Estimators.*m_kind.slot;
         slot.result = std::move(m_outcome->result);
         slot.seconds = m_outcome->seconds;
         m_outcome.reset();
-        closeDelivered(wb, slot.Crtl, m_kind.done);
     }
 
     Kind m_kind;
     std::shared_ptr<Outcome> m_outcome;
+    std::string m_refusal;
 };
 
 template <class Params, class Result>
 void registerEstimator(Registry& registry, const EstimatorKind<Params, Result>& kind) {
-    auto window = std::make_shared<EstimatorWindow<Params, Result>>(kind);
-    registry.addWindow(window);
-    registry.addCommand(kind.command,
-                        [window](Workbench& wb, std::intptr_t) { return window->start(wb, true); });
-    if (kind.direct != 0) {
-        registry.addCommand(kind.direct, [window](Workbench& wb, std::intptr_t) {
-            return window->start(wb, false);
-        });
-    }
-    const auto slot = kind.slot;
-    const WorkbenchStep ownSteps = kind.saveFlag ? SetSaveFlag(kind.saveFlag) : WorkbenchStep{};
-    registry.addCompletion(JobCompletion(
-        kind.done, kind.command,
-        [slot](const Workbench& wb) { return (wb.records().Estimators.*slot).Crtl == 2; },
-        ownSteps));
-    registry.addReset([slot](KOVRECORDS& r) {
-        (r.Estimators.*slot).Crtl = 0;
-        (r.Estimators.*slot).result.reset();
-    });
+    RegisterJob(registry, std::make_shared<EstimatorWindow<Params, Result>>(kind));
 }
 
 // A macro argument left out arrives as 0; these parameters then keep their defaults.

@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "AcfJob.h"
+#include "AnalysisJob.h"
 #include "JobHelpers.h"
 #include "Prediction.h"
 #include "fft.h"
@@ -24,24 +26,54 @@ struct FnbOutcome {
     float seconds = 0.0f;
 };
 
+void takeRecommendation(Workbench& wb);
+
 // FnbDlgProc: "Prediction Error (Thread Control)". "Stop" ends the worker. Nothing of a run
 // reaches the store before it has finished, so a stopped run leaves the store as it found it:
 // its table and an autocorrelation it computed are dropped with it, and an autocorrelation
 // that existed before keeps its matrix, state, plots and save flags.
-class FnbWindow : public ThreadControl {
+class FnbWindow : public AnalysisJob {
 public:
-    FnbWindow() : ThreadControl(DLG_FNB, "Prediction Error (Thread Control)") {}
+    FnbWindow()
+        : AnalysisJob(
+              {.commands = {307},
+               .dialogId = DLG_FNB,
+               .title = "Prediction Error (Thread Control)",
+               .doneCode = kDonePrediction,
+               .state = {&KOVRECORDS::Fnb, &FNBSTRUCT::Crtl},
+               .shapes = [](const KOVRECORDS& r, RESULTSHAPES& s) { s.Fnb_Size = r.Fnb.Size; },
+               .refusalCaption = "Kovalin",
+               .refusalIcon = MsgIcon::Error,
+               .stop = JobStop::EndsWorker,
+               .progressMessage = WM_USER_PROGRESS}) {}
 
-    CommandResult start(Workbench& wb);
-    void handle(Workbench& wb, const Message& m) override;
+    CommandResult start(Workbench& wb, bool withDialog) override;
+    // The recommendation becomes the embedding in use; the autocorrelation's items follow.
+    CompletionRule completion() const override {
+        CompletionRule done = AnalysisJob::completion();
+        done.ownSteps = takeRecommendation;
+        done.availabilityEvents = {307, 301};
+        done.checkItems = {307, 301, 303};
+        return done;
+    }
 
 private:
-    void deliver(Workbench& wb);
+    void deliver(Workbench& wb) override;
+    void dropRun() override { m_outcome.reset(); }
+    std::string refusal() const override { return RefusalOf(m_outcome); }
+    void progress(Workbench& wb, const Message& m) override {
+        wb.shell().setProgress(DLG_FNB, static_cast<int>(m.mp1));
+    }
+    void other(Workbench& wb, const Message& m) override {
+        if (m.msg == WM_USER_FOUND && fromCurrentRun(m)) {
+            wb.shell().setItemText(DLG_FNB, kFnbText, FnbDelayText(static_cast<int>(m.mp1)));
+        }
+    }
 
     std::shared_ptr<FnbOutcome> m_outcome;
 };
 
-CommandResult FnbWindow::start(Workbench& wb) {
+CommandResult FnbWindow::start(Workbench& wb, bool /*withDialog*/) {
     KOVRECORDS& r = wb.records();
     const HEADER& h = r.Store.Header;
     if (h.ndim <= 0 || !r.Store.Pts.TSMatrix) return CommandResult::Refused;
@@ -69,22 +101,15 @@ CommandResult FnbWindow::start(Workbench& wb) {
     WorkerBody body = [outcome, ts, acf, N, D, mMax, tSec](std::stop_token stop,
                                                            const WorkerLink& link) {
         const auto compute = [&]() -> FnbResult {
-            BlockPtr useAcf = acf;
-            if (!useAcf) {
-                outcome->acf = CalcAcf(ts->values(), N, D, stop);
-                if (stop.stop_requested()) return {};
-                if (!outcome->acf.ACFMatrix || !outcome->acf.FFTMatrix) {
-                    FnbResult refused;
-                    refused.refusal = "Cannot allocate the memory";
-                    return refused;
-                }
-                outcome->mainFrequency =
-                    MainFrequency(outcome->acf.FFTMatrix->values(), N, D, tSec);
-                useAcf = outcome->acf.ACFMatrix;
-            }
             FnbProgress progress{[&link](int delay) { link.post(WM_USER_FOUND, delay); },
                                  [&link](int percent) { link.post(WM_USER_PROGRESS, percent); }};
-            return Fnb_main(ts->values(), N, D, mMax, useAcf->values(), progress, stop);
+            PredictionRun run =
+                PredictionWithAcf(ts->values(), N, D, mMax,
+                                  acf ? std::as_const(*acf).values() : std::span<const double>(),
+                                  tSec, progress, stop);
+            outcome->acf = std::move(run.acf);
+            outcome->mainFrequency = run.mainFrequency;
+            return std::move(run.result);
         };
         RunTimedInto(link, *outcome, compute, TokenStopped(stop),
                      [](const FnbResult& result) { return result.FNBMatrix != nullptr; });
@@ -111,40 +136,6 @@ void FnbWindow::deliver(Workbench& wb) {
     m_outcome.reset();
 }
 
-void FnbWindow::handle(Workbench& wb, const Message& m) {
-    KOVRECORDS& r = wb.records();
-    switch (m.msg) {
-        case WM_COMMAND:
-            if (m.mp1 == DID_CANCEL) {
-                endWorker(wb);
-                r.Fnb.Crtl = 0;
-                m_outcome.reset();
-            } else if (m.mp1 == DID_OK) {
-                dismiss(wb);
-            }
-            break;
-        case WM_USER_FOUND:
-            if (fromCurrentRun(m)) {
-                wb.shell().setItemText(DLG_FNB, kFnbText, FnbDelayText(static_cast<int>(m.mp1)));
-            }
-            break;
-        case WM_USER_PROGRESS:
-            if (fromCurrentRun(m)) wb.shell().setProgress(DLG_FNB, static_cast<int>(m.mp1));
-            break;
-        case WM_CLOSE:
-            if (!fromCurrentRun(m)) break;
-            if (m.mp1 == 0) {
-                closeRefused(wb, r.Fnb.Crtl, TakeRefusal(m_outcome), "Kovalin", MsgIcon::Error);
-                break;
-            }
-            deliver(wb);
-            closeDelivered(wb, r.Fnb.Crtl, kDonePrediction);
-            break;
-        default:
-            break;
-    }
-}
-
 // The own steps of completion 904: the recommendation becomes the embedding in use.
 void takeRecommendation(Workbench& wb) {
     KOVRECORDS& r = wb.records();
@@ -166,19 +157,7 @@ void takeRecommendation(Workbench& wb) {
 }  // namespace
 
 void RegisterPrediction(Registry& registry) {
-    auto window = std::make_shared<FnbWindow>();
-    registry.addWindow(window);
-    registry.addCommand(307, [window](Workbench& wb, std::intptr_t) { return window->start(wb); });
-
-    CompletionRule done = JobCompletion(
-        kDonePrediction, 307, StateDone(&KOVRECORDS::Fnb, &FNBSTRUCT::Crtl), takeRecommendation);
-    done.availabilityEvents = {307, 301};
-    done.checkItems = {307, 301, 303};
-    registry.addCompletion(std::move(done));
-
-    registry.addReset([](KOVRECORDS& r) { r.Fnb.Crtl = 0; });
-    registry.addResultShapes(
-        [](const KOVRECORDS& r, RESULTSHAPES& shapes) { shapes.Fnb_Size = r.Fnb.Size; });
+    RegisterJob(registry, std::make_shared<FnbWindow>());
 }
 
 }  // namespace kov

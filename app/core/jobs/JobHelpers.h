@@ -34,12 +34,28 @@ CompletionRule JobCompletion(int code, int command, WorkbenchTest finished,
 // status texts of `id`, PaintFlag and Witch 1, enabled once `ready` holds.
 PlotCommand JobPlot(int id, int function, int titleId, WorkbenchTest ready);
 
-// The refusal a worker left in its run's outcome (empty without one); the outcome is dropped.
+// What a timed worker hands back through its WM_CLOSE: its result and its run time.
+template <class Result>
+struct TimedOutcome {
+    Result result;
+    float seconds = 0.0f;
+};
+
+// The refusal a worker left in its finished run's outcome (empty without one).
 template <class Outcome>
-std::string TakeRefusal(std::shared_ptr<Outcome>& outcome) {
-    std::string refusal = outcome ? outcome->result.refusal : std::string();
-    outcome.reset();
-    return refusal;
+std::string RefusalOf(const std::shared_ptr<Outcome>& outcome) {
+    return outcome ? outcome->result.refusal : std::string();
+}
+
+// The store's pointers and the window numbers a job's record carries: `window` is its
+// thread-control window, the main window its parent.
+template <class Record>
+void AttachRecord(Record& rec, STORE& store, int window) {
+    rec.pTs = &store.Pts;
+    rec.pHeader = &store.Header;
+    rec.pStat = &store.Stat;
+    rec.hwndParent = kMainWindow;
+    rec.hwnd = window;
 }
 
 // A job whose transform needs a power of two refuses any other series length (a macro can set

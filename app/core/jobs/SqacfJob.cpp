@@ -5,35 +5,45 @@
 #include <string>
 
 #include "Acf_2.h"
+#include "AnalysisJob.h"
 #include "JobHelpers.h"
 
 namespace kov {
 
 namespace {
 
-// What the worker hands back through its WM_CLOSE.
-struct SqAcfOutcome {
-    SqAcfResult result;
-    float seconds = 0.0f;
-};
+using SqAcfOutcome = TimedOutcome<SqAcfResult>;
 
 // SqAcfDlgProc: "Quadratic Autocorrelation (Thread Control)". "Stop" ends the worker and
 // discards its table; the state returns to 0.
-class SqAcfWindow : public ThreadControl {
+class SqAcfWindow : public AnalysisJob {
 public:
-    SqAcfWindow() : ThreadControl(DLG_SQACF, "Quadratic Autocorrelation (Thread Control)") {}
+    SqAcfWindow()
+        : AnalysisJob({.commands = {302},
+                       .dialogId = DLG_SQACF,
+                       .title = "Quadratic Autocorrelation (Thread Control)",
+                       .doneCode = kDoneSqAcf,
+                       .state = {&KOVRECORDS::SqAcf, &SQACF::Crtl},
+                       .saveFlag = &SAVESTRUCT::Sqacf,
+                       .refusalCaption = "Quadratic Autocorrelation:",
+                       .refusalIcon = MsgIcon::Information,
+                       .stop = JobStop::EndsRun,
+                       .progressMessage = WM_USER_SQPROGRESS}) {}
 
-    CommandResult start(Workbench& wb);
-    void handle(Workbench& wb, const Message& m) override;
+    CommandResult start(Workbench& wb, bool withDialog) override;
 
 private:
-    void finish(Workbench& wb, bool withResult);
+    void deliver(Workbench& wb) override;
+    void dropRun() override { m_outcome.reset(); }
+    std::string refusal() const override { return RefusalOf(m_outcome); }
+    void stopped(Workbench& wb) override { wb.store().Pts.SQACFMatrix.reset(); }
+    void progress(Workbench& wb, const Message& m) override;
 
     std::shared_ptr<SqAcfOutcome> m_outcome;
     int m_shown = 0;  // v_old: the last progress value shown
 };
 
-CommandResult SqAcfWindow::start(Workbench& wb) {
+CommandResult SqAcfWindow::start(Workbench& wb, bool /*withDialog*/) {
     KOVRECORDS& r = wb.records();
     SQACF& job = r.SqAcf;
     const HEADER& h = r.Store.Header;
@@ -50,11 +60,7 @@ CommandResult SqAcfWindow::start(Workbench& wb) {
     if (r.AcfMode.Status != 2 || !acf) {
         return CommandResult::Refused;
     }
-    job.pTs = &r.Store.Pts;
-    job.pStat = &r.Store.Stat;
-    job.pHeader = &r.Store.Header;
-    job.hwndParent = kMainWindow;
-    job.hwnd = DLG_SQACF;
+    AttachRecord(job, r.Store, DLG_SQACF);
     job.Crtl = 3;
     m_shown = 0;
     auto outcome = std::make_shared<SqAcfOutcome>();
@@ -81,46 +87,18 @@ CommandResult SqAcfWindow::start(Workbench& wb) {
     return CommandResult::Started;
 }
 
-void SqAcfWindow::finish(Workbench& wb, bool withResult) {
+void SqAcfWindow::deliver(Workbench& wb) {
     KOVRECORDS& r = wb.records();
-    if (!withResult) {
-        closeRefused(wb, r.SqAcf.Crtl, TakeRefusal(m_outcome),
-                     "Quadratic Autocorrelation:", MsgIcon::Information);
-        return;
-    }
     r.Store.Pts.SQACFMatrix = std::move(m_outcome->result.SQACFMatrix);
     r.Store.Stat.Sqacf_time = m_outcome->seconds;
     m_outcome.reset();
-    closeDelivered(wb, r.SqAcf.Crtl, kDoneSqAcf);
 }
 
-void SqAcfWindow::handle(Workbench& wb, const Message& m) {
-    KOVRECORDS& r = wb.records();
-    switch (m.msg) {
-        case WM_USER_SQPROGRESS:
-            if (fromCurrentRun(m) && m.mp1 != m_shown) {
-                m_shown = static_cast<int>(m.mp1);
-                // The last values pass 100; the slider stops at its end.
-                wb.shell().setProgress(DLG_SQACF, std::min(m_shown, 100));
-            }
-            break;
-        case WM_COMMAND:
-            if (m.mp1 == DID_CANCEL) {
-                if (stopRun(wb, r.SqAcf.Crtl)) {
-                    r.Store.Pts.SQACFMatrix.reset();
-                    m_outcome.reset();
-                }
-            } else if (m.mp1 == DID_OK) {
-                dismiss(wb);
-            }
-            break;
-        case WM_CLOSE:
-            if (fromCurrentRun(m)) {
-                finish(wb, m.mp1 != 0);
-            }
-            break;
-        default:
-            break;
+void SqAcfWindow::progress(Workbench& wb, const Message& m) {
+    if (m.mp1 != m_shown) {
+        m_shown = static_cast<int>(m.mp1);
+        // The last values pass 100; the slider stops at its end.
+        wb.shell().setProgress(DLG_SQACF, std::min(m_shown, 100));
     }
 }
 
@@ -131,16 +109,7 @@ bool sqAcfFinished(const Workbench& wb) {
 }  // namespace
 
 void RegisterSqAcf(Registry& registry) {
-    auto window = std::make_shared<SqAcfWindow>();
-    registry.addWindow(window);
-    registry.addCommand(302, [window](Workbench& wb, std::intptr_t) { return window->start(wb); });
-
-    registry.addCompletion(JobCompletion(kDoneSqAcf, 302,
-                                         StateDone(&KOVRECORDS::SqAcf, &SQACF::Crtl),
-                                         SetSaveFlag(&SAVESTRUCT::Sqacf)));
-
-    registry.addReset([](KOVRECORDS& r) { r.SqAcf.Crtl = 0; });
-
+    RegisterJob(registry, std::make_shared<SqAcfWindow>());
     registry.addPlot(JobPlot(434, 15, 9022, [](const Workbench& wb) {
         return wb.store().Header.ndim >= 1 && sqAcfFinished(wb);
     }));

@@ -2,9 +2,10 @@
 
 #include <memory>
 
+#include "AnalysisJob.h"
 #include "DataDir.h"
+#include "JobHelpers.h"
 #include "RecurSettings.h"
-#include "ThreadControl.h"
 #include "Workbench.h"
 #include "recur.h"
 
@@ -18,25 +19,38 @@ inline constexpr int ID_RECUR_STATUS = 2202;
 inline constexpr int WM_USER_RECUR_PROGRESS = WM_USER + 10;
 inline constexpr int WM_USER_RECUR_PAINTING = WM_USER + 11;
 
-// What the worker hands back through its WM_CLOSE.
-struct RecurOutcome {
-    RecurrenceResult result;
-    float seconds = 0.0f;
-};
+using RecurOutcome = TimedOutcome<RecurrenceResult>;
 
 // RecurDlgProc: "Recurrence Plot (Thread Control)". "Stop" only closes the window; the picture
 // is always computed to its end.
-class RecurWindow : public ThreadControl {
+class RecurWindow : public AnalysisJob {
 public:
-    RecurWindow() : ThreadControl(DLG_RECUR, "Recurrence Plot (Thread Control)") {}
+    RecurWindow()
+        : AnalysisJob({.commands = {431},
+                       .dialogId = DLG_RECUR,
+                       .title = "Recurrence Plot (Thread Control)",
+                       .doneCode = kDoneRecurrence,
+                       .state = {&KOVRECORDS::Recur, &RECUR::Crtl},
+                       .stop = JobStop::Dismisses,
+                       .progressMessage = WM_USER_RECUR_PROGRESS}) {}
 
-    CommandResult command(Workbench& wb);
-    void handle(Workbench& wb, const Message& m) override;
+    CommandResult start(Workbench& wb, bool withDialog) override;
+    CompletionRule completion() const override;
+    // Only a finished picture is released.
+    void reset(KOVRECORDS& r) const override {
+        if (r.Recur.Crtl == 2) {
+            r.Recur.image.clear();
+            r.Recur.Crtl = 0;
+        }
+    }
 
 private:
     bool askSettings(Workbench& wb);
-    CommandResult start(Workbench& wb);
-    void deliver(Workbench& wb);
+    CommandResult run(Workbench& wb);
+    void deliver(Workbench& wb) override;
+    void dropRun() override { m_outcome.reset(); }
+    void progress(Workbench& wb, const Message& m) override;
+    void other(Workbench& wb, const Message& m) override;
 
     std::shared_ptr<RecurOutcome> m_outcome;
     int m_lastShown = 0;
@@ -56,7 +70,7 @@ PlotCommand recurrencePlot(int id) {
     return p;
 }
 
-CommandResult RecurWindow::command(Workbench& wb) {
+CommandResult RecurWindow::start(Workbench& wb, bool /*withDialog*/) {
     KOVRECORDS& r = wb.records();
     if (r.Store.Header.ndim < 1 || !r.Store.Pts.TSMatrix) {
         return CommandResult::Refused;
@@ -72,7 +86,7 @@ CommandResult RecurWindow::command(Workbench& wb) {
     if (!askSettings(wb)) {
         return CommandResult::Refused;
     }
-    return start(wb);
+    return run(wb);
 }
 
 // The settings dialog on the record: both sizes start at N/2 - m(d + 1) and are kept inside
@@ -100,7 +114,7 @@ bool RecurWindow::askSettings(Workbench& wb) {
     return true;
 }
 
-CommandResult RecurWindow::start(Workbench& wb) {
+CommandResult RecurWindow::run(Workbench& wb) {
     KOVRECORDS& r = wb.records();
     const HEADER& h = r.Store.Header;
     BlockPtr ts = r.Store.Pts.TSMatrix;
@@ -122,16 +136,14 @@ CommandResult RecurWindow::start(Workbench& wb) {
     auto outcome = std::make_shared<RecurOutcome>();
     m_outcome = outcome;
     WorkerBody body = [outcome, ts, in](std::stop_token stop, const WorkerLink& link) {
-        const float t1 = ProcessClockSeconds();
-        RecurrenceResult result = CalcRecurrence(
-            in, [&link](int percent) { link.post(WM_USER_RECUR_PROGRESS, percent); }, 0,
-            [&link] { link.post(WM_USER_RECUR_PAINTING); }, stop);
-        if (stop.stop_requested()) {
-            return;
-        }
-        outcome->seconds = ProcessClockSeconds() - t1;
-        outcome->result = std::move(result);
-        link.post(WM_CLOSE, 1);
+        const auto compute = [&] {
+            return CalcRecurrence(
+                in, [&link](int percent) { link.post(WM_USER_RECUR_PROGRESS, percent); }, 0,
+                [&link] { link.post(WM_USER_RECUR_PAINTING); }, stop);
+        };
+        // The picture is always computed to its end: every run that is not stopped has one.
+        RunTimedInto(link, *outcome, compute, TokenStopped(stop),
+                     [](const RecurrenceResult&) { return true; });
     };
     // A thread that cannot be created leaves Crtl at 3: the command then only brings the
     // window forward.
@@ -153,48 +165,21 @@ void RecurWindow::deliver(Workbench& wb) {
     m_outcome.reset();
 }
 
-void RecurWindow::handle(Workbench& wb, const Message& m) {
-    switch (m.msg) {
-        case WM_COMMAND:
-            if (m.mp1 == DID_OK || m.mp1 == DID_CANCEL) {
-                dismiss(wb);
-            }
-            break;
-        case WM_USER_RECUR_PROGRESS:
-            if (fromCurrentRun(m) && m.mp1 >= m_lastShown + 3) {
-                m_lastShown = static_cast<int>(m.mp1);
-                wb.shell().setProgress(DLG_RECUR, m_lastShown);
-            }
-            break;
-        case WM_USER_RECUR_PAINTING:
-            if (fromCurrentRun(m)) {
-                wb.shell().setItemText(DLG_RECUR, ID_RECUR_STATUS,
-                                       "Calculating the recurrence plot.");
-            }
-            break;
-        case WM_CLOSE:
-            if (!fromCurrentRun(m)) {
-                break;
-            }
-            deliver(wb);
-            wb.records().Recur.Crtl = 2;
-            postCompletion(wb, kDoneRecurrence);
-            closeFinished(wb);
-            break;
-        default:
-            break;
+void RecurWindow::progress(Workbench& wb, const Message& m) {
+    if (m.mp1 >= m_lastShown + 3) {
+        m_lastShown = static_cast<int>(m.mp1);
+        wb.shell().setProgress(DLG_RECUR, m_lastShown);
     }
 }
 
-}  // namespace
+void RecurWindow::other(Workbench& wb, const Message& m) {
+    if (m.msg == WM_USER_RECUR_PAINTING && fromCurrentRun(m)) {
+        wb.shell().setItemText(DLG_RECUR, ID_RECUR_STATUS, "Calculating the recurrence plot.");
+    }
+}
 
-void RegisterRecurrence(Registry& registry) {
-    auto window = std::make_shared<RecurWindow>();
-    registry.addWindow(window);
-    registry.addCommand(431,
-                        [window](Workbench& wb, std::intptr_t) { return window->command(wb); });
-
-    // A finished picture becomes the shown plot; there is no state-word test and no macro post.
+// A finished picture becomes the shown plot; there is no state-word test and no macro post.
+CompletionRule RecurWindow::completion() const {
     CompletionRule done;
     done.code = kDoneRecurrence;
     done.ownSteps = [](Workbench& wb) {
@@ -203,14 +188,13 @@ void RegisterRecurrence(Registry& registry) {
         wb.selectPlot(show);
     };
     done.postsMacro = false;
-    registry.addCompletion(std::move(done));
+    return done;
+}
 
-    registry.addReset([](KOVRECORDS& r) {
-        if (r.Recur.Crtl == 2) {
-            r.Recur.image.clear();
-            r.Recur.Crtl = 0;
-        }
-    });
+}  // namespace
+
+void RegisterRecurrence(Registry& registry) {
+    RegisterJob(registry, std::make_shared<RecurWindow>());
 }
 
 }  // namespace kov

@@ -53,16 +53,4 @@ struct ESTIMATORS {
     EstimatorSlot<SurrogateParams, SurrogateResult> Surrogate;
 };
 
-// The plots' range setters: a dragged fit range (steps, inclusive) or plateau (data units)
-// recomputes the stored estimate. False when the estimator has no result.
-bool SetMaxLyapFitRange(ESTIMATORS& estimators, int first, int last);
-bool SetCorrSumPlateauRange(ESTIMATORS& estimators, double lo, double hi);
-
-// A surrogate of column `column` of ts (N rows x D columns) and its rank test. Empty when
-// stopped.
-std::optional<SurrogateResult> CalcSurrogate(std::span<const double> ts, int N, int D,
-                                             const SurrogateParams& params,
-                                             const EstimatorProgress& progress,
-                                             std::stop_token stop);
-
 }  // namespace kov

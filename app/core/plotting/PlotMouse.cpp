@@ -53,11 +53,6 @@ MousePlotRect PlotRectOf(const KOVMOUSE& m) {
             (m.Max_y - m.Min_y) * static_cast<double>(m.yScale)};
 }
 
-TrackBallCircle TrackBallOf(int cxClient, int cyClient) {
-    const int height = std::max(0, cyClient - kStatusStrip);
-    return {cxClient / 2.0, kStatusStrip + height / 2.0, std::min(cxClient, height) / 2 - 1};
-}
-
 PlotMouse::PlotMouse(Workbench& wb) : m_wb(wb) {}
 
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "AnalysisJob.h"
 #include "JobHelpers.h"
 #include "fft.h"
 
@@ -20,20 +21,35 @@ struct AcfOutcome {
 
 // ACFDlgProc: "Autocorrelation (Thread Control)". Its "Break" only hides the window; the
 // worker still finishes and is reported.
-class AcfWindow : public ThreadControl {
+class AcfWindow : public AnalysisJob {
 public:
-    AcfWindow() : ThreadControl(DLG_ACF, "Autocorrelation (Thread Control)") {}
+    AcfWindow()
+        : AnalysisJob({.commands = {301, 303},
+                       .dialogId = DLG_ACF,
+                       .title = "Autocorrelation (Thread Control)",
+                       .doneCode = kDoneAcf,
+                       .state = {&KOVRECORDS::AcfMode, &CALCMODE::Status},
+                       .stop = JobStop::HidesWindow}) {}
 
-    CommandResult start(Workbench& wb);
-    void handle(Workbench& wb, const Message& m) override;
+    CommandResult start(Workbench& wb, bool withDialog) override;
+    // Both menu items get their check mark.
+    CompletionRule completion() const override {
+        CompletionRule done = AnalysisJob::completion();
+        done.checkItems = {301, 303};
+        return done;
+    }
 
 private:
-    void deliver(Workbench& wb);
+    void deliver(Workbench& wb) override;
+    void dropRun() override { m_outcome.reset(); }
+    // A run without a result beeps and leaves the job "not calculated" (1).
+    void refused(Workbench& wb) override;
+    void other(Workbench& wb, const Message& m) override;
 
     std::shared_ptr<AcfOutcome> m_outcome;
 };
 
-CommandResult AcfWindow::start(Workbench& wb) {
+CommandResult AcfWindow::start(Workbench& wb, bool /*withDialog*/) {
     KOVRECORDS& r = wb.records();
     const HEADER& h = r.Store.Header;
     if (h.Size <= 0 || !r.Store.Pts.TSMatrix) {
@@ -89,40 +105,19 @@ void AcfWindow::deliver(Workbench& wb) {
     m_outcome.reset();
 }
 
-void AcfWindow::handle(Workbench& wb, const Message& m) {
-    KOVRECORDS& r = wb.records();
-    switch (m.msg) {
-        case WM_COMMAND:
-            if (m.mp1 == DID_OK || m.mp1 == DID_CANCEL) {
-                // Only a running job is left going; a late press must not forget a finished one.
-                if (r.AcfMode.Status == 3) {
-                    r.AcfMode.Status = 1;
-                }
-                dismiss(wb);
-            }
-            break;
-        case WM_CLOSE:
-            if (!fromCurrentRun(m)) {
-                break;
-            }
-            if (m.mp1 == 0) {
-                wb.shell().beep(100, 100);
-                r.AcfMode.Status = 1;
-                m_outcome.reset();
-                closeFailed(wb);
-                break;
-            }
-            deliver(wb);
-            closeDelivered(wb, r.AcfMode.Status, kDoneAcf);
-            break;
-        case WM_CONTROL:
-            wb.shell().setItemText(DLG_ACF, 1110, std::to_string(r.cpacf.Procent));
-            break;
-        case WM_USER_PROGRESS:
-            wb.shell().setItemText(DLG_ACF, 1181, std::to_string(r.cpacf.Count));
-            break;
-        default:
-            break;
+void AcfWindow::refused(Workbench& wb) {
+    wb.shell().beep(100, 100);
+    wb.records().AcfMode.Status = 1;
+    dropRun();
+    closeFailed(wb);
+}
+
+void AcfWindow::other(Workbench& wb, const Message& m) {
+    const KOVRECORDS& r = wb.records();
+    if (m.msg == WM_CONTROL) {
+        wb.shell().setItemText(DLG_ACF, 1110, std::to_string(r.cpacf.Procent));
+    } else if (m.msg == WM_USER_PROGRESS) {
+        wb.shell().setItemText(DLG_ACF, 1181, std::to_string(r.cpacf.Count));
     }
 }
 
@@ -161,19 +156,7 @@ void StoreAutocorrelation(KOVRECORDS& r, AcfResult&& result, double mainFrequenc
 }
 
 void RegisterAcf(Registry& registry) {
-    auto window = std::make_shared<AcfWindow>();
-    registry.addWindow(window);
-    for (int id : {301, 303}) {
-        registry.addCommand(id,
-                            [window](Workbench& wb, std::intptr_t) { return window->start(wb); });
-    }
-
-    CompletionRule done =
-        JobCompletion(kDoneAcf, 301, StateDone(&KOVRECORDS::AcfMode, &CALCMODE::Status));
-    done.checkItems = {301, 303};
-    registry.addCompletion(std::move(done));
-
-    registry.addReset([](KOVRECORDS& r) { r.AcfMode.Status = 0; });
+    RegisterJob(registry, std::make_shared<AcfWindow>());
     registry.addSeriesReady([](KOVRECORDS& r) { r.AcfMode.Status = 1; });
 
     registry.addPlot(acfPlot(414, 0));

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "AnalysisJob.h"
 #include "JobHelpers.h"
 #include "ParameterDialog.h"
 #include "mut_inf.h"
@@ -11,25 +12,36 @@ namespace kov {
 
 namespace {
 
-// What the worker hands back through its WM_CLOSE.
-struct MutInfOutcome {
-    MutInfResult result;
-    float seconds = 0.0f;
-};
+using MutInfOutcome = TimedOutcome<MutInfResult>;
 
 // MutThreadDlgProc: "Mutual Information (Thread Control)". The worker reads its own copy of
 // the record (Mutinf); "Break" ends it and discards the run.
-class MutInfWindow : public ThreadControl {
+class MutInfWindow : public AnalysisJob {
 public:
-    MutInfWindow() : ThreadControl(DLG_MUTINF_THREAD, "Mutual Information (Thread Control)") {}
+    MutInfWindow()
+        : AnalysisJob({.commands = {308},
+                       .macroCommand = 1001,
+                       .dialogId = DLG_MUTINF_THREAD,
+                       .title = "Mutual Information (Thread Control)",
+                       .doneCode = kDoneMutualInformation,
+                       .state = {&KOVRECORDS::Mutinf, &MUT_INF_STR::Crtl},
+                       .saveFlag = &SAVESTRUCT::Mut_inf,
+                       .shapes = [](const KOVRECORDS& r,
+                                    RESULTSHAPES& s) { s.Mut_inf_size = r.Mutinf.size; },
+                       .refusalCaption = "Mutual Information:",
+                       .refusalIcon = MsgIcon::Information,
+                       .stop = JobStop::EndsRun,
+                       .progressMessage = WM_USER_PROGRESS_1}) {}
 
     // Commands 308 (withDialog) and 1001.
-    CommandResult start(Workbench& wb, bool withDialog);
-    void handle(Workbench& wb, const Message& m) override;
+    CommandResult start(Workbench& wb, bool withDialog) override;
 
 private:
     CommandResult run(Workbench& wb);
-    void finish(Workbench& wb, bool withResult);
+    void deliver(Workbench& wb) override;
+    void dropRun() override { m_outcome.reset(); }
+    std::string refusal() const override { return RefusalOf(m_outcome); }
+    void progress(Workbench& wb, const Message& m) override;
 
     std::shared_ptr<MutInfOutcome> m_outcome;
     MUT_INF_STR m_copy;  // Mutinf: the run's copy of the record
@@ -92,65 +104,22 @@ CommandResult MutInfWindow::run(Workbench& wb) {
     return CommandResult::Started;
 }
 
-void MutInfWindow::finish(Workbench& wb, bool withResult) {
+void MutInfWindow::deliver(Workbench& wb) {
     KOVRECORDS& r = wb.records();
-    if (!withResult) {
-        closeRefused(wb, r.Mutinf.Crtl, TakeRefusal(m_outcome),
-                     "Mutual Information:", MsgIcon::Information);
-        return;
-    }
     r.Store.Pts.MUTMatrix = std::move(m_outcome->result.MUTMatrix);
     r.Store.Stat.Mutinf_time = m_outcome->seconds;
     m_outcome.reset();
     m_copy.size = m_copy.end_delay;
     r.Mutinf = m_copy;
-    closeDelivered(wb, r.Mutinf.Crtl, kDoneMutualInformation);
 }
 
-void MutInfWindow::handle(Workbench& wb, const Message& m) {
-    switch (m.msg) {
-        case WM_USER_PROGRESS_1:
-            if (fromCurrentRun(m)) {
-                const int delays = m_copy.end_delay - m_copy.start_delay;
-                wb.shell().setProgress(DLG_MUTINF_THREAD, static_cast<int>(m.mp1 * 100.0 / delays));
-            }
-            break;
-        case WM_COMMAND:
-            if (m.mp1 == DID_CANCEL) {
-                if (stopRun(wb, wb.records().Mutinf.Crtl)) {
-                    m_outcome.reset();
-                }
-            } else if (m.mp1 == DID_OK) {
-                dismiss(wb);
-            }
-            break;
-        case WM_CLOSE:
-            if (fromCurrentRun(m)) {
-                finish(wb, m.mp1 != 0);
-            }
-            break;
-        default:
-            break;
-    }
+void MutInfWindow::progress(Workbench& wb, const Message& m) {
+    const int delays = m_copy.end_delay - m_copy.start_delay;
+    wb.shell().setProgress(DLG_MUTINF_THREAD, static_cast<int>(m.mp1 * 100.0 / delays));
 }
 
 }  // namespace
 
-void RegisterMutInf(Registry& registry) {
-    auto window = std::make_shared<MutInfWindow>();
-    registry.addWindow(window);
-    registry.addCommand(308,
-                        [window](Workbench& wb, std::intptr_t) { return window->start(wb, true); });
-    registry.addCommand(
-        1001, [window](Workbench& wb, std::intptr_t) { return window->start(wb, false); });
-
-    registry.addCompletion(JobCompletion(kDoneMutualInformation, 308,
-                                         StateDone(&KOVRECORDS::Mutinf, &MUT_INF_STR::Crtl),
-                                         SetSaveFlag(&SAVESTRUCT::Mut_inf)));
-
-    registry.addReset([](KOVRECORDS& r) { r.Mutinf.Crtl = 0; });
-    registry.addResultShapes(
-        [](const KOVRECORDS& r, RESULTSHAPES& shapes) { shapes.Mut_inf_size = r.Mutinf.size; });
-}
+void RegisterMutInf(Registry& registry) { RegisterJob(registry, std::make_shared<MutInfWindow>()); }
 
 }  // namespace kov

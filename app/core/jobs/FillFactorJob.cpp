@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "AnalysisJob.h"
 #include "Embedding.h"
 #include "JobHelpers.h"
+#include "Rand15.h"
 
 namespace kov {
 
@@ -35,23 +37,54 @@ bool seriesLoaded(const Workbench& wb) {
     return wb.store().Header.ndim > 0 && wb.store().Header.Size > 0 && wb.store().Pts.TSMatrix;
 }
 
+void fillShapes(const KOVRECORDS& r, RESULTSHAPES& shapes) {
+    shapes.Emb_Lenght = r.Embedding.Lenght;
+    shapes.Emb_dim_E = r.Embedding.dim_E;
+}
+
 // EmbeddingProc: "Fill-factor (Thread Control)". "Break" asks first, then ends the worker; a
 // stopped run leaves nothing in the store.
-class FillWindow : public ThreadControl {
+class FillWindow : public AnalysisJob {
 public:
-    FillWindow() : ThreadControl(DLG_FILL, "Fill-factor (Thread Control)") {}
+    FillWindow()
+        : AnalysisJob({.commands = {310},
+                       .macroCommand = 1000,
+                       .dialogId = DLG_FILL,
+                       .title = "Fill-factor (Thread Control)",
+                       .doneCode = kDoneFillFactor,
+                       .state = {&KOVRECORDS::Embedding, &EMBEDDING::Status},
+                       .shapes = fillShapes,
+                       .refusalCaption = "Kovalin",
+                       .refusalIcon = MsgIcon::Error,
+                       .progressMessage = WM_CONTROL}) {}
 
-    // 310: the parameter window 1214, then the job.
-    CommandResult menuCommand(Workbench& wb);
-    // 1000: the job with the macro's ipar_1 .. ipar_3 as column, highest dimension, percent.
-    CommandResult macroCommand(Workbench& wb);
-    void handle(Workbench& wb, const Message& m) override;
+    // 310: the parameter window 1214, then the job; 1000: the job with the macro's ipar_1 ..
+    // ipar_3 as column, highest dimension, percent.
+    CommandResult start(Workbench& wb, bool withDialog) override {
+        return withDialog ? menuCommand(wb) : macroCommand(wb);
+    }
+    // The run time and the save flag of the fill factor.
+    CompletionRule completion() const override {
+        CompletionRule done = AnalysisJob::completion();
+        done.ownSteps = [](Workbench& wb) {
+            KOVRECORDS& r = wb.records();
+            r.Store.Stat.Fill_time = r.Embedding.CalcTime;
+            r.Store.Saving.FillFactor = 1;
+        };
+        return done;
+    }
 
 private:
-    CommandResult start(Workbench& wb);
-    void breakPressed(Workbench& wb);
+    CommandResult menuCommand(Workbench& wb);
+    CommandResult macroCommand(Workbench& wb);
+    CommandResult run(Workbench& wb);
+    void stop(Workbench& wb) override;
+    void progress(Workbench& wb, const Message& m) override;
+    void other(Workbench& wb, const Message& m) override;
     void showPair(Workbench& wb);
-    void deliver(Workbench& wb);
+    void deliver(Workbench& wb) override;
+    void dropRun() override { m_outcome.reset(); }
+    std::string refusal() const override { return RefusalOf(m_outcome); }
 
     std::shared_ptr<FillOutcome> m_outcome;
 };
@@ -70,7 +103,7 @@ CommandResult FillWindow::menuCommand(Workbench& wb) {
     InitEmbDialog dialog(emb, r.Store.Header);
     if (!RunDialog(wb.shell(), DLG_FILL_INIT, dialog)) return CommandResult::Refused;
     dialog.ok(emb);
-    return start(wb);
+    return run(wb);
 }
 
 CommandResult FillWindow::macroCommand(Workbench& wb) {
@@ -83,10 +116,10 @@ CommandResult FillWindow::macroCommand(Workbench& wb) {
     emb.TsColomn = r.KovRexx.ipar_1;
     emb.MaxEmbDim = r.KovRexx.ipar_2;
     emb.Procent = r.KovRexx.ipar_3;
-    return start(wb);
+    return run(wb);
 }
 
-CommandResult FillWindow::start(Workbench& wb) {
+CommandResult FillWindow::run(Workbench& wb) {
     KOVRECORDS& r = wb.records();
     EMBEDDING& emb = r.Embedding;
     const HEADER& h = r.Store.Header;
@@ -117,12 +150,8 @@ CommandResult FillWindow::start(Workbench& wb) {
             }
         };
         const auto compute = [&] {
-            // Parameters out of range draw no list; EmbeddingTS then refuses them with its message.
-            const bool drawable = maxEmbDim >= 1 && maxEmbDim <= kFillMaxEmbDimLimit &&
-                                  procent >= 1 && procent <= 100;
-            const int usedRows = static_cast<int>(static_cast<double>(N) * procent / 100.0);
             const std::vector<int> randomList =
-                drawable ? FillFactorRandomList(usedRows, maxEmbDim) : std::vector<int>();
+                FillFactorStartRows(N, maxEmbDim, procent, [] { return ProgramRandom::next(); });
             return EmbeddingTS(ts->values(), N, D, column, maxEmbDim, procent, randomList, 0,
                                progress, stop);
         };
@@ -134,7 +163,7 @@ CommandResult FillWindow::start(Workbench& wb) {
                                                                     : CommandResult::Refused;
 }
 
-void FillWindow::breakPressed(Workbench& wb) {
+void FillWindow::stop(Workbench& wb) {
     EMBEDDING& emb = wb.records().Embedding;
     if (emb.Status != 3) {
         dismiss(wb);
@@ -171,32 +200,15 @@ void FillWindow::deliver(Workbench& wb) {
     m_outcome.reset();
 }
 
-void FillWindow::handle(Workbench& wb, const Message& m) {
+void FillWindow::progress(Workbench& wb, const Message& m) {
     EMBEDDING& emb = wb.records().Embedding;
-    switch (m.msg) {
-        case WM_COMMAND:
-            if (m.mp1 == DID_CANCEL) breakPressed(wb);
-            break;
-        case WM_CONTROL:
-            if (fromCurrentRun(m)) {
-                emb.Procent = static_cast<int>(m.mp1);
-                wb.shell().setItemText(DLG_FILL, kFillPercentItem, std::to_string(emb.Procent));
-            }
-            break;
-        case WM_USER_PAIR:
-            if (fromCurrentRun(m) && m_outcome) showPair(wb);
-            break;
-        case WM_CLOSE:
-            if (!fromCurrentRun(m)) break;
-            if (m.mp1 == 0) {
-                closeRefused(wb, emb.Status, TakeRefusal(m_outcome), "Kovalin", MsgIcon::Error);
-                break;
-            }
-            deliver(wb);
-            closeDelivered(wb, emb.Status, kDoneFillFactor);
-            break;
-        default:
-            break;
+    emb.Procent = static_cast<int>(m.mp1);
+    wb.shell().setItemText(DLG_FILL, kFillPercentItem, std::to_string(emb.Procent));
+}
+
+void FillWindow::other(Workbench& wb, const Message& m) {
+    if (m.msg == WM_USER_PAIR && fromCurrentRun(m) && m_outcome) {
+        showPair(wb);
     }
 }
 
@@ -207,29 +219,10 @@ bool fillFactorFinished(const Workbench& wb) {
 }  // namespace
 
 void RegisterFillFactor(Registry& registry) {
-    auto window = std::make_shared<FillWindow>();
-    registry.addWindow(window);
-    registry.addCommand(310,
-                        [window](Workbench& wb, std::intptr_t) { return window->menuCommand(wb); });
-    registry.addCommand(
-        1000, [window](Workbench& wb, std::intptr_t) { return window->macroCommand(wb); });
-
-    registry.addCompletion(JobCompletion(kDoneFillFactor, 310,
-                                         StateDone(&KOVRECORDS::Embedding, &EMBEDDING::Status),
-                                         [](Workbench& wb) {
-                                             KOVRECORDS& r = wb.records();
-                                             r.Store.Stat.Fill_time = r.Embedding.CalcTime;
-                                             r.Store.Saving.FillFactor = 1;
-                                         }));
-
-    registry.addReset([](KOVRECORDS& r) { r.Embedding.Status = 0; });
+    RegisterJob(registry, std::make_shared<FillWindow>());
     registry.addSeriesReady([](KOVRECORDS& r) {
         r.Embedding.Status = 1;
         SetEmbeddingDefaults(r.Embedding);
-    });
-    registry.addResultShapes([](const KOVRECORDS& r, RESULTSHAPES& shapes) {
-        shapes.Emb_Lenght = r.Embedding.Lenght;
-        shapes.Emb_dim_E = r.Embedding.dim_E;
     });
 
     registry.addPlot(JobPlot(418, 3, 9014, [](const Workbench& wb) {

@@ -1,11 +1,6 @@
 #pragma once
 
-#include <optional>
-#include <span>
-
-#include "CommandTable.h"
-#include "DialogInput.h"
-#include "EstimatorRecords.h"
+// The ids of the reference estimators: menu commands, completion codes, windows and plots.
 
 namespace kov {
 
@@ -51,21 +46,5 @@ inline constexpr int kPlotFktK2 = 22;
 inline constexpr int kPlotFktMutualHist = 23;
 inline constexpr int kPlotFktFnn = 24;
 inline constexpr int kPlotFktCao = 25;
-
-// The plot commands, disabled until their result is in.
-std::span<const int> EstimatorPlotCommands();
-
-// The rules of the parameter windows: the refusal of values the run cannot use on a series
-// of `rows` rows and `columns` columns, or nothing.
-std::optional<DialogRefusal> CheckMaxLyapParams(const MaxLyapParams& p, int rows, int columns);
-std::optional<DialogRefusal> CheckCorrSumParams(const CorrSumParams& p, int rows, int columns);
-std::optional<DialogRefusal> CheckMutualHistParams(const MutualHistParams& p, int rows,
-                                                   int columns);
-std::optional<DialogRefusal> CheckFnnParams(const FnnParams& p, int rows, int columns);
-std::optional<DialogRefusal> CheckSurrogateParams(const SurrogateParams& p, int rows, int columns);
-
-// The five estimator jobs: commands, thread-control windows with progress and "Stop",
-// completion rules and resets.
-void RegisterEstimators(Registry& registry);
 
 }  // namespace kov

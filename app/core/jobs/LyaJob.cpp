@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "AnalysisJob.h"
 #include "JobHelpers.h"
 #include "TextNumbers.h"
 #include "lyapunov.h"
@@ -31,19 +32,45 @@ LyapunovInput jobInput(const Workbench& wb, const BlockPtr& ts) {
 // The thread-control window of a Lyapunov job: a progress slider and a "STOP" that only hides
 // the window; the worker finishes and reports. Result is what the worker hands back.
 template <class Result>
-class LyaWindow : public ThreadControl {
+class LyaWindow : public AnalysisJob {
 public:
     using Compute = Result (*)(const LyapunovInput&, const LyapunovProgress&, std::stop_token,
                                NeighbourScan);
 
-    LyaWindow(int dialogId, std::string title, Compute compute, int completion)
-        : ThreadControl(dialogId, std::move(title)), m_compute(compute), m_completion(completion) {}
+    LyaWindow(int command, int dialogId, std::string title, Compute compute, int completion,
+              StateWord state)
+        : AnalysisJob({.commands = {command},
+                       .dialogId = dialogId,
+                       .title = std::move(title),
+                       .doneCode = completion,
+                       .state = std::move(state),
+                       .refusalCaption = "Kovalin",
+                       .refusalIcon = MsgIcon::Error,
+                       .stop = JobStop::Dismisses,
+                       .progressMessage = WM_USER_PROGRESS}),
+          m_compute(compute) {}
 
-    // Crtl is the job's state word; tid its THREADSTRUCT field.
-    CommandResult start(Workbench& wb, int& Crtl, std::uint32_t& tid) {
+    // The flag is shared by both jobs, but only the exponents leave a table to export: after
+    // the convergence picture alone, offering "Lyaponov Exponents" would make the save fail.
+    CompletionRule completion() const override {
+        CompletionRule done = AnalysisJob::completion();
+        done.ownSteps = [](Workbench& wb) {
+            if (wb.store().Pts.LYAMatrix) {
+                wb.store().Saving.Lja = 1;
+            }
+        };
+        return done;
+    }
+
+protected:
+    using Outcome = TimedOutcome<Result>;
+
+    // tid is the job's THREADSTRUCT field.
+    CommandResult run(Workbench& wb, std::uint32_t& tid) {
         if (!embeddingSet(wb)) {
             return CommandResult::Refused;
         }
+        int& Crtl = state(wb);
         if (Crtl == 3) {
             return resumeRunning(wb);
         }
@@ -67,71 +94,55 @@ public:
         return CommandResult::Started;
     }
 
-    void handle(Workbench& wb, const Message& m) override {
-        switch (m.msg) {
-            case WM_COMMAND:
-                if (m.mp1 == DID_OK || m.mp1 == DID_CANCEL) {
-                    dismiss(wb);
-                }
-                break;
-            case WM_USER_PROGRESS:
-                if (fromCurrentRun(m) && m.mp1 >= m_shown + 1) {
-                    m_shown = static_cast<int>(m.mp1);
-                    wb.shell().setProgress(dialogId(), m_shown);
-                }
-                break;
-            case WM_CLOSE:
-                if (!fromCurrentRun(m)) {
-                    break;
-                }
-                finish(wb, m.mp1 != 0);
-                break;
-            default:
-                break;
+    // Moves the result into the store and the job's record.
+    virtual void store(Workbench& wb, Outcome& outcome) = 0;
+    // False for a completed run that produced nothing to deliver.
+    virtual bool hasResult(const Result&) const { return true; }
+
+private:
+    void progress(Workbench& wb, const Message& m) override {
+        if (m.mp1 >= m_shown + 1) {
+            m_shown = static_cast<int>(m.mp1);
+            wb.shell().setProgress(dialogId(), m_shown);
         }
     }
 
-protected:
-    struct Outcome {
-        Result result;
-        float seconds = 0.0f;
-    };
-
-    // Moves the result into the store and the job's record.
-    virtual void deliver(Workbench& wb, Outcome& outcome) = 0;
-    // False for a completed run that produced nothing to deliver.
-    virtual bool hasResult(const Result&) const { return true; }
-    // The job's state word.
-    virtual int& state(Workbench& wb) = 0;
-
-private:
-    void finish(Workbench& wb, bool computed) {
-        std::shared_ptr<Outcome> outcome = std::move(m_outcome);
+    void finish(Workbench& wb, bool computed) override {
         if (!computed) {
             // A series the job refuses (values that are not numbers): no result.
             wb.shell().beep(100, 100);
-            wb.shell().messageBox("Kovalin", outcome->result.refusal, MsgButtons::Ok,
-                                  MsgIcon::Error);
-            state(wb) = 0;
-            closeFailed(wb);
+            wb.shell().messageBox(row().refusalCaption, m_outcome->result.refusal, MsgButtons::Ok,
+                                  row().refusalIcon);
+            failed(wb);
             return;
         }
-        for (const Beep& b : outcome->result.beeps) {
+        for (const Beep& b : m_outcome->result.beeps) {
             wb.shell().beep(b.frequencyHz, b.durationMs);
         }
-        if (!hasResult(outcome->result)) {
+        if (!hasResult(m_outcome->result)) {
             // The beeps have said it: a run without a single estimate is no result.
-            state(wb) = 0;
-            closeFailed(wb);
+            failed(wb);
             return;
         }
-        wb.store().Stat.Lya_time = outcome->seconds;
-        deliver(wb, *outcome);
-        closeDelivered(wb, state(wb), m_completion);
+        deliver(wb);
+        closeDelivered(wb, state(wb), row().doneCode);
     }
 
+    void failed(Workbench& wb) {
+        dropRun();
+        state(wb) = 0;
+        closeFailed(wb);
+    }
+
+    void deliver(Workbench& wb) override {
+        const std::shared_ptr<Outcome> outcome = std::move(m_outcome);
+        wb.store().Stat.Lya_time = outcome->seconds;
+        store(wb, *outcome);
+    }
+
+    void dropRun() override { m_outcome.reset(); }
+
     Compute m_compute;
-    int m_completion;
     int m_shown = 0;
     std::shared_ptr<Outcome> m_outcome;
 };
@@ -141,59 +152,64 @@ template <class Record>
 void FillFromEmbedding(Record& rec, KOVRECORDS& r, int window) {
     rec.dim_E = r.Store.Emb.Used_dim_E;
     rec.delay = r.Store.Emb.Used_delay;
-    rec.pHeader = &r.Store.Header;
-    rec.pTs = &r.Store.Pts;
-    rec.pStat = &r.Store.Stat;
+    AttachRecord(rec, r.Store, window);
     rec.pSpecial = &r.Store.Special;
-    rec.hwndParent = kMainWindow;
-    rec.hwnd = window;
     rec.Function = 316;
 }
 
 class LyapunovWindow : public LyaWindow<LyapunovResult> {
 public:
     LyapunovWindow()
-        : LyaWindow(DLG_LYAPUNOV, "Lyapunov Exponents (Thread Control)", Lyapunov_main,
-                    kDoneLyapunov) {}
+        : LyaWindow(316, DLG_LYAPUNOV, "Lyapunov Exponents (Thread Control)", Lyapunov_main,
+                    kDoneLyapunov, {&KOVRECORDS::Lyapunov, &LYASTRUCT::Crtl}) {}
 
-    CommandResult command(Workbench& wb) {
+    CommandResult start(Workbench& wb, bool /*withDialog*/) override {
         KOVRECORDS& r = wb.records();
         LYASTRUCT& rec = r.Lyapunov;
         if (rec.Crtl != 3 && embeddingSet(wb)) {
             FillFromEmbedding(rec, r, DLG_LYAPUNOV);
         }
-        return start(wb, rec.Crtl, r.Store.Threads.tidLyapunov);
+        return run(wb, r.Store.Threads.tidLyapunov);
+    }
+    // Released results take the exponents' state and count with them.
+    void reset(KOVRECORDS& r) const override {
+        r.Lyapunov.Crtl = 0;
+        r.Lyapunov.Size = 0;
     }
 
 private:
-    // A run that counted no reference point (Size 0) holds no estimate at all.
-    bool hasResult(const LyapunovResult& result) const override { return result.Size > 0; }
-    void deliver(Workbench& wb, Outcome& outcome) override {
+    // A run that counted no reference point (Size 0) holds no estimate at all, nor does one
+    // whose fit became singular (its rows are all zeros).
+    bool hasResult(const LyapunovResult& result) const override {
+        return result.Size > 0 && !result.singularFit;
+    }
+    void store(Workbench& wb, Outcome& outcome) override {
         KOVRECORDS& r = wb.records();
         r.Store.Pts.LYAMatrix = std::move(outcome.result.LYAMatrix);
         r.Lyapunov.Size = outcome.result.Size;
     }
-    int& state(Workbench& wb) override { return wb.records().Lyapunov.Crtl; }
 };
 
 class LyaBifWindow : public LyaWindow<LyaBifResult> {
 public:
     LyaBifWindow()
-        : LyaWindow(DLG_LYABIF, "Lyapunov Bifurcation (Thread Control)", LyapunovBif_main,
-                    kDoneLyapunovBif) {}
+        : LyaWindow(318, DLG_LYABIF, "Lyapunov Bifurcation (Thread Control)", LyapunovBif_main,
+                    kDoneLyapunovBif, {&KOVRECORDS::Lya_Bif, &LYABIFSTRUCT::Crtl}) {}
 
-    CommandResult command(Workbench& wb) {
+    CommandResult start(Workbench& wb, bool /*withDialog*/) override {
         KOVRECORDS& r = wb.records();
         LYABIFSTRUCT& rec = r.Lya_Bif;
         if (rec.Crtl != 3 && embeddingSet(wb)) {
             FillFromEmbedding(rec, r, DLG_LYABIF);
             Init_Lya_Bifurcation(rec);
         }
-        return start(wb, rec.Crtl, r.Store.Threads.tidLyapunovBif);
+        return run(wb, r.Store.Threads.tidLyapunovBif);
     }
+    // The convergence record keeps its state and picture when the results are released.
+    void reset(KOVRECORDS& /*r*/) const override {}
 
 private:
-    void deliver(Workbench& wb, Outcome& outcome) override {
+    void store(Workbench& wb, Outcome& outcome) override {
         LYABIFSTRUCT& rec = wb.records().Lya_Bif;
         rec.Size = outcome.result.Size;
         rec.cy = outcome.result.cy;
@@ -201,7 +217,6 @@ private:
         rec.LMax = outcome.result.LMax;
         rec.Raster = std::move(outcome.result.Raster);
     }
-    int& state(Workbench& wb) override { return wb.records().Lya_Bif.Crtl; }
 };
 
 // 427: the number of exponents, then the final exponents split by sign.
@@ -228,39 +243,13 @@ CTRLTEXT convergenceText(const KOVRECORDS& r) {
     return t;
 }
 
-CompletionRule completion(int code, int command, WorkbenchTest finished) {
-    // The flag is shared by both jobs, but only the exponents leave a table to export: after
-    // the convergence picture alone, offering "Lyaponov Exponents" would make the save fail.
-    return JobCompletion(code, command, std::move(finished), [](Workbench& wb) {
-        if (wb.store().Pts.LYAMatrix) {
-            wb.store().Saving.Lja = 1;
-        }
-    });
-}
-
 }  // namespace
 
 void RegisterLyapunov(Registry& registry) {
-    auto exponents = std::make_shared<LyapunovWindow>();
-    auto convergence = std::make_shared<LyaBifWindow>();
-    registry.addWindow(exponents);
-    registry.addWindow(convergence);
-    registry.addCommand(
-        316, [exponents](Workbench& wb, std::intptr_t) { return exponents->command(wb); });
-    registry.addCommand(
-        318, [convergence](Workbench& wb, std::intptr_t) { return convergence->command(wb); });
-
+    RegisterJob(registry, std::make_shared<LyapunovWindow>());
+    RegisterJob(registry, std::make_shared<LyaBifWindow>());
     auto exponentsDone = [](const Workbench& wb) { return wb.records().Lyapunov.Crtl == 2; };
     auto convergenceDone = [](const Workbench& wb) { return wb.records().Lya_Bif.Crtl == 2; };
-    registry.addCompletion(completion(kDoneLyapunov, 316, exponentsDone));
-    registry.addCompletion(completion(kDoneLyapunovBif, 318, convergenceDone));
-
-    // Released results take the exponents' state with them; the convergence record keeps its
-    // state and picture.
-    registry.addReset([](KOVRECORDS& r) {
-        r.Lyapunov.Crtl = 0;
-        r.Lyapunov.Size = 0;
-    });
     registry.addResultShapes([](const KOVRECORDS& r, RESULTSHAPES& shapes) {
         shapes.Lya_Size = r.Lyapunov.Size;
         shapes.Lya_dim_E = r.Lyapunov.dim_E;

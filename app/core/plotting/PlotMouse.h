@@ -46,16 +46,6 @@ struct MousePlotRect {
 };
 MousePlotRect PlotRectOf(const KOVMOUSE& mouse);
 
-// The trackball circle of a client: centred on the plot area cxClient x (cyClient - 25) above
-// the status strip, radius min(width, height)/2 - 1 of that area (<= 0: no rotation). The
-// centre is in client units with y up (0 at the bottom of the client, as the pointer).
-struct TrackBallCircle {
-    double x = 0;
-    double y = 0;
-    int radius = 0;
-};
-TrackBallCircle TrackBallOf(int cxClient, int cyClient);
-
 class PlotMouse {
 public:
     // `redraw3D` draws the 3-D view at once with the current angles (real-time rotation and
