@@ -264,6 +264,14 @@ void PlotFrame::drawDecoration() {
     p.restore();
 }
 
+int PlotFrame::legendColumns(std::size_t entries) const {
+    // A legend taller than 40 % of the plot is set in columns.
+    const double rowHeight = QFontMetricsF(m_font).height() * 1.05;
+    const double room = std::max(rowHeight, m_plot.height() * 0.4);
+    const auto perColumn = std::max<std::size_t>(1, static_cast<std::size_t>(room / rowHeight));
+    return static_cast<int>(std::clamp<std::size_t>((entries + perColumn - 1) / perColumn, 1, 4));
+}
+
 QRectF PlotFrame::legendRect(const std::vector<LegendEntry>& entries, int corner) const {
     const QFontMetricsF fm(m_font);
     const double gap = fm.height() * 0.4;
@@ -272,8 +280,10 @@ QRectF PlotFrame::legendRect(const std::vector<LegendEntry>& entries, int corner
     for (const LegendEntry& e : entries) {
         textWidth = std::max(textWidth, fm.horizontalAdvance(e.text));
     }
-    const double w = 3 * gap + sample + textWidth;
-    const double h = fm.height() * 1.05 * entries.size() + gap;
+    const int columns = legendColumns(entries.size());
+    const std::size_t rows = (entries.size() + columns - 1) / columns;
+    const double w = (2 * gap + sample + textWidth) * columns + gap;
+    const double h = fm.height() * 1.05 * rows + gap;
     const double x = (corner % 2 == 0) ? m_plot.right() - gap - w : m_plot.left() + gap;
     const double y = corner < 2 ? m_plot.top() + gap : m_plot.bottom() - gap - h;
     return QRectF(x, y, w, h);
@@ -289,6 +299,9 @@ void PlotFrame::drawLegend(const std::vector<LegendEntry>& entries, int corner) 
     const double sample = fm.height() * 1.8;
     const double rowHeight = fm.height() * 1.05;
     const QRectF box = legendRect(entries, corner);
+    const int columns = legendColumns(entries.size());
+    const std::size_t rows = (entries.size() + columns - 1) / columns;
+    const double columnWidth = (box.width() - gap) / columns;
     p.save();
     p.setPen(QPen(QColor(120, 120, 120), m_unit * 0.6));
     p.setBrush(QColor(255, 255, 255, 230));
@@ -296,9 +309,10 @@ void PlotFrame::drawLegend(const std::vector<LegendEntry>& entries, int corner) 
     p.setFont(m_font);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const LegendEntry& e = entries[i];
-        const double y = box.top() + gap * 0.5 + rowHeight * (i + 0.5);
-        const QPointF a(box.left() + gap, y);
-        const QPointF b(box.left() + gap + sample, y);
+        const double y = box.top() + gap * 0.5 + rowHeight * (i % rows + 0.5);
+        const double left = box.left() + columnWidth * static_cast<double>(i / rows);
+        const QPointF a(left + gap, y);
+        const QPointF b(left + gap + sample, y);
         if (e.band) {
             p.setPen(Qt::NoPen);
             QColor fill = e.pen.color();

@@ -85,6 +85,8 @@ public:
     // The legend box in corner 0 top right, 1 top left, 2 bottom right, 3 bottom left.
     QRectF legendRect(const std::vector<LegendEntry>& entries, int corner) const;
     void drawLegend(const std::vector<LegendEntry>& entries, int corner = 0);
+    // The legend's columns for `entries` entries (one while it takes 40 % of the height or less).
+    int legendColumns(std::size_t entries) const;
     // Text centred at a data position, above it.
     void drawNote(double x, double y, const QString& text, const QColor& colour);
     // Records the scales in KOVMOUSE (screen output only).
