@@ -36,9 +36,7 @@ QString lagText(double t) {
 
 }  // namespace
 
-bool LogYFor(const PLOTDATA& pd, int fkt) {
-    return pd.LogY >= 2 || (pd.LogY == 1 && fkt == 11);
-}
+bool LogYFor(const PLOTDATA& pd, int fkt) { return pd.LogY >= 2 || (pd.LogY == 1 && fkt == 11); }
 
 AxisMeaning CurveAxes(const PLOTDATA& pd, bool phase) {
     AxisMeaning a;
@@ -165,8 +163,8 @@ QColor CycleColour(int chosenIndex, int n) {
 }
 
 QList<qreal> CycleDashes(int n) {
-    static const std::array<QList<qreal>, 3> kDashes = {
-        QList<qreal>{5, 2.5}, QList<qreal>{1.2, 2}, QList<qreal>{6, 2, 1.2, 2}};
+    static const std::array<QList<qreal>, 3> kDashes = {QList<qreal>{5, 2.5}, QList<qreal>{1.2, 2},
+                                                        QList<qreal>{6, 2, 1.2, 2}};
     const int round = n / static_cast<int>(CurveCycle().size());
     if (round <= 0) {
         return {};

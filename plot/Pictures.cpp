@@ -14,6 +14,7 @@
 #include "FigureRules.h"
 #include "LineRaster.h"
 #include "PlotFrame.h"
+#include "Traces.h"
 #include "plot.h"
 
 namespace kov {
@@ -124,7 +125,8 @@ void drawColourBar(QPainter& p, const PlotFrame& f, double lo, double hi, const 
     p.setFont(f.font());
     double widest = 0;
     if (hi > lo && std::isfinite(lo) && std::isfinite(hi)) {
-        const double step = NiceStep(hi - lo, std::clamp(bar.height() / (fm.height() * 2.5), 2.0, 8.0));
+        const double step =
+            NiceStep(hi - lo, std::clamp(bar.height() / (fm.height() * 2.5), 2.0, 8.0));
         const std::vector<double> ticks = TickValues(lo, hi, step);
         const QStringList labels = TickLabels(ticks, step);
         for (std::size_t i = 0; i < ticks.size(); ++i) {
@@ -132,9 +134,9 @@ void drawColourBar(QPainter& p, const PlotFrame& f, double lo, double hi, const 
             p.drawLine(QPointF(bar.right(), y), QPointF(bar.right() + tick, y));
             const QString& text = labels[static_cast<qsizetype>(i)];
             widest = std::max(widest, fm.horizontalAdvance(text));
-            p.drawText(QPointF(bar.right() + tick + gap * 0.5,
-                               y + fm.ascent() * 0.5 - fm.descent() * 0.3),
-                       text);
+            p.drawText(
+                QPointF(bar.right() + tick + gap * 0.5, y + fm.ascent() * 0.5 - fm.descent() * 0.3),
+                text);
         }
     }
     if (!title.isEmpty()) {
@@ -196,7 +198,10 @@ int PlotRecurrence(QPainter& p, PLOTDATA& pd, const RECUR& r) {
         return 2;
     }
     const QRectF target = f.plotRect();
-    const double ppu = PixelsPerUnit(p);
+    // A vector copy gets the picture at 300 dots per inch of its size at least (units of a
+    // point in a figure, of a pixel elsewhere).
+    const double ppu =
+        RasterDevice(p) ? PixelsPerUnit(p) : std::max(PixelsPerUnit(p), 300.0 / 72.0);
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.drawImage(target, cachedRecurrence(r, static_cast<int>(std::ceil(target.width() * ppu)),
@@ -227,8 +232,8 @@ void plotLyaBif(QPainter& p, PLOTDATA& pd, const LYABIFSTRUCT& bif) {
     // Index 0 ... 63 run along the map; 64 is the top value and the background (no value).
     std::vector<QRgb> table = MapTable(kLyaBifColours - 1);
     table.push_back(qRgb(200, 200, 200));
-    const std::vector<std::uint8_t> data(bif.Raster.begin(),
-                                         bif.Raster.begin() + static_cast<std::ptrdiff_t>(w) * rows);
+    const std::vector<std::uint8_t> data(
+        bif.Raster.begin(), bif.Raster.begin() + static_cast<std::ptrdiff_t>(w) * rows);
     const QImage img = reducePicture(data, w, rows, table, w, rows);
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);

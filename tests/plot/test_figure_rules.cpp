@@ -80,7 +80,8 @@ TEST_F(FigureAxes, EveryCurveKindNamesWhatItsAxesMean) {
         {2, false, "Number of Points", "C(x(t))", "Lag \u03c4 [s] (1 sample = 0.01 s)", 0.01, ""},
         {11, false, "Number of Points", "P(w(t))", "Frequency f [Hz]", 1.0 / 10.24, ""},
         {15, false, "Number of Points", "SQ(t)", "Lag \u03c4 [s] (1 sample = 0.01 s)", 0.01, ""},
-        {14, true, "Number of Points", "Integral", "log\u2081\u2080 \u03b5", 1, "log\u2081\u2080 C(\u03b5)"},
+        {14, true, "Number of Points", "Integral", "log\u2081\u2080 \u03b5", 1,
+         "log\u2081\u2080 C(\u03b5)"},
         {13, true, "Distance log(r)", "Dimension", "log\u2081\u2080 \u03b5", 1, ""},
         // A label the user wrote stays.
         {1, false, "Seconds since dawn", "x", "", 0.01, ""},
