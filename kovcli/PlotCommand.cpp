@@ -12,8 +12,8 @@
 #ifdef KOV_HAVE_QT_SVG
 #include <QSvgGenerator>
 #endif
-#include <cmath>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -43,7 +43,7 @@ struct PlotOptions {
     int width = 800;
     int height = 600;
     double ratio = 1.0;
-    kov::FigureSize figure;  // widthMm > 0: a figure of a size in mm
+    kov::FigureSize figure;   // widthMm > 0: a figure of a size in mm
     std::vector<char*> rest;  // the arguments of `commands`
 };
 

@@ -546,8 +546,7 @@ void plotSqAcf(QPainter& p, PLOTDATA& pd, const SQACF& sq, std::span<const doubl
     PlotFrame f(p, pd);
     const AxisMeaning axes = CurveAxes(pd);
     f.setAxisTexts(axes.x, axes.y);
-    std::vector<Curve> curves =
-        columnsAsCurves(pd, f, m, s, 0, kSqAcfColumns - 2, rows, "d = ", 2);
+    std::vector<Curve> curves = columnsAsCurves(pd, f, m, s, 0, kSqAcfColumns - 2, rows, "d = ", 2);
     for (Curve& c : curves) {
         c.view.dx = axes.dx;
     }

@@ -85,8 +85,7 @@ PlotFrame::PlotFrame(QPainter& p, const PLOTDATA& pd, bool withTitle)
     : m_p(p), m_pd(pd), m_area(DrawingArea(pd)), m_withTitle(withTitle) {
     const double side = std::min(m_area.width(), m_area.height());
     const double unitsPerPt = pd.UnitsPerPt > 0 ? pd.UnitsPerPt : 96.0 / 72.0;
-    const double size =
-        pd.TextPt > 0 ? pd.TextPt * unitsPerPt : std::clamp(side * 0.03, 7.0, 15.0);
+    const double size = pd.TextPt > 0 ? pd.TextPt * unitsPerPt : std::clamp(side * 0.03, 7.0, 15.0);
     m_font = QFont("Liberation Sans");
     m_font.setPixelSize(1);
     m_font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
@@ -237,10 +236,8 @@ void PlotFrame::drawDecoration() {
                            y + fm.ascent() * 0.5 - fm.descent() * 0.3),
                    s);
     }
-    const QString xLabel =
-        m_xText.isEmpty() ? QString::fromStdString(m_pd.PlotxLabel) : m_xText;
-    const QString yLabel =
-        m_yText.isEmpty() ? QString::fromStdString(m_pd.PlotyLabel) : m_yText;
+    const QString xLabel = m_xText.isEmpty() ? QString::fromStdString(m_pd.PlotxLabel) : m_xText;
+    const QString yLabel = m_yText.isEmpty() ? QString::fromStdString(m_pd.PlotyLabel) : m_yText;
     if (!xLabel.isEmpty()) {
         const double w = fm.horizontalAdvance(xLabel);
         p.drawText(QPointF(m_plot.center().x() - w / 2, m_area.bottom() - gap - fm.descent()),

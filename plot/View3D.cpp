@@ -262,8 +262,7 @@ void drawBoxTicks(QPainter& p, const Projection& pr, const INIT3DPLOT& in, const
         const QPointF e0 = pr.cube(ends[0][0], ends[0][1], ends[0][2]);
         const QPointF e1 = pr.cube(ends[1][0], ends[1][1], ends[1][2]);
         const double length = std::hypot(e1.x() - e0.x(), e1.y() - e0.y());
-        const double step =
-            NiceStep(vhi - vlo, std::clamp(length / (fm.height() * 2.5), 1.0, 5.0));
+        const double step = NiceStep(vhi - vlo, std::clamp(length / (fm.height() * 2.5), 1.0, 5.0));
         const std::vector<double> ticks = TickValues(vlo, vhi, step);
         const QStringList labels = TickLabels(ticks, step);
         const QPointF middle = pr.cube(pick[0], pick[1], pick[2]);

@@ -141,24 +141,23 @@ void addFigureEntries(const PREFERENCES& p, Entries& entries) {
 void loadFigureEntries(const Entries& entries, PREFERENCES& p) {
     if (PLOTDATA* pd = p.pPlotData) {
         pd->LogY = std::clamp(numberValue(entries, "LOGY", "1"), 0, 2);
-        pd->LineWidthPt =
-            std::clamp(numberValue(entries, "CURVEWIDTH100PT", "0"), 0, 2000) / 100.0;
+        pd->LineWidthPt = std::clamp(numberValue(entries, "CURVEWIDTH100PT", "0"), 0, 2000) / 100.0;
         pd->SquarePictures = numberValue(entries, "SQUAREPICTURES", "0") == 1;
     }
 }
 
 Entries positionEntries(const PREFERENCES& p) {
     Entries entries = {{"XPOS", std::to_string(p.xPos)},
-            {"YPOS", std::to_string(p.yPos)},
-            {"XSIZE", std::to_string(p.cxClient)},
-            {"YSIZE", std::to_string(p.cyClient)},
-            {"MAXDIM", std::to_string(p.Max_Dim_E)},
-            {"CREATIONFLAGS", (p.SizeFlag & kSizeFlagMaximized) ? "1" : "0"},
-            {"LOADINGPATH", oneLine(p.LoadingPath)},
-            {"SAVINGPATH", oneLine(p.SavingPath)},
-            {"MACROPATH", oneLine(p.MacroPath)},
-            {"FILTER", oneLine(p.Filter)},
-            {"EDITOR", oneLine(p.Editor)}};
+                       {"YPOS", std::to_string(p.yPos)},
+                       {"XSIZE", std::to_string(p.cxClient)},
+                       {"YSIZE", std::to_string(p.cyClient)},
+                       {"MAXDIM", std::to_string(p.Max_Dim_E)},
+                       {"CREATIONFLAGS", (p.SizeFlag & kSizeFlagMaximized) ? "1" : "0"},
+                       {"LOADINGPATH", oneLine(p.LoadingPath)},
+                       {"SAVINGPATH", oneLine(p.SavingPath)},
+                       {"MACROPATH", oneLine(p.MacroPath)},
+                       {"FILTER", oneLine(p.Filter)},
+                       {"EDITOR", oneLine(p.Editor)}};
     addFigureEntries(p, entries);
     return entries;
 }

@@ -44,7 +44,8 @@ TEST(KovcliPlot, AFigureTakesItsSizeInMillimetresAndItsDpi) {
     TempDir dir("kov-plot");
     WriteSineSeries(dir / "s.nld", 1024, 1);
     CliRun run = RunKovcliIn(
-        dir.path(), "plot --load s.nld 402 -o a.png --width-mm 85 --height-mm 60 --dpi 600 --font-pt 8");
+        dir.path(),
+        "plot --load s.nld 402 -o a.png --width-mm 85 --height-mm 60 --dpi 600 --font-pt 8");
     ASSERT_EQ(run.status, 0) << run.err;
     const QImage png(QString::fromStdString((dir / "a.png").string()));
     EXPECT_EQ(png.size(), QSize(2008, 1417));
@@ -66,11 +67,10 @@ TEST(KovcliPlot, AFigureTakesItsSizeInMillimetresAndItsDpi) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(slurp(dir / "c.pdf").rfind("%PDF", 0), 0u);
 
-    for (const char* bad : {"--width-mm 2", "--height-mm 50", "--width-mm 85 --dpi 0",
-                            "--width-mm 85 --font-pt x"}) {
-        EXPECT_EQ(RunKovcliIn(dir.path(), std::string("plot --load s.nld 402 -o d.png ") + bad)
-                      .status,
-                  2)
+    for (const char* bad :
+         {"--width-mm 2", "--height-mm 50", "--width-mm 85 --dpi 0", "--width-mm 85 --font-pt x"}) {
+        EXPECT_EQ(
+            RunKovcliIn(dir.path(), std::string("plot --load s.nld 402 -o d.png ") + bad).status, 2)
             << bad;
     }
 }
