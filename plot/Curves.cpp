@@ -124,6 +124,11 @@ void makeRoomForLegend(PlotFrame& f, const std::vector<Curve>& curves,
     f.setRanges(xlo, xhi, f.ylo(), f.ylo() + span * height / (height - need), false);
 }
 
+// A value on a logarithmic axis; values <= 0 have no place on it.
+double logValue(double v) {
+    return v > 0 ? std::log10(v) : std::numeric_limits<double>::quiet_NaN();
+}
+
 }  // namespace
 
 std::vector<LegendEntry> LegendEntries(const std::vector<Curve>& curves) {
@@ -174,9 +179,26 @@ bool RangeOf(const std::vector<Curve>& curves, double& xlo, double& xhi, double&
     return xlo <= xhi && ylo <= yhi;
 }
 
-// Draws the figure of `curves`; returns false when nothing could be drawn.
-bool DrawFigure(QPainter& p, PLOTDATA& pd, PlotFrame& f, const std::vector<Curve>& curves,
-            bool legend) {
+// Draws the figure of `input`; returns false when nothing could be drawn.
+bool DrawFigure(QPainter& p, PLOTDATA& pd, PlotFrame& f, const std::vector<Curve>& input,
+                bool legend) {
+    // A logarithmic y axis draws log10 of the values.
+    std::vector<Curve> logCurves;
+    std::vector<std::vector<double>> logs;
+    const bool logY = LogYFor(pd, pd.PlotFkt_ID);
+    if (logY) {
+        for (Curve c : input) {
+            std::vector<double>& v = logs.emplace_back(static_cast<std::size_t>(c.view.n));
+            for (int i = 0; i < c.view.n; ++i) {
+                v[static_cast<std::size_t>(i)] = logValue(c.view.y(i));
+            }
+            c.view.data = v.data();
+            c.view.stride = 1;
+            logCurves.push_back(c);
+        }
+        f.setLogY(true);
+    }
+    const std::vector<Curve>& curves = logY ? logCurves : input;
     double xlo, xhi, ylo, yhi;
     if (!RangeOf(curves, xlo, xhi, ylo, yhi)) {
         return false;
@@ -259,19 +281,6 @@ void plotcurve(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
     Curve curve{column(m, s, col, 0, rows), CurveStyle(pd, f, 0), {}};
     curve.view.x0 = axes.x0;
     curve.view.dx = axes.dx;
-    std::vector<double> logs;
-    if (axes.logY) {
-        // Logarithmic y: log10 of the values; values <= 0 have no place on the axis.
-        logs.resize(static_cast<std::size_t>(rows));
-        for (int i = 0; i < rows; ++i) {
-            const double v = curve.view.y(i);
-            logs[static_cast<std::size_t>(i)] =
-                v > 0 ? std::log10(v) : std::numeric_limits<double>::quiet_NaN();
-        }
-        curve.view.data = logs.data();
-        curve.view.stride = 1;
-        f.setLogY(true);
-    }
     if (!DrawFigure(p, pd, f, {curve}, false)) {
         return;
     }
@@ -281,7 +290,7 @@ void plotcurve(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
                  Qt::DashLine);
         p.setPen(pen);
         for (const double* pt : specialPoints(pd)) {
-            const double y = f.Y(pt[col]);
+            const double y = f.Y(axes.logY ? logValue(pt[col]) : pt[col]);
             p.drawLine(QPointF(f.plotRect().left(), y), QPointF(f.plotRect().right(), y));
         }
         p.restore();

@@ -36,7 +36,13 @@ QString lagText(double t) {
 
 }  // namespace
 
-bool LogYFor(const PLOTDATA& pd, int fkt) { return pd.LogY >= 2 || (pd.LogY == 1 && fkt == 11); }
+bool LogYFor(const PLOTDATA& pd, int fkt) {
+    // The correlation integral is drawn as log10 C already, its slopes are no magnitudes.
+    if (fkt == 13 || fkt == 14) {
+        return false;
+    }
+    return pd.LogY >= 2 || (pd.LogY == 1 && fkt == 11);
+}
 
 AxisMeaning CurveAxes(const PLOTDATA& pd, bool phase) {
     AxisMeaning a;

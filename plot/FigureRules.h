@@ -28,7 +28,8 @@ struct AxisMeaning {
 // from the series' sampling interval pd.Header->t_sec: time in s, lag in s, frequency in Hz,
 // log10 eps. A label the user gave (anything but the generic "Number of Points") is kept.
 AxisMeaning CurveAxes(const PLOTDATA& pd, bool phase = false);
-// True when pd.LogY asks for a logarithmic y axis on plot kind `fkt` of the curves.
+// True when pd.LogY asks for a logarithmic y axis on plot kind `fkt` (never for the
+// correlation integral and dimension, 13 and 14, drawn over log10 already).
 bool LogYFor(const PLOTDATA& pd, int fkt);
 
 // The labels of ticks at multiples of `step`, all with one precision: fixed decimals from the

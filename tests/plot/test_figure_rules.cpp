@@ -108,6 +108,7 @@ TEST_F(FigureAxes, LogYIsOnForTheSpectrumByDefaultForEveryCurveOnRequestAndOffOn
     EXPECT_FALSE(LogYFor(pd(), 1));
     pd().LogY = 2;
     EXPECT_TRUE(LogYFor(pd(), 1) && LogYFor(pd(), 2) && LogYFor(pd(), 11));
+    EXPECT_FALSE(LogYFor(pd(), 13) || LogYFor(pd(), 14));
     pd().LogY = 0;
     EXPECT_FALSE(LogYFor(pd(), 11));
 }
