@@ -269,26 +269,35 @@ void drawBoxTicks(QPainter& p, const Projection& pr, const INIT3DPLOT& in, const
         QPointF out = middle - centre;
         const double len = std::hypot(out.x(), out.y());
         out = len > 0 ? out / len : QPointF(0, 1);
+        // A text centred beyond `at` along `out`, `extra` further, unless it would cover
+        // another (a foreshortened edge crowds its values).
+        const auto place = [&](const QPointF& at, const QString& text, double extra) {
+            const double w = fm.horizontalAdvance(text);
+            const double reach = tick + 0.3 * fm.height() + extra +
+                                 0.5 * (std::fabs(out.x()) * w + std::fabs(out.y()) * fm.height());
+            const QPointF m = at + out * reach;
+            const QRectF box(m.x() - w / 2, m.y() - fm.height() / 2, w, fm.height());
+            const QRectF room = box.adjusted(-fm.height() * 0.3, 0, fm.height() * 0.3, 0);
+            if (std::any_of(placed.begin(), placed.end(),
+                            [&](const QRectF& r) { return r.intersects(room); })) {
+                return;
+            }
+            placed.push_back(box);
+            p.drawText(QPointF(box.left(), m.y() + fm.ascent() / 2 - fm.descent() / 2), text);
+        };
+        double widest = 0;
         for (std::size_t i = 0; i < ticks.size(); ++i) {
             pick[a] = (ticks[i] - pr.mid[a]) * pr.scale[a];
             const QPointF q = pr.cube(pick[0], pick[1], pick[2]);
             p.drawLine(q, q + out * tick);
             const QString& text = labels[static_cast<qsizetype>(i)];
-            const double w = fm.horizontalAdvance(text);
-            // The label's centre sits beyond the tick, far enough for its box.
-            const double reach = tick + 0.3 * fm.height() +
-                                 0.5 * (std::fabs(out.x()) * w + std::fabs(out.y()) * fm.height());
-            const QPointF m = q + out * reach;
-            const QRectF place(m.x() - w / 2, m.y() - fm.height() / 2, w, fm.height());
-            // A foreshortened edge crowds its values: one that would cover another is left out.
-            const QRectF room = place.adjusted(-fm.height() * 0.3, 0, fm.height() * 0.3, 0);
-            if (std::any_of(placed.begin(), placed.end(),
-                            [&](const QRectF& r) { return r.intersects(room); })) {
-                continue;
-            }
-            placed.push_back(place);
-            p.drawText(QPointF(place.left(), m.y() + fm.ascent() / 2 - fm.descent() / 2), text);
+            widest = std::max(widest, fm.horizontalAdvance(text));
+            place(q, text, 0.0);
         }
+        // The axis' name beyond its values.
+        static const char* const kNames[3] = {"x", "y", "z"};
+        place(middle, kNames[a],
+              std::fabs(out.x()) * widest + std::fabs(out.y()) * fm.height() + 0.4 * fm.height());
     }
     p.restore();
 }
