@@ -46,15 +46,6 @@ std::vector<double> TickValues(double lo, double hi, double step) {
     return ticks;
 }
 
-QString TickLabel(double value, double step) {
-    const double magnitude = std::max(std::fabs(value), step);
-    if (magnitude >= 1e6 || step < 1e-4) {
-        return QString::number(value, 'g', 4);
-    }
-    const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
-    return QString::number(value, 'f', decimals);
-}
-
 QStringList AxisTickLabels(const std::vector<double>& values, double step, bool log) {
     if (!log) {
         return TickLabels(values, step);

@@ -26,8 +26,6 @@ double PixelsPerUnit(const QPainter& p);
 double NiceStep(double span, double target);
 // Tick values from lo to hi (inclusive, within rounding) at multiples of step.
 std::vector<double> TickValues(double lo, double hi, double step);
-// A tick label: the value rounded to the step's decimals.
-QString TickLabel(double value, double step);
 // The labels of an axis' ticks: one precision for all (see TickLabels), decades 10^k on a
 // logarithmic axis of whole-decade steps, else the values 10^v.
 QStringList AxisTickLabels(const std::vector<double>& values, double step, bool log);
