@@ -151,9 +151,12 @@ void PlotFrame::layout() {
     }
     m_plot = QRectF(m_area.left() + left, m_area.top() + top, m_area.width() - left - right,
                     m_area.height() - top - bottom);
+    m_yLabelShift = 0;
     if (m_square && m_plot.width() > 0 && m_plot.height() > 0) {
+        // The square sits in the middle; the y label moves along with it.
         const double side = std::min(m_plot.width(), m_plot.height());
-        m_plot = QRectF(m_plot.left() + (m_plot.width() - side) / 2, m_plot.top(), side, side);
+        m_yLabelShift = (m_plot.width() - side) / 2;
+        m_plot = QRectF(m_plot.left() + m_yLabelShift, m_plot.top(), side, side);
     }
     m_usable = m_plot.width() >= 20 && m_plot.height() >= 20;
     if (!m_fixedSteps) {
@@ -237,7 +240,7 @@ void PlotFrame::drawDecoration() {
     if (!yLabel.isEmpty()) {
         p.save();
         const double w = fm.horizontalAdvance(yLabel);
-        p.translate(m_area.left() + gap + fm.ascent(), m_plot.center().y() + w / 2);
+        p.translate(m_area.left() + m_yLabelShift + gap + fm.ascent(), m_plot.center().y() + w / 2);
         p.rotate(-90);
         p.drawText(QPointF(0, 0), yLabel);
         p.restore();

@@ -109,6 +109,7 @@ private:
     bool m_fixedSteps = false;
     bool m_colourBar = false;
     bool m_square = false;
+    double m_yLabelShift = 0;
     QString m_xText, m_yText;
     double m_unit = 1.0;
     double m_xlo = 0, m_xhi = 1, m_ylo = 0, m_yhi = 1;
