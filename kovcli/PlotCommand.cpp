@@ -24,6 +24,7 @@
 
 #include "Arguments.h"
 #include "CommandsRun.h"
+#include "FigureExport.h"
 #include "FigureRules.h"
 #include "PlotFrame.h"
 #include "PoincareViews.h"
@@ -175,33 +176,12 @@ bool paintFigure(kov::Workbench& wb, const PlotOptions& o) {
     pd.Pageyoffset = sized.Pageyoffset;
     prepare3D(wb);
     const QString file = QString::fromStdString(o.output);
-    const std::string_view out = o.output;
     bool written = false;
-    auto paint = [&](QPainter& p, double scale) {
-        p.scale(scale, scale);
-        p.fillRect(QRectF(QPointF(0, 0), l.units), Qt::white);
-        paintClient(p, wb, r.PaintFlag);
-    };
-    if (out.ends_with(".pdf")) {
-        QPdfWriter writer(file);
-        writer.setPageSize(
-            QPageSize(QSizeF(o.figure.widthMm, o.figure.heightMm), QPageSize::Millimeter));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setResolution(1200);
-        QPainter p(&writer);
-        pd.Output = 1;
-        paint(p, writer.resolution() / 72.0);
-        written = p.end();
-    } else if (out.ends_with(".png")) {
-        QImage img(l.pixels, QImage::Format_ARGB32_Premultiplied);
-        const int dotsPerMetre = static_cast<int>(std::lround(o.figure.dpi / 0.0254));
-        img.setDotsPerMeterX(dotsPerMetre);
-        img.setDotsPerMeterY(dotsPerMetre);
-        img.fill(Qt::white);
-        QPainter p(&img);
-        paint(p, l.scale);
-        p.end();
-        written = img.save(file, "PNG");
+    if (!std::string_view(o.output).ends_with(".svg")) {
+        written = kov::WriteFigureFile(file, o.figure, l, [&](QPainter& p, bool print) {
+            pd.Output = print ? 1 : 0;
+            paintClient(p, wb, r.PaintFlag);
+        });
     } else {
 #ifdef KOV_HAVE_QT_SVG
         QSvgGenerator svg;
@@ -211,7 +191,8 @@ bool paintFigure(kov::Workbench& wb, const PlotOptions& o) {
         svg.setViewBox(QRectF(QPointF(0, 0), l.units));
         svg.setTitle(QString::fromStdString(pd.PlotTitle));
         QPainter p(&svg);
-        paint(p, 1.0);
+        kov::BeginFigure(p, l, 1.0);
+        paintClient(p, wb, r.PaintFlag);
         written = p.end();
 #else
         std::fprintf(stderr, "kovcli plot: built without Qt SVG: no SVG output\n");
