@@ -135,8 +135,7 @@ bool printBlock(const std::string& block) {
     }
     const std::string title = block.substr(kTitleAt, kTitleSize);
     std::printf("title: %s\nrows: %d\ncolumns: %d\n", title.c_str(),
-                readInt32(block, kTitleAt + kTitleSize),
-                readInt32(block, kTitleAt + kTitleSize + 4));
+                readInt32(block, kTitleAt + kTitleSize), readInt32(block, kTitleAt + kTitleSize + 4));
     return true;
 }
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <thread>
 
-#include "Arguments.h"
 #include "HeadlessShell.h"
 #include "Preferences.h"
 #include "RexxHost.h"
+#include "Arguments.h"
 #include "TerminationSignals.h"
 #include "Workbench.h"
 #include "kovrexx.h"

@@ -12,8 +12,8 @@
 #ifdef KOV_HAVE_QT_SVG
 #include <QSvgGenerator>
 #endif
-#include <clocale>
 #include <cmath>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -44,7 +44,7 @@ struct PlotOptions {
     int width = 800;
     int height = 600;
     double ratio = 1.0;
-    kov::FigureSize figure;   // widthMm > 0: a figure of a size in mm
+    kov::FigureSize figure;  // widthMm > 0: a figure of a size in mm
     std::vector<char*> rest;  // the arguments of `commands`
 };
 

@@ -147,19 +147,17 @@ void loadFigureEntries(const Entries& entries, PREFERENCES& p) {
 }
 
 Entries positionEntries(const PREFERENCES& p) {
-    Entries entries = {{"XPOS", std::to_string(p.xPos)},
-                       {"YPOS", std::to_string(p.yPos)},
-                       {"XSIZE", std::to_string(p.cxClient)},
-                       {"YSIZE", std::to_string(p.cyClient)},
-                       {"MAXDIM", std::to_string(p.Max_Dim_E)},
-                       {"CREATIONFLAGS", (p.SizeFlag & kSizeFlagMaximized) ? "1" : "0"},
-                       {"LOADINGPATH", oneLine(p.LoadingPath)},
-                       {"SAVINGPATH", oneLine(p.SavingPath)},
-                       {"MACROPATH", oneLine(p.MacroPath)},
-                       {"FILTER", oneLine(p.Filter)},
-                       {"EDITOR", oneLine(p.Editor)}};
-    addFigureEntries(p, entries);
-    return entries;
+    return {{"XPOS", std::to_string(p.xPos)},
+            {"YPOS", std::to_string(p.yPos)},
+            {"XSIZE", std::to_string(p.cxClient)},
+            {"YSIZE", std::to_string(p.cyClient)},
+            {"MAXDIM", std::to_string(p.Max_Dim_E)},
+            {"CREATIONFLAGS", (p.SizeFlag & kSizeFlagMaximized) ? "1" : "0"},
+            {"LOADINGPATH", oneLine(p.LoadingPath)},
+            {"SAVINGPATH", oneLine(p.SavingPath)},
+            {"MACROPATH", oneLine(p.MacroPath)},
+            {"FILTER", oneLine(p.Filter)},
+            {"EDITOR", oneLine(p.Editor)}};
 }
 
 // The file's lines with group [KOV] rewritten: known keys replaced in place, new ones added at
@@ -303,7 +301,11 @@ std::vector<std::string> RecentEntries(const Entries& entries) {
 
 int SavePosition(const PREFERENCES& pref, const std::filesystem::path& file, std::string* refusal) {
     std::string why =
-        MergeIntoFile(file, [&pref](const Entries&) { return positionEntries(pref); });
+        MergeIntoFile(file, [&pref](const Entries&) {
+            Entries entries = positionEntries(pref);
+            addFigureEntries(pref, entries);
+            return entries;
+        });
     if (!why.empty() && refusal != nullptr) {
         *refusal = std::move(why);
     }

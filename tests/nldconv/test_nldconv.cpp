@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "FullDisk.h"
 #include "KovVersion.h"
+#include "FullDisk.h"
 #include "LoadTestFiles.h"
 #include "load.h"
 

@@ -149,10 +149,8 @@ bool WriteHelpPages(const std::filesystem::path& folder, const HELPPAGES& macros
         return false;
     }
     const std::pair<const char*, std::string> pages[] = {
-        {"index.html", HelpIndexPage()},
-        {"general.html", HelpGeneralPage()},
-        {"using.html", HelpUsingPage()},
-        {"keys.html", HelpKeysPage()},
+        {"index.html", HelpIndexPage()},   {"general.html", HelpGeneralPage()},
+        {"using.html", HelpUsingPage()},   {"keys.html", HelpKeysPage()},
         {"reference.html", HelpReferencePage(macros)},
     };
     for (const auto& [name, text] : pages) {
