@@ -12,8 +12,8 @@
 #ifdef KOV_HAVE_QT_SVG
 #include <QSvgGenerator>
 #endif
-#include <cmath>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Arguments.h"
+#include "Cli.h"
 #include "CommandsRun.h"
 #include "FigureExport.h"
 #include "FigureRules.h"
@@ -35,17 +36,14 @@ namespace kovcli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "kovcli plot [--load FILE] [--ini FILE] ID ... -o FILE.png|.svg|.pdf [--size WxH] [--ratio R]"
-    " [--width-mm W [--height-mm H] [--dpi D] [--font-pt P]]";
-
 struct PlotOptions {
+    CommandsOptions run;
     std::string output;
+    std::string size;
     int width = 800;
     int height = 600;
     double ratio = 1.0;
     kov::FigureSize figure;  // widthMm > 0: a figure of a size in mm
-    std::vector<char*> rest;  // the arguments of `commands`
 };
 
 bool parseSize(std::string_view s, int& w, int& h) {
@@ -63,71 +61,57 @@ bool parseSize(std::string_view s, int& w, int& h) {
     return true;
 }
 
-// A number from lo to hi.
-bool parseNumber(const char* text, double lo, double hi, double& value) {
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    if (!end || end == text || *end != '\0' || !(v >= lo && v <= hi)) {
-        return false;
-    }
-    value = v;
-    return true;
+void describe(VerbCli& cli, PlotOptions& o) {
+    DescribeCommandIds(cli, o.run);
+    cli.value("-o", o.output, "FILE", "the picture: FILE.png, FILE.svg or FILE.pdf")->required();
+    cli.value("--size", o.size, "WxH", "the client size of PNG and SVG", "800x600",
+              "logical pixels");
+    cli.value("--ratio", o.ratio, "R", "device pixels per logical pixel of PNG (0.25 to 8)", "1");
+    cli.value("--width-mm", o.figure.widthMm, "W", "a figure of this width (10 to 1000)", "",
+              "mm");
+    cli.value("--height-mm", o.figure.heightMm, "H", "the figure's height (10 to 1000)",
+              "3/4 of W", "mm");
+    cli.value("--dpi", o.figure.dpi, "D", "dots per inch of the figure's PNG (10 to 2400)", "300");
+    cli.value("--font-pt", o.figure.fontPt, "P", "the figure's text size (3 to 72)", "8",
+              "points");
+    cli.lastValueCounts();
 }
 
-std::optional<PlotOptions> parse(std::span<char* const> args, const char** error) {
-    PlotOptions o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "-o" && hasValue) {
-            o.output = args[++i];
-        } else if (a == "--size" && hasValue) {
-            if (!parseSize(args[++i], o.width, o.height)) {
-                *error = "--size takes WxH, e.g. 800x600";
-                return std::nullopt;
-            }
-        } else if (a == "--ratio" && hasValue) {
-            char* end = nullptr;
-            o.ratio = std::strtod(args[++i], &end);
-            if (!end || *end != '\0' || !(o.ratio >= 0.25 && o.ratio <= 8)) {
-                *error = "--ratio takes a number from 0.25 to 8";
-                return std::nullopt;
-            }
-        } else if ((a == "--width-mm" || a == "--height-mm") && hasValue) {
-            double& mm = a == "--width-mm" ? o.figure.widthMm : o.figure.heightMm;
-            if (!parseNumber(args[++i], 10, 1000, mm)) {
-                *error = "--width-mm and --height-mm take a size from 10 to 1000 mm";
-                return std::nullopt;
-            }
-        } else if (a == "--dpi" && hasValue) {
-            if (!parseNumber(args[++i], 10, 2400, o.figure.dpi)) {
-                *error = "--dpi takes a number from 10 to 2400";
-                return std::nullopt;
-            }
-        } else if (a == "--font-pt" && hasValue) {
-            if (!parseNumber(args[++i], 3, 72, o.figure.fontPt)) {
-                *error = "--font-pt takes a number from 3 to 72";
-                return std::nullopt;
-            }
-        } else {
-            o.rest.push_back(args[i]);
-        }
+// Empty to go on, else the exit status.
+std::optional<int> parse(VerbCli& cli, PlotOptions& o, std::span<char* const> args) {
+    if (const std::optional<int> status = ParseCommandIds(cli, o.run, args)) {
+        return status;
     }
-    if (o.figure.heightMm > 0 && o.figure.widthMm <= 0) {
-        *error = "--height-mm needs --width-mm";
-        return std::nullopt;
+    if (!o.size.empty() && !parseSize(o.size, o.width, o.height)) {
+        return cli.refuse("--size takes WxH, e.g. 800x600");
     }
-    if (o.figure.widthMm > 0 && o.figure.heightMm <= 0) {
-        o.figure.heightMm = o.figure.widthMm * 0.75;
+    if (!(o.ratio >= 0.25 && o.ratio <= 8)) {
+        return cli.refuse("--ratio takes a number from 0.25 to 8");
+    }
+    const kov::FigureSize& f = o.figure;
+    const auto mm = [](double v) { return v == 0 || (v >= 10 && v <= 1000); };
+    if (!mm(f.widthMm) || !mm(f.heightMm)) {
+        return cli.refuse("--width-mm and --height-mm take a size from 10 to 1000 mm");
+    }
+    if (f.heightMm > 0 && f.widthMm == 0) {
+        return cli.refuse("--height-mm needs --width-mm");
+    }
+    if (!(f.dpi >= 10 && f.dpi <= 2400)) {
+        return cli.refuse("--dpi takes a number from 10 to 2400");
+    }
+    if (!(f.fontPt >= 3 && f.fontPt <= 72)) {
+        return cli.refuse("--font-pt takes a number from 3 to 72");
+    }
+    if (f.widthMm > 0 && f.heightMm == 0) {
+        o.figure.heightMm = f.widthMm * 0.75;
     }
     const auto ends = [&](const char* suffix) {
         return std::string_view(o.output).ends_with(suffix);
     };
-    if (o.output.empty() || !(ends(".png") || ends(".svg") || ends(".pdf"))) {
-        *error = "-o FILE.png, FILE.svg or FILE.pdf is required";
-        return std::nullopt;
+    if (!(ends(".png") || ends(".svg") || ends(".pdf"))) {
+        return cli.refuse("-o FILE.png, FILE.svg or FILE.pdf is required");
     }
-    return o;
+    return std::nullopt;
 }
 
 // Paints what the client shows: the plot, or the four Poincare views in modes 12 and 17.
@@ -280,12 +264,13 @@ int paintTo(kov::Workbench& wb, const PlotOptions& o) {
 
 }  // namespace
 
+std::unique_ptr<VerbCli> makePlotCli() { return MakeVerbCli<PlotOptions>("plot", describe); }
+
 int runPlot(std::span<char* const> args) {
-    const char* error = "";
-    std::optional<PlotOptions> o = parse(args, &error);
-    if (!o) {
-        std::fprintf(stderr, "kovcli plot: %s\nusage: %s\n", error, kUsage);
-        return 2;
+    const auto cli = MakeVerbCli<PlotOptions>("plot", describe);
+    const PlotOptions* o = &cli->options;
+    if (const std::optional<int> status = parse(*cli, cli->options, args)) {
+        return *status;
     }
     // Drawing needs the font and image services of Qt, never a display.
     if (!std::getenv("QT_QPA_PLATFORM")) {
@@ -300,8 +285,7 @@ int runPlot(std::span<char* const> args) {
     // Qt hands the user's locale to the C library; numbers written to files and shown in texts
     // keep the decimal point whatever the locale.
     std::setlocale(LC_NUMERIC, "C");
-    return RunCommandIds(o->rest, "plot", kUsage,
-                         [&o](kov::Workbench& wb) { return paintTo(wb, *o); });
+    return RunCommandIds(o->run, [o](kov::Workbench& wb) { return paintTo(wb, *o); });
 }
 
 }  // namespace kovcli
