@@ -139,9 +139,13 @@ void drawColourBar(QPainter& p, const PlotFrame& f, double lo, double hi, const 
                 text);
         }
     }
-    if (!title.isEmpty()) {
+    const double titleX = bar.right() + tick + gap + widest;
+    if (title.size() <= 2) {
+        // A symbol stands upright.
+        p.drawText(QPointF(titleX + gap * 1.5, bar.center().y() + fm.ascent() * 0.5), title);
+    } else {
         const double w = fm.horizontalAdvance(title);
-        p.translate(bar.right() + tick + gap + widest + fm.ascent(), bar.center().y() - w / 2);
+        p.translate(titleX + fm.ascent(), bar.center().y() - w / 2);
         p.rotate(90);
         p.drawText(QPointF(0, 0), title);
     }
