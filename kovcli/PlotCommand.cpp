@@ -1,6 +1,9 @@
 // kovcli plot [--load FILE] [--ini FILE] ID ... -o FILE.png|.svg|.pdf [--size WxH] [--ratio R]
+//             [--width-mm W [--height-mm H] [--dpi D] [--font-pt P]]
 // Runs the ids as `kovcli commands` does, then paints the current plot into the file: PNG of
-// W x H logical pixels at ratio R, SVG with that view box, PDF as one printed page.
+// W x H logical pixels at ratio R, SVG with that view box, PDF as one printed page; with
+// --width-mm a figure of W x H mm (H = 3/4 W unless given), text of P points (8), a PNG of
+// D dots per inch (300).
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageSize>
@@ -22,6 +25,8 @@
 #include "Arguments.h"
 #include "Cli.h"
 #include "CommandsRun.h"
+#include "FigureExport.h"
+#include "FigureRules.h"
 #include "PlotFrame.h"
 #include "PoincareViews.h"
 #include "VerbOptions.h"
@@ -38,6 +43,7 @@ struct PlotOptions {
     int width = 800;
     int height = 600;
     double ratio = 1.0;
+    kov::FigureSize figure;  // widthMm > 0: a figure of a size in mm
 };
 
 bool parseSize(std::string_view s, int& w, int& h) {
@@ -61,6 +67,13 @@ void describe(VerbCli& cli, PlotOptions& o) {
     cli.value("--size", o.size, "WxH", "the client size of PNG and SVG", "800x600",
               "logical pixels");
     cli.value("--ratio", o.ratio, "R", "device pixels per logical pixel of PNG (0.25 to 8)", "1");
+    cli.value("--width-mm", o.figure.widthMm, "W", "a figure of this width (10 to 1000)", "",
+              "mm");
+    cli.value("--height-mm", o.figure.heightMm, "H", "the figure's height (10 to 1000)",
+              "3/4 of W", "mm");
+    cli.value("--dpi", o.figure.dpi, "D", "dots per inch of the figure's PNG (10 to 2400)", "300");
+    cli.value("--font-pt", o.figure.fontPt, "P", "the figure's text size (3 to 72)", "8",
+              "points");
     cli.lastValueCounts();
 }
 
@@ -74,6 +87,23 @@ std::optional<int> parse(VerbCli& cli, PlotOptions& o, std::span<char* const> ar
     }
     if (!(o.ratio >= 0.25 && o.ratio <= 8)) {
         return cli.refuse("--ratio takes a number from 0.25 to 8");
+    }
+    const kov::FigureSize& f = o.figure;
+    const auto mm = [](double v) { return v == 0 || (v >= 10 && v <= 1000); };
+    if (!mm(f.widthMm) || !mm(f.heightMm)) {
+        return cli.refuse("--width-mm and --height-mm take a size from 10 to 1000 mm");
+    }
+    if (f.heightMm > 0 && f.widthMm == 0) {
+        return cli.refuse("--height-mm needs --width-mm");
+    }
+    if (!(f.dpi >= 10 && f.dpi <= 2400)) {
+        return cli.refuse("--dpi takes a number from 10 to 2400");
+    }
+    if (!(f.fontPt >= 3 && f.fontPt <= 72)) {
+        return cli.refuse("--font-pt takes a number from 3 to 72");
+    }
+    if (f.widthMm > 0 && f.heightMm == 0) {
+        o.figure.heightMm = f.widthMm * 0.75;
     }
     const auto ends = [&](const char* suffix) {
         return std::string_view(o.output).ends_with(suffix);
@@ -96,6 +126,70 @@ void paintClient(QPainter& p, kov::Workbench& wb, int flag) {
     kov::PaintWindow(p, flag, r.PlotData, r);
 }
 
+// The headless shell keeps no 3-D frame: prepare it as the window's library does.
+void prepare3D(kov::Workbench& wb) {
+    kov::KOVRECORDS& r = wb.records();
+    kov::PLOTDATA& pd = r.PlotData;
+    if (r.PaintFlag != 3) {
+        return;
+    }
+    const bool embedded = pd.Witch == 5 || pd.Witch == 6;
+    const kov::BlockPtr& m = embedded ? r.Store.Pts.RECMatrix : r.Store.Pts.TSMatrix;
+    if (embedded) {
+        wb.refreshEmbeddedHeader();
+        pd.Header = &r.EmbHeader;
+    }
+    kov::GetPointMemory(pd);
+    if (m) {
+        kov::Init3DPlot(m->data(), pd);
+    }
+    pd.Header = &r.Store.Header;
+}
+
+// A figure of a size in mm: the plot in units of a point, its text in points.
+bool paintFigure(kov::Workbench& wb, const PlotOptions& o) {
+    kov::KOVRECORDS& r = wb.records();
+    kov::PLOTDATA& pd = r.PlotData;
+    const kov::PLOTDATA saved = pd;
+    kov::PLOTDATA sized = pd;
+    const kov::FigureLayout l = kov::ApplyFigureSize(sized, o.figure);
+    wb.clientSized(sized.cxClient, sized.cyClient);
+    pd.TextPt = sized.TextPt;
+    pd.UnitsPerPt = sized.UnitsPerPt;
+    pd.Pagexoffset = sized.Pagexoffset;
+    pd.Pageyoffset = sized.Pageyoffset;
+    prepare3D(wb);
+    const QString file = QString::fromStdString(o.output);
+    bool written = false;
+    if (!std::string_view(o.output).ends_with(".svg")) {
+        written = kov::WriteFigureFile(file, o.figure, l, [&](QPainter& p, bool print) {
+            pd.Output = print ? 1 : 0;
+            paintClient(p, wb, r.PaintFlag);
+        });
+    } else {
+#ifdef KOV_HAVE_QT_SVG
+        QSvgGenerator svg;
+        svg.setFileName(file);
+        svg.setResolution(72);  // one unit a point: the width and height come out in mm
+        svg.setSize(l.units.toSize());
+        svg.setViewBox(QRectF(QPointF(0, 0), l.units));
+        svg.setTitle(QString::fromStdString(pd.PlotTitle));
+        QPainter p(&svg);
+        kov::BeginFigure(p, l, 1.0);
+        paintClient(p, wb, r.PaintFlag);
+        written = p.end();
+#else
+        std::fprintf(stderr, "kovcli plot: built without Qt SVG: no SVG output\n");
+#endif
+    }
+    pd.TextPt = saved.TextPt;
+    pd.UnitsPerPt = saved.UnitsPerPt;
+    pd.Output = saved.Output;
+    pd.Pagexoffset = saved.Pagexoffset;
+    pd.Pageyoffset = saved.Pageyoffset;
+    return written;
+}
+
 int paintTo(kov::Workbench& wb, const PlotOptions& o) {
     kov::KOVRECORDS& r = wb.records();
     if (r.PaintFlag == 0) {
@@ -106,7 +200,9 @@ int paintTo(kov::Workbench& wb, const PlotOptions& o) {
     kov::PLOTDATA& pd = r.PlotData;
     const std::string_view out = o.output;
     bool written = false;
-    if (out.ends_with(".pdf")) {
+    if (o.figure.widthMm > 0) {
+        written = paintFigure(wb, o);
+    } else if (out.ends_with(".pdf")) {
         QPdfWriter writer(QString::fromStdString(o.output));
         const int w = std::max(1, pd.PlotxSize), h = std::max(1, pd.PlotySize);
         writer.setPageSize(QPageSize(QSizeF(w, h), QPageSize::Inch));
@@ -131,20 +227,7 @@ int paintTo(kov::Workbench& wb, const PlotOptions& o) {
         pd.Pageyoffset = 25;
     } else {
         wb.clientSized(o.width, o.height);
-        if (r.PaintFlag == 3) {
-            // The headless shell keeps no 3-D frame: prepare it as the window's library does.
-            const bool embedded = pd.Witch == 5 || pd.Witch == 6;
-            const kov::BlockPtr& m = embedded ? r.Store.Pts.RECMatrix : r.Store.Pts.TSMatrix;
-            if (embedded) {
-                wb.refreshEmbeddedHeader();
-                pd.Header = &r.EmbHeader;
-            }
-            kov::GetPointMemory(pd);
-            if (m) {
-                kov::Init3DPlot(m->data(), pd);
-            }
-            pd.Header = &r.Store.Header;
-        }
+        prepare3D(wb);
         if (out.ends_with(".png")) {
             QImage img(static_cast<int>(std::lround(o.width * o.ratio)),
                        static_cast<int>(std::lround(o.height * o.ratio)),
