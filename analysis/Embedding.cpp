@@ -169,10 +169,24 @@ double Det(std::span<const double> M, int n, double d) {
 }
 
 std::vector<int> FillFactorRandomList(int usedRows, int maxEmbDim) {
+    return FillFactorRandomList(usedRows, maxEmbDim, [] { return ProgramRandom::next(); });
+}
+
+std::vector<int> FillFactorRandomList(int usedRows, int maxEmbDim,
+                                      const std::function<int()>& draw) {
     std::vector<int> list;
     const int span = usedRows / (maxEmbDim + 3);
-    for (int i = 0; i < usedRows / 2.0; ++i) list.push_back(getnext(span));
+    for (int i = 0; i < usedRows / 2.0; ++i) list.push_back(getnext(span, draw()));
     return list;
+}
+
+std::vector<int> FillFactorStartRows(int N, int MaxEmbDim, int Procent,
+                                     const std::function<int()>& draw) {
+    const bool drawable =
+        MaxEmbDim >= 1 && MaxEmbDim <= kFillMaxEmbDimLimit && Procent >= 1 && Procent <= 100;
+    if (!drawable) return {};
+    const int usedRows = static_cast<int>(static_cast<double>(N) * Procent / 100.0);
+    return FillFactorRandomList(usedRows, MaxEmbDim, draw);
 }
 
 FillFactorResult EmbeddingTS(std::span<const double> ts, int N, int D, int TsColomn, int MaxEmbDim,

@@ -68,6 +68,15 @@ using FillProgress = std::function<void(int tau, int d, int percent)>;
 
 // The random start rows shared by every cell: ceil(N'/2) values getnext(N' / (MaxEmbDim + 3)).
 std::vector<int> FillFactorRandomList(int usedRows, int maxEmbDim);
+// The same with values 0 ... 32767 from `draw` in place of the program's generator.
+std::vector<int> FillFactorRandomList(int usedRows, int maxEmbDim,
+                                      const std::function<int()>& draw);
+
+// The start rows of a run on N rows with these parameters, drawn by `draw`: the list of the
+// first trunc(N * Procent / 100.0) rows, or none for parameters out of range (EmbeddingTS then
+// refuses them with its message).
+std::vector<int> FillFactorStartRows(int N, int MaxEmbDim, int Procent,
+                                     const std::function<int()>& draw);
 
 // The fill factor of column TsColomn (from 1) of ts (N rows of D columns, row-major) over the
 // first N' = trunc(N * Procent / 100.0) rows, for d = 2 .. MaxEmbDim + 1 and each delay tau with

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace kov {
 
@@ -22,6 +23,18 @@ inline std::optional<std::size_t> FirstNonFinite(std::span<const double> values)
         return std::nullopt;
     }
     return static_cast<std::size_t>(it - values.begin());
+}
+
+// The refusal of a series (rows of `columns` values) that holds a value that is not finite,
+// naming the first one's row and column (from 1); empty when every value is finite.
+inline std::string NonFiniteRefusal(std::span<const double> values, int columns) {
+    const std::optional<std::size_t> bad = FirstNonFinite(values);
+    if (!bad || columns < 1) {
+        return {};
+    }
+    const auto width = static_cast<std::size_t>(columns);
+    return std::string(kNotFiniteSeries) + " The first is in row " +
+           std::to_string(*bad / width + 1) + ", column " + std::to_string(*bad % width + 1) + ".";
 }
 
 // True when every value is a finite number.

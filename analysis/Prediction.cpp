@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "indexx.h"
+#include "kovKernel.h"
 
 namespace kov {
 namespace {
@@ -282,6 +284,28 @@ FnbResult Fnb_main(std::span<const double> ts, int N, int D, int mMax, std::span
     result.Mean = table.Mean;
     result.Sigma = table.Sigma;
     return result;
+}
+
+PredictionRun PredictionWithAcf(std::span<const double> ts, int N, int D, int mMax,
+                                std::span<const double> acf, double tSec,
+                                const FnbProgress& progress, const std::stop_token& stop) {
+    PredictionRun run;
+    if (acf.empty()) {
+        if (PowerOfTwoLength(N) != N) {
+            run.result.refusal = kPredictionNotPowerOfTwo;
+            return run;
+        }
+        run.acf = CalcAcf(ts, N, D, stop);
+        if (stop.stop_requested()) return run;
+        if (!run.acf.ACFMatrix || !run.acf.FFTMatrix) {
+            run.result.refusal = "Cannot allocate the memory";
+            return run;
+        }
+        run.mainFrequency = MainFrequency(run.acf.FFTMatrix->values(), N, D, tSec);
+        acf = std::as_const(*run.acf.ACFMatrix).values();
+    }
+    run.result = Fnb_main(ts, N, D, mMax, acf, progress, stop);
+    return run;
 }
 
 }  // namespace kov

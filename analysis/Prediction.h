@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Kov_memory.h"
+#include "fft.h"
 
 namespace kov {
 
@@ -107,5 +108,20 @@ struct FnbProgress {
 // 0 at acf[i*D]). Refuses a series too short for the delay found and mMax dimensions.
 FnbResult Fnb_main(std::span<const double> ts, int N, int D, int mMax, std::span<const double> acf,
                    const FnbProgress& progress, const std::stop_token& stop);
+
+// A run of the prediction error with the autocorrelation it needs, as the workbench's job
+// composes them: `acf` when there is one, else the autocorrelation computed here (N must then be
+// a power of two), handed back with the main frequency of its spectrum.
+struct PredictionRun {
+    FnbResult result;
+    AcfResult acf;  // filled only when the run computed the autocorrelation
+    double mainFrequency = 0.0;
+};
+PredictionRun PredictionWithAcf(std::span<const double> ts, int N, int D, int mMax,
+                                std::span<const double> acf, double tSec,
+                                const FnbProgress& progress, const std::stop_token& stop);
+
+inline constexpr const char* kPredictionNotPowerOfTwo =
+    "the prediction error needs a series whose length is a power of two";
 
 }  // namespace kov

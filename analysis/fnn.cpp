@@ -1,10 +1,12 @@
 #include "fnn.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 
 #include "neighbours.h"
+#include "work_share.h"
 
 namespace kov {
 
@@ -32,28 +34,82 @@ struct Found {
     double distance = HUGE_VAL;
     double added = 0.0;
 };
-using Neighbours = std::vector<Found>;
 
-// The nearest neighbour of every vector at dimension m in `norm`, from a k-d tree.
-Neighbours treeNeighbours(const DelayVectors& v, int m, Norm norm, int theiler, double floor,
-                          const std::stop_token& stop) {
-    const DelayVectors vm{v.x, v.delay, m, v.count};
-    const KdTree tree(vm, norm);
-    Neighbours out(static_cast<std::size_t>(v.count));
-    for (std::int64_t i = 0; i < v.count && !stop.stop_requested(); ++i) {
-        if (const KdTree::Neighbour nb = tree.nearest(i, theiler, floor); nb.index >= 0) {
-            out[static_cast<std::size_t>(i)] = {nb.distance,
-                                                std::fabs(v.at(i, m) - v.at(nb.index, m))};
-        }
+// What the criteria need of the neighbours at one dimension: Kennel's counts (Euclidean) or
+// Cao's sums (maximum norm), over the vectors with a neighbour at positive distance.
+struct NeighbourSums {
+    long used = 0;
+    long either = 0;
+    long first = 0;
+    long second = 0;
+    double ratio = 0.0;  // of the distance ratio a(i, m)
+    double star = 0.0;   // of |x_(i+m tau) - x_(n+m tau)|
+
+    void add(const NeighbourSums& block) {
+        used += block.used;
+        either += block.either;
+        first += block.first;
+        second += block.second;
+        ratio += block.ratio;
+        star += block.star;
     }
-    return out;
+    // The count the shares and means divide by (1 when none, so that they stay 0).
+    double count() const { return used > 0 ? static_cast<double>(used) : 1.0; }
+};
+
+// Vectors summed into one partial sum: the blocks are merged in order, so the sums do not
+// depend on the number of threads.
+constexpr std::int64_t kFnnBlock = 4096;
+
+// Cao's means at one dimension.
+struct CaoMeans {
+    double E = 0.0;      // mean of the distance ratio a(i, m)
+    double Estar = 0.0;  // mean of |x_(i+m tau) - x_(n+m tau)|
+};
+
+// The sums at one dimension over every vector's neighbour found(i), in blocks on the workers.
+// Empty when stopped.
+template <class FindNeighbour>
+std::optional<NeighbourSums> sumNeighbours(std::int64_t count, Norm norm, const FnnParams& p,
+                                           double size, const std::stop_token& stop,
+                                           FindNeighbour found) {
+    const auto block = [&](unsigned, std::int64_t first, std::int64_t last) {
+        NeighbourSums sums;
+        for (std::int64_t i = first; i < last && !stop.stop_requested(); ++i) {
+            const Found nb = found(i);
+            if (!std::isfinite(nb.distance)) {
+                continue;
+            }
+            ++sums.used;
+            if (norm == Norm::Euclidean) {
+                const bool grows = nb.added / nb.distance > p.rtol;
+                const bool large =
+                    std::sqrt(nb.distance * nb.distance + nb.added * nb.added) / size > p.atol;
+                sums.first += grows ? 1 : 0;
+                sums.second += large ? 1 : 0;
+                sums.either += grows || large ? 1 : 0;
+            } else {
+                sums.ratio += std::max(nb.distance, nb.added) / nb.distance;
+                sums.star += nb.added;
+            }
+        }
+        return sums;
+    };
+    NeighbourSums total;
+    if (!ForEachBlockInOrder<NeighbourSums>(p.threads, count, kFnnBlock, stop, block,
+                                            [&](NeighbourSums&& b) { total.add(b); })) {
+        return std::nullopt;
+    }
+    return total;
 }
 
-// The nearest neighbours of every vector at the dimensions first ... last in both norms, from
-// one sweep over all pairs outside the window, each pair's distances growing one component at a
+// The nearest neighbours of every vector at the dimensions first ... last in both norms, from a
+// sweep over all pairs outside the window, each pair's distances growing one component at a
 // time. In a high dimension a k-d tree compares nearly every pair anyway; the sweep does so
 // once for all dimensions, and leaves a pair as soon as its distance (which only grows with
-// the dimension) reaches the largest nearest distance either of its vectors has left to beat.
+// the dimension) reaches the largest nearest distance the vector has left to beat. Each vector
+// looks at its partners in rising time, so ties go to the earliest partner, and the vectors
+// are shared among the workers.
 class PairSweep {
 public:
     PairSweep(const DelayVectors& v, int first, int last, int theiler, double floor)
@@ -62,41 +118,37 @@ public:
           m_rows(last - first + 1),
           m_theiler(theiler),
           m_floor(floor),
-          m_cells(static_cast<std::size_t>(v.count) * static_cast<std::size_t>(m_rows)),
-          m_ceiling(static_cast<std::size_t>(v.count)) {}
+          m_cells(static_cast<std::size_t>(v.count) * static_cast<std::size_t>(m_rows)) {}
 
-    // False when stopped; `progress` gets the share of the pairs done.
-    bool run(const std::function<void(double)>& progress, const std::stop_token& stop) {
+    // False when stopped; `progress` gets the share of the vectors done, from the calling
+    // thread.
+    bool run(unsigned threads, const std::function<void(double)>& progress,
+             const std::stop_token& stop) {
         const std::int64_t n = m_v.count;
-        const double pairs = 0.5 * static_cast<double>(n - m_theiler - 1) * (n - m_theiler);
-        double done = 0.0;
-        for (std::int64_t i = 0; i < n; ++i) {
-            if (stop.stop_requested()) {
-                return false;
-            }
-            for (std::int64_t j = i + m_theiler + 1; j < n; ++j) {
-                follow(i, j);
-            }
-            done += static_cast<double>(std::max<std::int64_t>(0, n - i - m_theiler - 1));
-            if (progress) {
-                progress(done / pairs);
-            }
-        }
-        return true;
+        std::atomic<std::int64_t> done{0};
+        return ForEachItem(threads, (n + kSweepBlock - 1) / kSweepBlock, stop,
+                           [&](unsigned worker, std::int64_t b) {
+                               const std::int64_t last = std::min(n, (b + 1) * kSweepBlock);
+                               for (std::int64_t i = b * kSweepBlock; i < last; ++i) {
+                                   sweep(i);
+                               }
+                               const std::int64_t now = done += last - b * kSweepBlock;
+                               if (worker == 0 && progress) {
+                                   progress(static_cast<double>(now) / static_cast<double>(n));
+                               }
+                           });
     }
 
-    Neighbours neighbours(int m, Norm norm) const {
-        Neighbours out(static_cast<std::size_t>(m_v.count));
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            const Cell& c = m_cells[i * static_cast<std::size_t>(m_rows) +
-                                    static_cast<std::size_t>(m - m_first)];
-            out[i] = norm == Norm::Euclidean ? Found{std::sqrt(c.squared), c.squaredAdded}
-                                             : Found{c.largest, c.largestAdded};
-        }
-        return out;
+    Found neighbour(std::int64_t i, int m, Norm norm) const {
+        const Cell& c = m_cells[static_cast<std::size_t>(i) * static_cast<std::size_t>(m_rows) +
+                                static_cast<std::size_t>(m - m_first)];
+        return norm == Norm::Euclidean ? Found{std::sqrt(c.squared), c.squaredAdded}
+                                       : Found{c.largest, c.largestAdded};
     }
 
 private:
+    static constexpr std::int64_t kSweepBlock = 16;
+
     // One vector's nearest distances at one dimension and the added components' gaps.
     struct Cell {
         double squared = HUGE_VAL;  // Euclidean, squared
@@ -110,15 +162,18 @@ private:
         double largest = HUGE_VAL;
     };
 
-    Cell* cellsOf(std::int64_t i) {
-        return m_cells.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(m_rows);
+    void sweep(std::int64_t i) {
+        Cell* cells =
+            m_cells.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(m_rows);
+        Ceiling ceiling;
+        for (std::int64_t j = 0; j < m_v.count; ++j) {
+            if (j - i > m_theiler || i - j > m_theiler) {
+                follow(i, j, cells, ceiling);
+            }
+        }
     }
 
-    void follow(std::int64_t i, std::int64_t j) {
-        Cell* ci = cellsOf(i);
-        Cell* cj = cellsOf(j);
-        Ceiling& hi = m_ceiling[static_cast<std::size_t>(i)];
-        Ceiling& hj = m_ceiling[static_cast<std::size_t>(j)];
+    void follow(std::int64_t i, std::int64_t j, Cell* cells, Ceiling& ceiling) const {
         const int last = m_first + m_rows - 1;
         double squared = 0.0;
         double largest = 0.0;
@@ -126,15 +181,13 @@ private:
             const double diff = m_v.at(i, m - 1) - m_v.at(j, m - 1);
             squared += diff * diff;
             largest = std::max(largest, std::fabs(diff));
-            if (squared >= hi.squared && squared >= hj.squared && largest >= hi.largest &&
-                largest >= hj.largest) {
+            if (squared >= ceiling.squared && largest >= ceiling.largest) {
                 return;
             }
             if (m >= m_first) {
                 const double added = std::fabs(m_v.at(i, m) - m_v.at(j, m));
-                const std::size_t row = static_cast<std::size_t>(m - m_first);
-                offer(ci, hi, row, squared, largest, added);
-                offer(cj, hj, row, squared, largest, added);
+                offer(cells, ceiling, static_cast<std::size_t>(m - m_first), squared, largest,
+                      added);
             }
         }
     }
@@ -168,59 +221,7 @@ private:
     std::int64_t m_theiler;
     double m_floor;
     std::vector<Cell> m_cells;  // per vector, its dimensions first ... last
-    std::vector<Ceiling> m_ceiling;
 };
-
-// Calls `use(distance, added)` for every vector at dimension m with a neighbour at positive
-// distance; returns how many there were (1 when none, so that shares of them stay 0).
-template <class Use>
-double forEachNeighbour(const Neighbours& neighbours, Use use) {
-    long used = 0;
-    for (const Found& nb : neighbours) {
-        if (std::isfinite(nb.distance)) {
-            use(nb.distance, nb.added);
-            ++used;
-        }
-    }
-    return used > 0 ? static_cast<double>(used) : 1.0;
-}
-
-struct KennelShares {
-    double either = 0.0;
-    double first = 0.0;
-    double second = 0.0;
-};
-
-// Kennel's criteria at dimension m over the vectors with a neighbour at positive distance.
-KennelShares kennelAt(const Neighbours& neighbours, const FnnParams& p, double size) {
-    long either = 0;
-    long first = 0;
-    long second = 0;
-    const double n = forEachNeighbour(neighbours, [&](double distance, double added) {
-        const bool grows = added / distance > p.rtol;
-        const bool large = std::sqrt(distance * distance + added * added) / size > p.atol;
-        first += grows ? 1 : 0;
-        second += large ? 1 : 0;
-        either += grows || large ? 1 : 0;
-    });
-    return {either / n, first / n, second / n};
-}
-
-struct CaoMeans {
-    double E = 0.0;      // mean of the distance ratio a(i, m)
-    double Estar = 0.0;  // mean of |x_(i+m tau) - x_(n+m tau)|
-};
-
-// Cao's means at dimension m with neighbours in the maximum norm.
-CaoMeans caoAt(const Neighbours& neighbours) {
-    double ratio = 0.0;
-    double star = 0.0;
-    const double n = forEachNeighbour(neighbours, [&](double distance, double added) {
-        ratio += std::max(distance, added) / distance;
-        star += added;
-    });
-    return {ratio / n, star / n};
-}
 
 }  // namespace
 
@@ -248,7 +249,8 @@ std::optional<FnnResult> CalcFnn(std::span<const double> ts, int N, int D, const
         r.refusal = std::move(why);
         return r;
     }
-    const std::vector<double> x = SeriesColumn(ts, N, D, params.column);
+    std::vector<double> copy;
+    const std::span<const double> x = ColumnSpan(ts, N, D, params.column, copy);
     const double size = std::sqrt(ColumnVariance(x));
     const double floor = kRoundingShare * ColumnRange(x);
     if (!(size > 0.0) || !std::isfinite(size)) {
@@ -271,14 +273,10 @@ std::optional<FnnResult> CalcFnn(std::span<const double> ts, int N, int D, const
                 progress(static_cast<int>(done * sweepSteps * 100 / steps));
             }
         };
-        if (!sweep->run(share, stop)) {
+        if (!sweep->run(params.threads, share, stop)) {
             return std::nullopt;
         }
     }
-    const auto neighboursAt = [&](int m, Norm norm) {
-        return m <= treeLast ? treeNeighbours(v, m, norm, params.theiler, floor, stop)
-                             : sweep->neighbours(m, norm);
-    };
     std::vector<CaoMeans> cao;
     int done = sweepSteps;
     const auto advance = [&](int m) {
@@ -288,18 +286,40 @@ std::optional<FnnResult> CalcFnn(std::span<const double> ts, int N, int D, const
         }
     };
     for (int m = 1; m <= params.dimMax + 1; ++m) {
+        // The tree's cells do not depend on the norm, so one tree serves both.
+        std::optional<KdTree> tree;
+        if (m <= treeLast) {
+            tree.emplace(DelayVectors{v.x, v.delay, m, v.count}, Norm::Euclidean, params.threads);
+        }
+        const auto sumsAt = [&](Norm norm) {
+            if (tree) {
+                tree->setNorm(norm);
+            }
+            return sumNeighbours(v.count, norm, params, size, stop, [&](std::int64_t i) {
+                if (!tree) {
+                    return sweep->neighbour(i, m, norm);
+                }
+                const KdTree::Neighbour nb = tree->nearest(i, params.theiler, floor);
+                return nb.index < 0 ? Found{}
+                                    : Found{nb.distance, std::fabs(v.at(i, m) - v.at(nb.index, m))};
+            });
+        };
         if (m <= params.dimMax) {
-            const KennelShares k = kennelAt(neighboursAt(m, Norm::Euclidean), params, size);
-            r.falseShare.push_back(k.either);
-            r.firstShare.push_back(k.first);
-            r.secondShare.push_back(k.second);
+            const std::optional<NeighbourSums> k = sumsAt(Norm::Euclidean);
+            if (!k) {
+                return std::nullopt;
+            }
+            r.falseShare.push_back(static_cast<double>(k->either) / k->count());
+            r.firstShare.push_back(static_cast<double>(k->first) / k->count());
+            r.secondShare.push_back(static_cast<double>(k->second) / k->count());
             advance(m);
         }
-        cao.push_back(caoAt(neighboursAt(m, Norm::Maximum)));
-        advance(m);
-        if (stop.stop_requested()) {
+        const std::optional<NeighbourSums> c = sumsAt(Norm::Maximum);
+        if (!c) {
             return std::nullopt;
         }
+        cao.push_back({c->ratio / c->count(), c->star / c->count()});
+        advance(m);
     }
     for (int m = 1; m <= params.dimMax; ++m) {
         const CaoMeans& now = cao[static_cast<std::size_t>(m - 1)];

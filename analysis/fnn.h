@@ -16,8 +16,9 @@ struct FnnParams {
     int delay = 1;    // tau in samples
     int dimMax = 10;  // m = 1 ... m_max
     int theiler = 0;  // neighbours closer in time than this are skipped (0: only the vector itself)
-    double rtol = 15.0;  // first criterion: growth of the distance in the added component
-    double atol = 2.0;   // second criterion: the new distance over the size of the attractor
+    double rtol = 15.0;    // first criterion: growth of the distance in the added component
+    double atol = 2.0;     // second criterion: the new distance over the size of the attractor
+    unsigned threads = 0;  // 0 = every core; the result does not depend on it
 
     bool operator==(const FnnParams&) const = default;
 };

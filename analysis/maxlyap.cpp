@@ -1,11 +1,16 @@
 #include "maxlyap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "Kov_memory.h"
 #include "neighbours.h"
+#include "work_share.h"
 
 namespace kov {
 
@@ -151,67 +156,158 @@ std::string checkParams(const MaxLyapParams& p, int N, int D) {
     return {};
 }
 
-// One vector's contribution for k = 0 ... K, given its neighbour(s).
+// The loops over the steps, element by element (so every lane rounds as the scalar loop does),
+// in AVX2 where the processor has it.
+void addSquaredDifferencesPortable(const double* a, const double* b, double* squared,
+                                   std::int64_t n) {
+    for (std::int64_t k = 0; k < n; ++k) {
+        const double diff = a[k] - b[k];
+        squared[k] += diff * diff;
+    }
+}
+
+void addRootsPortable(const double* squared, double* total, std::int64_t n) {
+    for (std::int64_t k = 0; k < n; ++k) {
+        total[k] += std::sqrt(squared[k]);
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KOV_STEPS_AVX2 1
+
+[[gnu::target("avx2")]] void addSquaredDifferencesAvx2(const double* a, const double* b,
+                                                       double* squared, std::int64_t n) {
+    std::int64_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m256d diff = _mm256_sub_pd(_mm256_loadu_pd(a + k), _mm256_loadu_pd(b + k));
+        _mm256_storeu_pd(squared + k,
+                         _mm256_add_pd(_mm256_loadu_pd(squared + k), _mm256_mul_pd(diff, diff)));
+    }
+    addSquaredDifferencesPortable(a + k, b + k, squared + k, n - k);
+}
+
+[[gnu::target("avx2")]] void addRootsAvx2(const double* squared, double* total, std::int64_t n) {
+    std::int64_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        _mm256_storeu_pd(total + k, _mm256_add_pd(_mm256_loadu_pd(total + k),
+                                                  _mm256_sqrt_pd(_mm256_loadu_pd(squared + k))));
+    }
+    addRootsPortable(squared + k, total + k, n - k);
+}
+#endif
+
+struct StepKernels {
+    void (*addSquaredDifferences)(const double*, const double*, double*, std::int64_t);
+    void (*addRoots)(const double*, double*, std::int64_t);
+};
+
+StepKernels stepKernels() {
+#ifdef KOV_STEPS_AVX2
+    if (__builtin_cpu_supports("avx2")) {
+        return {addSquaredDifferencesAvx2, addRootsAvx2};
+    }
+#endif
+    return {addSquaredDifferencesPortable, addRootsPortable};
+}
+
+// The sums of S(k) over a block of vectors: ln distances and how many there were.
+struct StepSums {
+    explicit StepSums(std::size_t steps) : sum(steps, 0.0), count(steps, 0) {}
+    std::vector<double> sum;
+    std::vector<std::int64_t> count;
+
+    void add(const StepSums& block) {
+        for (std::size_t k = 0; k < sum.size(); ++k) {
+            sum[k] += block.sum[k];
+            count[k] += block.count[k];
+        }
+    }
+};
+
+// One worker's means of following vectors and their neighbour(s) for k = 0 ... K steps; each
+// loop runs over the steps, where the values lie next to each other.
 class Divergence {
 public:
     Divergence(const DelayVectors& v, int steps, double floor)
         : m_v(v),
           m_floor(floor),
-          m_sum(static_cast<std::size_t>(steps) + 1, 0.0),
-          m_count(m_sum.size(), 0) {}
+          m_steps(static_cast<std::int64_t>(steps) + 1),
+          m_kernels(stepKernels()),
+          m_squared(static_cast<std::size_t>(m_steps)),
+          m_total(m_squared.size()),
+          m_ends(m_squared.size() + 1) {}
 
     // Rosenstein: ln |y_(i+k) - y_(j+k)|.
-    void addPair(std::int64_t i, std::int64_t j) {
-        for (std::size_t k = 0; k < m_sum.size(); ++k) {
-            const auto dk = static_cast<std::int64_t>(k);
-            if (i + dk >= m_v.count || j + dk >= m_v.count) {
-                break;
-            }
-            const double d = VectorDistance(m_v, i + dk, j + dk, m_v.dim, Norm::Euclidean);
+    void addPair(std::int64_t i, std::int64_t j, StepSums& into) {
+        const std::int64_t end = squaredDistances(i, j, stepsFrom(std::max(i, j)));
+        for (std::int64_t k = 0; k < end; ++k) {
+            const double d = std::sqrt(m_squared[static_cast<std::size_t>(k)]);
             if (d > m_floor) {
-                m_sum[k] += std::log(d);
-                ++m_count[k];
+                into.sum[static_cast<std::size_t>(k)] += std::log(d);
+                ++into.count[static_cast<std::size_t>(k)];
             }
         }
     }
 
     // Kantz: ln of the mean distance to the neighbourhood's vectors after k steps.
-    void addNeighbourhood(std::int64_t i, std::span<const std::int64_t> js) {
-        for (std::size_t k = 0; k < m_sum.size(); ++k) {
-            const auto dk = static_cast<std::int64_t>(k);
-            if (i + dk >= m_v.count) {
-                break;
-            }
-            double total = 0.0;
-            int used = 0;
-            for (std::int64_t j : js) {
-                if (j + dk < m_v.count) {
-                    total += VectorDistance(m_v, i + dk, j + dk, m_v.dim, Norm::Euclidean);
-                    ++used;
-                }
-            }
-            if (used > 0 && total > m_floor * used) {
-                m_sum[k] += std::log(total / used);
-                ++m_count[k];
-            }
+    void addNeighbourhood(std::int64_t i, std::span<const std::int64_t> js, StepSums& into) {
+        const std::int64_t steps = stepsFrom(i);
+        std::fill_n(m_total.begin(), steps, 0.0);
+        std::fill_n(m_ends.begin(), steps + 1, 0);
+        for (std::int64_t j : js) {
+            const std::int64_t end = squaredDistances(i, j, std::min(steps, stepsFrom(j)));
+            m_kernels.addRoots(m_squared.data(), m_total.data(), end);
+            ++m_ends[static_cast<std::size_t>(end)];
         }
-    }
-
-    void into(MaxLyapResult& r) const {
-        r.divergence.resize(m_sum.size());
-        r.pairs.assign(m_count.begin(), m_count.end());
-        for (std::size_t k = 0; k < m_sum.size(); ++k) {
-            r.divergence[k] = m_count[k] > 0 ? m_sum[k] / static_cast<double>(m_count[k])
-                                             : std::numeric_limits<double>::quiet_NaN();
+        // The neighbours still followed at step k are those whose steps end after k.
+        int used = static_cast<int>(js.size());
+        for (std::size_t k = 0; k < static_cast<std::size_t>(steps); ++k) {
+            used -= m_ends[k];
+            if (used > 0 && m_total[k] > m_floor * used) {
+                into.sum[k] += std::log(m_total[k] / used);
+                ++into.count[k];
+            }
         }
     }
 
 private:
+    // The steps that stay within the vectors from vector i on.
+    std::int64_t stepsFrom(std::int64_t i) const { return std::min(m_steps, m_v.count - i); }
+
+    // |y_(i+k) - y_(j+k)|^2 into m_squared for k = 0 ... end-1; returns end.
+    std::int64_t squaredDistances(std::int64_t i, std::int64_t j, std::int64_t end) {
+        double* squared = m_squared.data();
+        std::fill_n(squared, end, 0.0);
+        for (int d = 0; d < m_v.dim; ++d) {
+            const std::int64_t offset = static_cast<std::int64_t>(d) * m_v.delay;
+            const double* a = m_v.x.data() + i + offset;
+            const double* b = m_v.x.data() + j + offset;
+            m_kernels.addSquaredDifferences(a, b, squared, end);
+        }
+        return end;
+    }
+
     const DelayVectors& m_v;
     double m_floor;  // distances at rounding level are left out
-    std::vector<double> m_sum;
-    std::vector<std::int64_t> m_count;
+    std::int64_t m_steps;
+    StepKernels m_kernels;
+    std::vector<double> m_squared;
+    std::vector<double> m_total;
+    std::vector<int> m_ends;  // neighbours followed for exactly k steps
 };
+
+// Vectors summed into one partial sum: the blocks are merged in order, so the curve does not
+// depend on the number of threads.
+constexpr std::int64_t kMaxLyapBlock = 4096;
+
+void setCurve(MaxLyapResult& r, const StepSums& sums) {
+    r.divergence.resize(sums.sum.size());
+    r.pairs.assign(sums.count.begin(), sums.count.end());
+    for (std::size_t k = 0; k < sums.sum.size(); ++k) {
+        r.divergence[k] = sums.count[k] > 0 ? sums.sum[k] / static_cast<double>(sums.count[k])
+                                            : std::numeric_limits<double>::quiet_NaN();
+    }
+}
 
 }  // namespace
 
@@ -225,7 +321,8 @@ std::optional<MaxLyapResult> CalcMaxLyapunov(std::span<const double> ts, int N, 
         r.refusal = std::move(why);
         return r;
     }
-    const std::vector<double> x = SeriesColumn(ts, N, D, params.column);
+    std::vector<double> copy;
+    const std::span<const double> x = ColumnSpan(ts, N, D, params.column, copy);
     const DelayVectors v{x, params.delay, params.dim,
                          DelayVectorCount(N, params.delay, params.dim)};
     const std::int64_t window = params.theiler >= 0
@@ -240,30 +337,44 @@ std::optional<MaxLyapResult> CalcMaxLyapunov(std::span<const double> ts, int N, 
         return r;
     }
     const double floor = kRoundingShare * range;
-    const KdTree tree(v, Norm::Euclidean);
-    Divergence div(v, steps, floor);
-    std::vector<std::int64_t> hood;
+    const KdTree tree(v, Norm::Euclidean, params.threads);
+    const auto stepCount = static_cast<std::size_t>(steps) + 1;
+    const unsigned workers =
+        WorkerCount(params.threads, (v.count + kMaxLyapBlock - 1) / kMaxLyapBlock);
+    std::vector<Divergence> divergence(workers, Divergence(v, steps, floor));
+    std::vector<std::vector<std::int64_t>> hoods(workers);
+    StepSums total(stepCount);
+    std::atomic<std::int64_t> done{0};
     int shown = -1;
-    for (std::int64_t i = 0; i < v.count; ++i) {
+    const auto block = [&](unsigned worker, std::int64_t first, std::int64_t last) {
+        StepSums sums(stepCount);
+        Divergence& div = divergence[worker];
+        std::vector<std::int64_t>& hood = hoods[worker];
         // A vector may have a large neighbourhood, so the stop is polled for every one.
-        if (stop.stop_requested()) {
-            return std::nullopt;
-        }
-        if (const int percent = static_cast<int>(i * 100 / v.count); progress && percent != shown) {
-            shown = percent;
-            progress(percent);
-        }
-        if (params.kantzRadius > 0.0) {
-            hood.clear();
-            tree.within(i, params.kantzRadius, window, hood);
-            if (!hood.empty()) {
-                div.addNeighbourhood(i, hood);
+        for (std::int64_t i = first; i < last && !stop.stop_requested(); ++i) {
+            if (params.kantzRadius > 0.0) {
+                hood.clear();
+                tree.within(i, params.kantzRadius, window, hood);
+                if (!hood.empty()) {
+                    div.addNeighbourhood(i, hood, sums);
+                }
+            } else if (const KdTree::Neighbour nb = tree.nearest(i, window, floor); nb.index >= 0) {
+                div.addPair(i, nb.index, sums);
             }
-        } else if (const KdTree::Neighbour nb = tree.nearest(i, window, floor); nb.index >= 0) {
-            div.addPair(i, nb.index);
+            const std::int64_t now = done.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (const int percent = static_cast<int>(now * 100 / v.count);
+                worker == 0 && progress && percent != shown) {
+                shown = percent;
+                progress(percent);
+            }
         }
+        return sums;
+    };
+    if (!ForEachBlockInOrder<StepSums>(workers, v.count, kMaxLyapBlock, stop, block,
+                                       [&](StepSums&& sums) { total.add(sums); })) {
+        return std::nullopt;
     }
-    div.into(r);
+    setCurve(r, total);
     if (r.pairs.empty() || r.pairs[0] == 0) {
         r.refusal = "no vector has a neighbour outside the Theiler window";
         return r;

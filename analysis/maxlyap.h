@@ -22,6 +22,7 @@ struct MaxLyapParams {
     int steps = -1;            // K; -1 = kMaxLyapDefaultSteps; at most kMaxLyapMaxSteps
     double kantzRadius = 0.0;  // > 0: average over the neighbourhood of this radius (data units)
     double tolerance = 0.1;    // largest deviation from the fitted line on a straight range, nats
+    unsigned threads = 0;      // 0 = every core; the result does not depend on it
 
     bool operator==(const MaxLyapParams&) const = default;
 };

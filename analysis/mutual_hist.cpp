@@ -1,11 +1,13 @@
 #include "mutual_hist.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <random>
 #include <tuple>
 
 #include "neighbours.h"
+#include "work_share.h"
 
 namespace kov {
 
@@ -54,21 +56,31 @@ double informationAt(std::span<const int> idx, int bins, int tau, std::vector<do
     return informationOf(idx.first(pairs), idx.subspan(static_cast<std::size_t>(tau)), bins, joint);
 }
 
-// Mean and standard deviation of the information between the indexes and shuffled copies.
-std::pair<double, double> shuffledInformation(std::span<const int> idx, int bins) {
+// Mean and standard deviation of the information between the indexes and shuffled copies; the
+// copies are drawn in turn, their information found on the workers.
+std::pair<double, double> shuffledInformation(std::span<const int> idx, int bins,
+                                              unsigned threads) {
     std::mt19937_64 rng(kMutualHistShuffleSeed);
-    std::vector<int> shuffled(idx.begin(), idx.end());
-    std::vector<double> joint(static_cast<std::size_t>(bins) * static_cast<std::size_t>(bins));
+    std::vector<std::vector<int>> shuffled(kMutualHistShuffles);
+    std::vector<int> current(idx.begin(), idx.end());
+    for (std::vector<int>& copy : shuffled) {
+        // Fisher-Yates with the generator's raw output, the same on every platform.
+        for (std::size_t i = current.size(); i > 1; --i) {
+            std::swap(current[i - 1], current[static_cast<std::size_t>(rng() % i)]);
+        }
+        copy = current;
+    }
+    std::vector<double> info(shuffled.size());
+    ForEachItem(threads, kMutualHistShuffles, {}, [&](unsigned, std::int64_t s) {
+        std::vector<double> joint(static_cast<std::size_t>(bins) * static_cast<std::size_t>(bins));
+        info[static_cast<std::size_t>(s)] =
+            informationOf(idx, shuffled[static_cast<std::size_t>(s)], bins, joint);
+    });
     double sum = 0.0;
     double squares = 0.0;
-    for (int s = 0; s < kMutualHistShuffles; ++s) {
-        // Fisher-Yates with the generator's raw output, the same on every platform.
-        for (std::size_t i = shuffled.size(); i > 1; --i) {
-            std::swap(shuffled[i - 1], shuffled[static_cast<std::size_t>(rng() % i)]);
-        }
-        const double info = informationOf(idx, shuffled, bins, joint);
-        sum += info;
-        squares += info * info;
+    for (const double i : info) {
+        sum += i;
+        squares += i * i;
     }
     const double mean = sum / kMutualHistShuffles;
     const double variance = std::max(0.0, squares / kMutualHistShuffles - mean * mean) *
@@ -78,8 +90,8 @@ std::pair<double, double> shuffledInformation(std::span<const int> idx, int bins
 
 // The noise floor of the curve, the first minimum that clears it, the decay delay and the
 // warning, from the column's bin indexes.
-void chooseDelay(MutualHistResult& r, std::span<const int> binIndexes, int bins) {
-    std::tie(r.floor, r.floorSpread) = shuffledInformation(binIndexes, bins);
+void chooseDelay(MutualHistResult& r, std::span<const int> binIndexes, int bins, unsigned threads) {
+    std::tie(r.floor, r.floorSpread) = shuffledInformation(binIndexes, bins, threads);
     const double limit = r.floorLimit();
     const std::vector<double>& info = r.information;
     r.decayDelay = -1;
@@ -132,18 +144,25 @@ std::optional<MutualHistResult> CalcMutualHist(std::span<const double> ts, int N
         return r;
     }
     const std::vector<int> idx = binIndexes(x, params.bins, *lo, range);
-    std::vector<double> joint(static_cast<std::size_t>(params.bins) * params.bins);
     r.information.resize(static_cast<std::size_t>(params.maxDelay) + 1);
-    for (int tau = 0; tau <= params.maxDelay; ++tau) {
-        if (stop.stop_requested()) {
-            return std::nullopt;
-        }
-        r.information[static_cast<std::size_t>(tau)] = informationAt(idx, params.bins, tau, joint);
-        if (progress) {
-            progress((tau + 1) * 100 / (params.maxDelay + 1));
-        }
+    // The delays are independent; each worker keeps a histogram.
+    const unsigned workers = WorkerCount(params.threads, params.maxDelay + 1);
+    std::vector<std::vector<double>> joints(
+        workers, std::vector<double>(static_cast<std::size_t>(params.bins) * params.bins));
+    std::atomic<int> done{0};
+    const bool finished =
+        ForEachItem(workers, params.maxDelay + 1, stop, [&](unsigned worker, std::int64_t tau) {
+            r.information[static_cast<std::size_t>(tau)] =
+                informationAt(idx, params.bins, static_cast<int>(tau), joints[worker]);
+            const int now = ++done;
+            if (worker == 0 && progress) {
+                progress(now * 100 / (params.maxDelay + 1));
+            }
+        });
+    if (!finished) {
+        return std::nullopt;
     }
-    chooseDelay(r, idx, params.bins);
+    chooseDelay(r, idx, params.bins, params.threads);
     return r;
 }
 

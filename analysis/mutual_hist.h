@@ -13,9 +13,10 @@ namespace kov {
 
 // Parameters of the time-delayed mutual information from a two-dimensional histogram.
 struct MutualHistParams {
-    int column = 0;      // from 0
-    int maxDelay = 100;  // delays 0 ... maxDelay
-    int bins = 16;       // equal bins over the column's range, per axis
+    int column = 0;        // from 0
+    int maxDelay = 100;    // delays 0 ... maxDelay
+    int bins = 16;         // equal bins over the column's range, per axis
+    unsigned threads = 0;  // 0 = every core; the result does not depend on it
 
     bool operator==(const MutualHistParams&) const = default;
 };

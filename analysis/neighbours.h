@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -32,6 +33,11 @@ double VectorDistance(const DelayVectors& v, std::int64_t i, std::int64_t j, int
 // Column c of a row-major series of N rows and D columns.
 std::vector<double> SeriesColumn(std::span<const double> ts, int N, int D, int c);
 
+// Column c of the series as a view: ts itself for one column, else the column copied into
+// `copy`.
+std::span<const double> ColumnSpan(std::span<const double> ts, int N, int D, int c,
+                                   std::vector<double>& copy);
+
 // Largest minus smallest value (0 for an empty column).
 double ColumnRange(std::span<const double> x);
 
@@ -42,18 +48,23 @@ double ColumnVariance(std::span<const double> x);
 // such vectors as equal, since the logarithm of a rounding error carries no information.
 inline constexpr double kRoundingShare = 1e-10;
 
-// A k-d tree over delay vectors for nearest-neighbour and fixed-radius searches. Candidates
+// A k-d tree over delay vectors (at most INT32_MAX of them, whose values must outlive the
+// tree) for nearest-neighbour and fixed-radius searches. Candidates
 // whose time index lies within `window` of the query's (|i - j| <= window) are skipped, so
 // window 0 only skips the query itself. Build O(n log n); a query visits O(log n) cells on a
 // low-dimensional set.
 class KdTree {
 public:
-    KdTree(const DelayVectors& vectors, Norm norm);
+    // The cells are split on `threads` workers (0 = every core); the tree does not depend on them.
+    KdTree(const DelayVectors& vectors, Norm norm, unsigned threads = 1);
 
     struct Neighbour {
         std::int64_t index = -1;  // -1 when no vector qualifies
         double distance = std::numeric_limits<double>::infinity();
     };
+
+    // Measures in `norm` from now on; the cells do not depend on the norm.
+    void setNorm(Norm norm) { m_norm = norm; }
 
     // The nearest vector to y_i among those with |i - j| > window and a distance above
     // `floor` (a negative floor skips none).
@@ -64,31 +75,39 @@ public:
                 std::vector<std::int64_t>& out) const;
 
 private:
+    // A cell: positions first ... last-1 of m_order; an inner cell's low child follows it in
+    // m_nodes, its high child is at `high`.
     struct Node {
-        std::int32_t first = 0;  // range of m_order
-        std::int32_t last = 0;
-        std::int32_t low = -1;  // children; -1 for a leaf
-        std::int32_t high = -1;
-        int axis = 0;
         double split = 0.0;
+        std::int32_t first = 0;
+        std::int32_t last = 0;
+        std::int32_t high = -1;  // -1 for a leaf
+        std::int32_t axis = 0;
     };
 
-    std::int32_t build(std::int32_t first, std::int32_t last);
-    // Distance in the tree's comparison scale (squared for the Euclidean norm).
-    double scaledDistance(const double* q, std::int32_t pos) const;
+    // A cell still to be split: its place in m_nodes and its range of m_order.
+    struct Pending {
+        std::int32_t self = 0;
+        std::int32_t first = 0;
+        std::int32_t last = 0;
+    };
+    void build(const Pending& cell);
+    std::array<Pending, 2> split(const Pending& cell);
+    double coordinate(std::int64_t i, int d) const { return m_vectors.at(i, d); }
+    // Distance of y_i and y_j in the tree's comparison scale (squared for the Euclidean norm).
+    double scaledDistance(std::int64_t i, std::int64_t j) const;
     double scaledGap(double gap) const {
         return m_norm == Norm::Euclidean ? gap * gap : (gap < 0.0 ? -gap : gap);
     }
-    // Visits every point of the cells within `bound` (scaled, may shrink while visiting) of
-    // y_i as visit(position, scaled distance).
+    // Visits every vector of the cells within `bound` (scaled, may shrink while visiting) of
+    // y_i as visit(time index, scaled distance).
     template <class Visit>
     void search(std::int64_t i, double& bound, Visit visit) const;
 
+    // The vectors are read where they lie, so the tree adds 4 bytes per vector and its cells.
+    DelayVectors m_vectors;
     Norm m_norm;
-    int m_dim;
-    std::vector<double> m_points;          // m_dim values per position, in tree order
-    std::vector<std::int64_t> m_order;     // time index at each position
-    std::vector<std::int32_t> m_position;  // position of each time index
+    std::vector<std::int32_t> m_order;  // time index at each position
     std::vector<Node> m_nodes;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -50,6 +51,13 @@ struct RqaMeasures {
     double MRT = 0.0;
 };
 
+// The measures' names as printed, and their values in the same order.
+inline constexpr std::array<const char*, 11> kRqaMeasureNames = {
+    "RR", "DET", "L", "L_max", "DIV", "ENTR", "LAM", "TT", "V_max", "RTE", "MRT"};
+inline std::array<double, 11> RqaMeasureValues(const RqaMeasures& m) {
+    return {m.RR, m.DET, m.L, m.L_max, m.DIV, m.ENTR, m.LAM, m.TT, m.V_max, m.RTE, m.MRT};
+}
+
 // Line-length histograms of the whole N x N matrix: element l counts the lines of length l.
 struct RqaHistograms {
     std::vector<std::int64_t> diagonal;
@@ -96,5 +104,18 @@ std::optional<RqaWindowResult> CalcWindowedRqa(std::span<const double> x, std::s
                                                RqaMatrix matrix, const RqaParams& params,
                                                int window, int step, const RqaProgress& progress,
                                                std::stop_token stop);
+
+// RR and DET of a recurrence picture in time-lag form: `height` rows of `width` pels, row j
+// holding the pairs (i, i + j), so that its rows are the diagonals of the recurrence matrix. A
+// pel is a recurrence when it reads 0; row 0 (lag 0) is left out. RR is the share of
+// recurrences among the pels of rows 1 ... height - 1, DET the share of them on runs of at least
+// lmin along a row (a run cut by the picture's edge counts with its length inside); NaN when
+// the picture holds no recurrence or fewer pels than its size.
+struct RqaPictureMeasures {
+    double RR = 0.0;
+    double DET = 0.0;
+};
+RqaPictureMeasures RqaOfLagPicture(std::span<const std::uint8_t> pels, int width, int height,
+                                   int lmin);
 
 }  // namespace kov

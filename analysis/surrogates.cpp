@@ -64,49 +64,61 @@ std::vector<double> phaseRandomised(std::span<const double> x, SplitMix& rng) {
 // value. Linear in n and streaming through memory, where a comparison sort jumps about.
 class RankSorter {
 public:
-    explicit RankSorter(std::size_t n) : m_words(n), m_spare(n), m_order(n) {}
+    explicit RankSorter(std::size_t n) : m_words(n), m_spare(n) {}
 
-    const std::vector<std::uint32_t>& order(std::span<const double> v) {
+    // Writes the positions into `order` (n of them).
+    void order(std::span<const double> v, std::span<std::uint32_t> order) {
         const std::size_t n = v.size();
         const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
         const double low = *lo;
         constexpr double kTop = 4294967295.0;
         const double scale = *hi > low ? kTop / (*hi - low) : 0.0;
+        // The words and the counts of every digit in one pass.
+        std::fill(m_counts.begin(), m_counts.end(), 0);
         std::uint64_t all = ~std::uint64_t{0};
         std::uint64_t any = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const double place = std::min(kTop, (v[i] - low) * scale);
-            m_words[i] = (static_cast<std::uint64_t>(place) << 32) | i;
-            all &= m_words[i];
-            any |= m_words[i];
+            const std::uint64_t w = (static_cast<std::uint64_t>(place) << 32) | i;
+            m_words[i] = w;
+            all &= w;
+            any |= w;
+            for (int d = 0; d < kDigits; ++d) {
+                ++m_counts[static_cast<std::size_t>(d) * kDigitValues + digit(w, d)];
+            }
         }
         const std::uint64_t varying = all ^ any;
-        for (int shift = 32; shift < 64; shift += kDigitBits) {
-            if (((varying >> shift) & kDigitMask) != 0) {
-                pass(shift);
+        for (int d = 0; d < kDigits; ++d) {
+            if (((varying >> shiftOf(d)) & kDigitMask) != 0) {
+                pass(d);
             }
         }
         orderSharedPlaces(v);
         for (std::size_t i = 0; i < n; ++i) {
-            m_order[i] = static_cast<std::uint32_t>(m_words[i]);
+            order[i] = static_cast<std::uint32_t>(m_words[i]);
         }
-        return m_order;
     }
 
 private:
     static constexpr int kDigitBits = 11;
-    static constexpr std::uint64_t kDigitMask = (std::uint64_t{1} << kDigitBits) - 1;
+    static constexpr int kDigits = 3;  // of the 32 bits of the place
+    static constexpr std::size_t kDigitValues = std::size_t{1} << kDigitBits;
+    static constexpr std::uint64_t kDigitMask = kDigitValues - 1;
 
-    void pass(int shift) {
-        std::vector<std::uint32_t> start(kDigitMask + 2, 0);
-        for (const std::uint64_t w : m_words) {
-            ++start[((w >> shift) & kDigitMask) + 1];
+    static int shiftOf(int d) { return 32 + d * kDigitBits; }
+    static std::size_t digit(std::uint64_t w, int d) { return (w >> shiftOf(d)) & kDigitMask; }
+
+    // A stable counting sort of the words by digit d.
+    void pass(int d) {
+        std::uint32_t* start = m_counts.data() + static_cast<std::size_t>(d) * kDigitValues;
+        std::uint32_t sum = 0;
+        for (std::size_t v = 0; v < kDigitValues; ++v) {
+            const std::uint32_t c = start[v];
+            start[v] = sum;
+            sum += c;
         }
-        for (std::size_t d = 1; d < start.size(); ++d) {
-            start[d] += start[d - 1];
-        }
         for (const std::uint64_t w : m_words) {
-            m_spare[start[(w >> shift) & kDigitMask]++] = w;
+            m_spare[start[digit(w, d)]++] = w;
         }
         m_words.swap(m_spare);
     }
@@ -134,7 +146,7 @@ private:
 
     std::vector<std::uint64_t> m_words;  // place << 32 | position
     std::vector<std::uint64_t> m_spare;
-    std::vector<std::uint32_t> m_order;
+    std::vector<std::uint32_t> m_counts = std::vector<std::uint32_t>(kDigits * kDigitValues);
 };
 
 double magnitude(std::span<const double> c, std::size_t k) {
@@ -161,19 +173,23 @@ std::optional<std::vector<double>> iaaft(std::span<const double> x, SplitMix& rn
         std::swap(s[i], s[rng.below(i + 1)]);
     }
     RankSorter sorter(n);
-    std::vector<std::uint32_t> previous = sorter.order(s);
+    std::vector<std::uint32_t> previous(n);
+    std::vector<std::uint32_t> order(n);
+    sorter.order(s, previous);
+    // The series lives in the transform's buffer between the iterations.
+    std::copy(s.begin(), s.end(), fft.real().begin());
     for (int iteration = 0; iteration < kIaaftMaxIterations; ++iteration) {
         if (stop.stop_requested()) {
             return std::nullopt;
         }
-        std::copy(s.begin(), s.end(), fft.real().begin());
         fft.forward();
         std::span<double> c = fft.spectrum();
         for (std::size_t k = 0; k < bins; ++k) {
             const double have = magnitude(c, k);
             if (have > 0.0) {
-                c[2 * k] *= want[k] / have;
-                c[2 * k + 1] *= want[k] / have;
+                const double factor = want[k] / have;
+                c[2 * k] *= factor;
+                c[2 * k + 1] *= factor;
             } else {
                 c[2 * k] = want[k];
                 c[2 * k + 1] = 0.0;
@@ -181,15 +197,17 @@ std::optional<std::vector<double>> iaaft(std::span<const double> x, SplitMix& rn
         }
         // n times the adjusted series: the scale leaves the ranks alone.
         fft.inverse();
-        const std::vector<std::uint32_t>& order = sorter.order(fft.real());
+        std::span<double> real = fft.real();
+        sorter.order(real, order);
         for (std::size_t r = 0; r < n; ++r) {
-            s[order[r]] = sorted[r];
+            real[order[r]] = sorted[r];
         }
         if (order == previous) {
             break;
         }
-        previous = order;
+        previous.swap(order);
     }
+    std::copy(fft.real().begin(), fft.real().end(), s.begin());
     return s;
 }
 

@@ -212,4 +212,20 @@ HEADER FlowHeader(int ndata) {
     return header;
 }
 
+std::string FlowFailureText(const FlowResult& result, const std::string& ndata) {
+    switch (result.status) {
+        case FlowStatus::Done:
+            return {};
+        case FlowStatus::IntegratorFailed:
+            return "ERROR : " + result.failure;
+        case FlowStatus::NotFinite:
+            return "the state at sample " + std::to_string(result.failedSample) +
+                   " is not a finite number; no series written";
+        case FlowStatus::NoMemory:
+            return "no memory for " + ndata + " samples";
+        default:
+            return "no series generated";
+    }
+}
+
 }  // namespace kov

@@ -108,6 +108,11 @@ struct FlowResult {
 FlowResult RungeKutta(const DEQ& deq, FlowEngine& engine, const FlowProgress& progress,
                       std::stop_token stop, const FormulaMessage& message = {});
 
+// What a command says of a run that gave no series (empty when it is Done): the integrator's
+// failure as "ERROR : " and its text, else why nothing was written; `ndata` is the sample count
+// as it was typed.
+std::string FlowFailureText(const FlowResult& result, const std::string& ndata);
+
 // The header of a generated series of ndata rows: ndim 3, t_sec 0.1, FileName "Untitled".
 HEADER FlowHeader(int ndata);
 

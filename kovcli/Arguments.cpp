@@ -1,8 +1,11 @@
 #include "Arguments.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "TextNumbers.h"
 #include "Workbench.h"
@@ -24,23 +27,28 @@ std::optional<int> ParseIntArgument(std::string_view text) {
     return static_cast<int>(v);
 }
 
+std::optional<double> ParseNumberArgument(std::string_view text) {
+    if (text.starts_with('+') && !text.starts_with("+-")) {
+        text.remove_prefix(1);
+    }
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
+        !std::isfinite(v)) {
+        return std::nullopt;
+    }
+    return v;
+}
+
 kov::BlockPtr ReadSeriesFile(kov::HEADER& header, kov::SeriesFormat& format) {
-    if (!kov::FileNameFits(header.FileName)) {
-        std::fprintf(stderr, "%s\n", kov::kFileNameTooLongText);
-        return {};
-    }
-    std::string refusal;
     kov::READEROPTIONS options;
-    options.Refusal = [&refusal](const std::string& why) { refusal = why; };
     options.Notice = [](const std::string& what) { std::fprintf(stderr, "%s\n", what.c_str()); };
-    kov::BlockPtr series = kov::LoadNLD(header, format, options);
-    if (!series) {
-        std::fputs("Wrong file format or file seems to be damaged !!\n", stderr);
-        if (!refusal.empty()) {
-            std::fprintf(stderr, "%s\n", refusal.c_str());
-        }
+    kov::SeriesRead read = kov::ReadSeries(header, options);
+    if (!read.series) {
+        std::fprintf(stderr, "%s\n", read.failure.c_str());
     }
-    return series;
+    format = read.format;
+    return std::move(read.series);
 }
 
 kov::BlockPtr LoadSeriesArgument(const std::string& file, kov::HEADER& header,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CurveFigure.h"
+#include "FigureRules.h"
 #include "PlotFrame.h"
 #include "PlotStyle.h"
 #include "Traces.h"
@@ -123,6 +124,11 @@ void makeRoomForLegend(PlotFrame& f, const std::vector<Curve>& curves,
     f.setRanges(xlo, xhi, f.ylo(), f.ylo() + span * height / (height - need), false);
 }
 
+// A value on a logarithmic axis; values <= 0 have no place on it.
+double logValue(double v) {
+    return v > 0 ? std::log10(v) : std::numeric_limits<double>::quiet_NaN();
+}
+
 }  // namespace
 
 std::vector<LegendEntry> LegendEntries(const std::vector<Curve>& curves) {
@@ -173,9 +179,26 @@ bool RangeOf(const std::vector<Curve>& curves, double& xlo, double& xhi, double&
     return xlo <= xhi && ylo <= yhi;
 }
 
-// Draws the figure of `curves`; returns false when nothing could be drawn.
-bool DrawFigure(QPainter& p, PLOTDATA& pd, PlotFrame& f, const std::vector<Curve>& curves,
-            bool legend) {
+// Draws the figure of `input`; returns false when nothing could be drawn.
+bool DrawFigure(QPainter& p, PLOTDATA& pd, PlotFrame& f, const std::vector<Curve>& input,
+                bool legend) {
+    // A logarithmic y axis draws log10 of the values.
+    std::vector<Curve> logCurves;
+    std::vector<std::vector<double>> logs;
+    const bool logY = LogYFor(pd, pd.PlotFkt_ID);
+    if (logY) {
+        for (Curve c : input) {
+            std::vector<double>& v = logs.emplace_back(static_cast<std::size_t>(c.view.n));
+            for (int i = 0; i < c.view.n; ++i) {
+                v[static_cast<std::size_t>(i)] = logValue(c.view.y(i));
+            }
+            c.view.data = v.data();
+            c.view.stride = 1;
+            logCurves.push_back(c);
+        }
+        f.setLogY(true);
+    }
+    const std::vector<Curve>& curves = logY ? logCurves : input;
     double xlo, xhi, ylo, yhi;
     if (!RangeOf(curves, xlo, xhi, ylo, yhi)) {
         return false;
@@ -251,10 +274,14 @@ void plotcurve(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
         return;
     }
     PlotFrame f(p, pd);
+    const AxisMeaning axes = CurveAxes(pd);
+    f.setAxisTexts(axes.x, axes.y);
     const int col = std::clamp<int>(pd.plot_id, 0, s.cols - 1);
     const int rows = std::max(1, s.rows / zoomFactor(pd));
-    const std::vector<Curve> curves{{column(m, s, col, 0, rows), CurveStyle(pd, f, 0), {}}};
-    if (!DrawFigure(p, pd, f, curves, false)) {
+    Curve curve{column(m, s, col, 0, rows), CurveStyle(pd, f, 0), {}};
+    curve.view.x0 = axes.x0;
+    curve.view.dx = axes.dx;
+    if (!DrawFigure(p, pd, f, {curve}, false)) {
         return;
     }
     if (pd.PlotFkt_ID == 1) {
@@ -263,7 +290,7 @@ void plotcurve(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
                  Qt::DashLine);
         p.setPen(pen);
         for (const double* pt : specialPoints(pd)) {
-            const double y = f.Y(pt[col]);
+            const double y = f.Y(axes.logY ? logValue(pt[col]) : pt[col]);
             p.drawLine(QPointF(f.plotRect().left(), y), QPointF(f.plotRect().right(), y));
         }
         p.restore();
@@ -290,6 +317,7 @@ void plotline(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
     // A phase plot keeps a margin on both axes so the trajectory never touches the frame.
     const double xh = (xhi - xlo) / 2 * 1.04 / k, yh = (yhi - ylo) / 2 / k;
     PlotFrame f(p, pd);
+    f.setSnapX(false);
     f.setRanges(xc - xh, xc + xh, yc - yh, yc + yh);
     if (!f.usable()) {
         return;
@@ -416,6 +444,8 @@ void plotLyapunov(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
         return;
     }
     PlotFrame f(p, pd);
+    const AxisMeaning axes = CurveAxes(pd);
+    f.setAxisTexts(axes.x, axes.y);
     std::vector<Curve> curves =
         columnsAsCurves(pd, f, m, s, 0, s.cols - 1, s.rows, QString::fromUtf8("\u03bb"), 1);
     if (!DrawFigure(p, pd, f, curves, true)) {
@@ -461,6 +491,8 @@ void plotCorInt(QPainter& p, PLOTDATA& pd, const CORDIMSTRUCT& cd, std::span<con
         tay = values(taylor);
     }
     PlotFrame f(p, pd);
+    const AxisMeaning axes = CurveAxes(pd, true);
+    f.setAxisTexts(axes.x, axes.y);
     std::vector<Curve> curves;
     auto addCurves = [&](const std::vector<double>& v, bool dashed) {
         for (int k = 1; k < w; ++k) {
@@ -521,7 +553,13 @@ void plotSqAcf(QPainter& p, PLOTDATA& pd, const SQACF& sq, std::span<const doubl
     }
     const int rows = std::min(s.rows, s.rows / 9 + 1);
     PlotFrame f(p, pd);
-    DrawFigure(p, pd, f, columnsAsCurves(pd, f, m, s, 0, kSqAcfColumns - 2, rows, "d = ", 2), true);
+    const AxisMeaning axes = CurveAxes(pd);
+    f.setAxisTexts(axes.x, axes.y);
+    std::vector<Curve> curves = columnsAsCurves(pd, f, m, s, 0, kSqAcfColumns - 2, rows, "d = ", 2);
+    for (Curve& c : curves) {
+        c.view.dx = axes.dx;
+    }
+    DrawFigure(p, pd, f, curves, true);
 }
 
 }  // namespace kov

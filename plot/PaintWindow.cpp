@@ -126,6 +126,16 @@ void estimatorPlots(QPainter& p, PLOTDATA& pd, const ESTIMATORS& e) {
                 plotSurrogateTest(p, pd, *e.Surrogate.result->test);
             }
             break;
+        case kPlotFktRqaWindows:
+            if (e.Rqa.result) {
+                plotRqaWindows(p, pd, *e.Rqa.result, e.RqaShown);
+            }
+            break;
+        case kPlotFktRqaHistograms:
+            if (e.Rqa.result) {
+                plotRqaHistograms(p, pd, *e.Rqa.result);
+            }
+            break;
         default:
             break;
     }

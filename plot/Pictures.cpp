@@ -11,8 +11,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "FigureRules.h"
 #include "LineRaster.h"
 #include "PlotFrame.h"
+#include "Traces.h"
 #include "plot.h"
 
 namespace kov {
@@ -91,6 +93,65 @@ std::uint64_t pictureHash(const std::vector<std::uint8_t>& v) {
     return h;
 }
 
+// Palette index i of n takes the colour map at i / (n - 1).
+std::vector<QRgb> MapTable(int n) {
+    std::vector<QRgb> table;
+    for (int i = 0; i < n; ++i) {
+        table.push_back(MapColour(static_cast<double>(i) / std::max(1, n - 1)).rgb());
+    }
+    return table;
+}
+
+// The colour bar right of the plot: the map from lo (bottom) to hi, ticks and values on its
+// right, its title rotated beside them.
+void drawColourBar(QPainter& p, const PlotFrame& f, double lo, double hi, const QString& title) {
+    const QRectF bar = f.colourBarRect();
+    if (bar.height() < 4) {
+        return;
+    }
+    const QFontMetricsF fm(f.font());
+    const double gap = fm.height() * 0.4;
+    const double tick = fm.height() * 0.35;
+    p.save();
+    QImage ramp(1, 256, QImage::Format_RGB32);
+    for (int y = 0; y < 256; ++y) {
+        ramp.setPixel(0, y, MapColour(1.0 - y / 255.0).rgb());
+    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(bar, ramp);
+    p.setPen(QPen(Qt::black, f.unit()));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(bar);
+    p.setFont(f.font());
+    double widest = 0;
+    if (hi > lo && std::isfinite(lo) && std::isfinite(hi)) {
+        const double step =
+            NiceStep(hi - lo, std::clamp(bar.height() / (fm.height() * 2.5), 2.0, 8.0));
+        const std::vector<double> ticks = TickValues(lo, hi, step);
+        const QStringList labels = TickLabels(ticks, step);
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            const double y = bar.bottom() - (ticks[i] - lo) / (hi - lo) * bar.height();
+            p.drawLine(QPointF(bar.right(), y), QPointF(bar.right() + tick, y));
+            const QString& text = labels[static_cast<qsizetype>(i)];
+            widest = std::max(widest, fm.horizontalAdvance(text));
+            p.drawText(
+                QPointF(bar.right() + tick + gap * 0.5, y + fm.ascent() * 0.5 - fm.descent() * 0.3),
+                text);
+        }
+    }
+    const double titleX = bar.right() + tick + gap + widest;
+    if (title.size() <= 2) {
+        // A symbol stands upright.
+        p.drawText(QPointF(titleX + gap * 1.5, bar.center().y() + fm.ascent() * 0.5), title);
+    } else {
+        const double w = fm.horizontalAdvance(title);
+        p.translate(titleX + fm.ascent(), bar.center().y() - w / 2);
+        p.rotate(90);
+        p.drawText(QPointF(0, 0), title);
+    }
+    p.restore();
+}
+
 // The reduced recurrence picture of the last paint, rebuilt only when the picture or the
 // target size changed.
 QImage cachedRecurrence(const RECUR& r, int tw, int th) {
@@ -110,11 +171,7 @@ QImage cachedRecurrence(const RECUR& r, int tw, int th) {
     if (same && cache.hash == pictureHash(r.image)) {
         return cache.image;
     }
-    std::vector<QRgb> table;
-    for (const RGB2& e : r.rgb2) {
-        table.push_back(qRgb(e.bRed, e.bGreen, e.bBlue));
-    }
-    cache.image = reducePicture(r.image, r.x_size, r.y_size, table, tw, th);
+    cache.image = reducePicture(r.image, r.x_size, r.y_size, MapTable(kRecurPaletteSize), tw, th);
     cache.data = r.image.data();
     cache.size = r.image.size();
     cache.x = r.x_size;
@@ -125,118 +182,38 @@ QImage cachedRecurrence(const RECUR& r, int tw, int th) {
     return cache.image;
 }
 
-// A font whose character box is `height` units high and whose text `sample` is `width` wide.
-QFont boxFont(const QString& family, bool bold, double height, const QString& sample,
-              double width) {
-    QFont f(family);
-    f.setBold(bold);
-    f.setPixelSize(std::max(1, static_cast<int>(height)));
-    const double natural = QFontMetricsF(f).horizontalAdvance(sample);
-    if (natural > 0 && width > 0) {
-        f.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * width / natural)), 1, 4000));
-    }
-    return f;
-}
-
-// The recurrence plot's character boxes grow with the client; in a large client they stop at
-// these heights (painter units) so the texts read like the other plots' texts.
-constexpr double kTitleMax = 26;
-constexpr double kLabelMax = 20;
-constexpr double kTickMax = 15;
-
-int boxHeight(double height, double cap) {
-    return std::max(1, static_cast<int>(std::min(height, cap)));
-}
-
-int decimalExponent(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%e", v);
-    const char* e = std::strchr(buf, 'e');
-    return e ? std::atoi(e + 1) : 0;
-}
-
-QString tickText(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", value);
-    return QString::fromLatin1(buf).left(5);
-}
-
 }  // namespace
 
 int PlotRecurrence(QPainter& p, PLOTDATA& pd, const RECUR& r) {
-    const int W = pd.cxClient;
-    const int H = pd.cyClient - kStatusStrip;
-    const int mx = static_cast<int>(W * 1.5 * 0.08);
-    const int my = static_cast<int>(H * 1.5 * 0.1);
-    if (W <= 2 * mx || H <= 2 * my || r.x_size <= 0 || r.y_size <= 0 ||
+    if (r.x_size <= 0 || r.y_size <= 0 ||
         r.image.size() < static_cast<std::size_t>(r.x_size) * r.y_size) {
         return 2;
     }
-    // Window positions are y-up; texts are moved by the page offsets, the picture by
-    // (Pagexoffset, Pageyoffset - 25) like every other drawing.
-    auto pos = [&](double x, double y) { return QPointF(pd.Pagexoffset + x, DeviceY(pd, y + 25)); };
-    const QRectF target(QPointF(pd.Pagexoffset + mx, DeviceY(pd, H - my + 50)),
-                        QPointF(pd.Pagexoffset + W - mx, DeviceY(pd, my + 25)));
-    const double ppu = PixelsPerUnit(p);
+    // Pel i of a row is time i, row j is lag j (samples).
+    const double t = pd.Header && pd.Header->t_sec > 0 ? pd.Header->t_sec : 0.0;
+    PlotFrame f(p, pd);
+    f.setColourBar(true);
+    f.setSquare(pd.SquarePictures);
+    const bool generic = pd.PlotxLabel == "Number of Points";
+    f.setAxisTexts(generic ? QString(t > 0 ? "Time t [s]" : "Time [samples]") : QString(),
+                   pd.PlotyLabel == "Number of Points" ? QString("Lag j [samples]") : QString());
+    f.setRanges(0, r.x_size * (t > 0 ? t : 1.0), 0, r.y_size, false);
+    if (!f.usable()) {
+        return 2;
+    }
+    const QRectF target = f.plotRect();
+    // A vector copy gets the picture at 300 dots per inch of its size at least (units of a
+    // point in a figure, of a pixel elsewhere).
+    const double ppu =
+        RasterDevice(p) ? PixelsPerUnit(p) : std::max(PixelsPerUnit(p), 300.0 / 72.0);
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.drawImage(target, cachedRecurrence(r, static_cast<int>(std::ceil(target.width() * ppu)),
                                          static_cast<int>(std::ceil(target.height() * ppu))));
-    // The read-out follows the tick labels: 0 ... x_size from mx to W - mx, 0 ... y_size from
-    // my to H - my.
-    FillMouse(pd, QRectF(pos(mx, H - my), pos(W - mx, my)), 0, r.x_size, 0, r.y_size);
-    p.setPen(Qt::black);
-    const int b = pd.grid == 1020 ? 5 : std::max(2, pd.grid - 1018);
-    const QRectF area = DrawingArea(pd);
-
-    const QString title = QString::fromStdString(pd.PlotTitle);
-    // Font 1: the character box is the text's height, its width 0.9 of the natural width.
-    QFont titleFont("Liberation Serif");
-    titleFont.setPixelSize(boxHeight(my / 1.5, kTitleMax));
-    titleFont.setStretch(90);
-    p.setFont(titleFont);
-    QFontMetricsF tm(titleFont);
-    QPointF at = pos(0, pd.cyClient - my / 1.5);
-    // The baseline keeps the title inside the drawing area.
-    at.setY(std::max(at.y(), area.top() + tm.ascent()));
-    p.drawText(
-        QPointF(pd.Pagexoffset + mx + (W - 2 * mx - tm.horizontalAdvance(title)) / 2, at.y()),
-        title);
-
-    QFont labelFont("Liberation Serif");
-    labelFont.setPixelSize(boxHeight(mx / 3, kLabelMax));
-    labelFont.setStretch(90);
-    p.setFont(labelFont);
-    const QFontMetricsF lm(labelFont);
-    const QString xLabel = QString::fromStdString(pd.PlotxLabel);
-    p.drawText(QPointF(pd.Pagexoffset + mx + (W - 2 * mx - lm.horizontalAdvance(xLabel)) / 2,
-                       pos(0, my / 4.0).y()),
-               xLabel);
-    const QString yLabel = QString::fromStdString(pd.PlotyLabel);
-    p.save();
-    const double yMid = pos(0, (my + pd.cyClient - my) / 2.0).y();
-    p.translate(std::max(pd.Pagexoffset + mx / 4.0, area.left() + lm.ascent()),
-                yMid + lm.horizontalAdvance(yLabel) / 2);
-    p.rotate(-90);
-    p.drawText(QPointF(0, 0), yLabel);
     p.restore();
-
-    // Font 2: the box of "x10E-000" is mx wide and a quarter of that high.
-    const double tickBox = std::min(mx / 4.0, kTickMax);
-    const QFont f2 = boxFont("Liberation Mono", true, tickBox, "x10E-000", 4 * tickBox);
-    p.setFont(f2);
-    const int ex = std::max(decimalExponent(0.0), decimalExponent(r.x_size));
-    const int ey = std::max(decimalExponent(0.0), decimalExponent(r.y_size));
-    p.drawText(pos(mx + mx / 5, pd.cyClient - my + 5), QString("x10E%1").arg(ey));
-    p.drawText(pos(W - mx + 5, my + my / 5), QString("x10E%1").arg(ex));
-    for (int i = 0; i < b; ++i) {
-        const double vy = (static_cast<double>(i) * r.y_size / (b - 1)) / std::pow(10.0, ey);
-        const double vx = (static_cast<double>(i) * r.x_size / (b - 1)) / std::pow(10.0, ex);
-        p.drawText(pos(mx / 3, my + i * (H - 2 * my) / (b - 1)), tickText(vy));
-        p.drawText(pos(mx + i * (W - 2 * mx) / (b - 1), my - 2 * ((mx - mx / 10) / 8)),
-                   tickText(vx));
-    }
-    p.restore();
+    f.drawDecoration();
+    drawColourBar(p, f, 0.0, r.Dmax, "Distance");
+    f.fillMouse(pd);
     return 2;
 }
 
@@ -247,31 +224,28 @@ void plotLyaBif(QPainter& p, PLOTDATA& pd, const LYABIFSTRUCT& bif) {
         return;
     }
     PlotFrame f(p, pd);
-    f.setRanges(0, w, 0, h, false);
+    f.setColourBar(true);
+    f.setSquare(pd.SquarePictures);
+    // Only the windows' rows are data; the rows above them hold the legend boxes, which the
+    // colour bar replaces.
+    const int rows = kLyaBifWindows;
+    f.setRanges(0, w, 0, rows, false);
     if (!f.usable()) {
         return;
     }
-    std::vector<QRgb> table;
-    for (const RGB2& e : bif.rgb2) {
-        table.push_back(qRgb(e.bRed, e.bGreen, e.bBlue));
-    }
-    const QImage img = reducePicture(bif.Raster, w, h, table, w, h);
+    // Index 0 ... 63 run along the map; 64 is the top value and the background (no value).
+    std::vector<QRgb> table = MapTable(kLyaBifColours - 1);
+    table.push_back(qRgb(200, 200, 200));
+    const std::vector<std::uint8_t> data(
+        bif.Raster.begin(), bif.Raster.begin() + static_cast<std::ptrdiff_t>(w) * rows);
+    const QImage img = reducePicture(data, w, rows, table, w, rows);
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.drawImage(f.plotRect(), img);
     p.restore();
     f.drawDecoration();
-    // The colour legend lies in rows 57 and 58: its two ends carry the value range.
-    const QFontMetricsF fm(f.font());
-    p.save();
-    p.setFont(f.font());
-    p.setPen(Qt::black);
-    const QString lo = QString::number(bif.LMin, 'f', 3);
-    const QString hi = QString::number(bif.LMax, 'f', 3);
-    const double y = f.plotRect().top() - fm.descent() - 2;
-    p.drawText(QPointF(f.X(0), y), lo);
-    p.drawText(QPointF(f.X(637) - fm.horizontalAdvance(hi), y), hi);
-    p.restore();
+    drawColourBar(p, f, std::min(bif.LMin, bif.LMax), std::max(bif.LMin, bif.LMax),
+                  QString::fromUtf8("\u03bb"));
 }
 
 void DrawLogo(QPainter& p, const PLOTDATA& pd) {

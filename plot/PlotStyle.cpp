@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "FigureRules.h"
+
 namespace kov {
 
 QColor ClassicColour(int index) {
@@ -16,24 +18,7 @@ QColor ClassicColour(int index) {
     return QColor::fromRgb(kTable[static_cast<std::size_t>(index)]);
 }
 
-QColor CurveColour(const PLOTDATA& pd, int n) {
-    const int chosen = pd.color - 1010;
-    if (n == 0) {
-        return ClassicColour(chosen);
-    }
-    // Dark and saturated entries first: they stay readable on white paper.
-    static constexpr std::array<int, 11> kSequence = {1, 2, 12, 11, 13, 14, 8, 9, 10, 7, 3};
-    int seen = 0;
-    for (int c : kSequence) {
-        if (c == chosen) {
-            continue;
-        }
-        if (++seen == n) {
-            return ClassicColour(c);
-        }
-    }
-    return ClassicColour(kSequence[static_cast<std::size_t>(n) % kSequence.size()]);
-}
+QColor CurveColour(const PLOTDATA& pd, int n) { return CycleColour(pd.color - 1010, n); }
 
 int LineWidthUnits(const PLOTDATA& pd) { return pd.LineWidth == 1193 ? 2 : 1; }
 
@@ -63,8 +48,15 @@ QList<qreal> DashPattern(int lineTypeCode) {
     }
 }
 
+double CurveWidth(const PLOTDATA& pd, double unit) {
+    if (pd.LineWidthPt > 0 && std::isfinite(pd.LineWidthPt)) {
+        return pd.LineWidthPt * (pd.UnitsPerPt > 0 ? pd.UnitsPerPt : 96.0 / 72.0);
+    }
+    return unit * LineWidthUnits(pd);
+}
+
 QPen CurvePen(const PLOTDATA& pd, const QColor& colour, double unit, bool dashed) {
-    QPen pen(colour, unit * LineWidthUnits(pd));
+    QPen pen(colour, CurveWidth(pd, unit));
     pen.setJoinStyle(Qt::RoundJoin);
     pen.setCapStyle(Qt::RoundCap);
     const QList<qreal> dashes = dashed ? DashPattern(pd.LineType) : QList<qreal>{};

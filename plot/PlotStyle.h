@@ -16,11 +16,13 @@ inline constexpr int kBlankMarker = 1104 - 1040;
 // Colour index 1 ... 14 of the classic 16-colour table (1 blue ... 14 brown); other indexes
 // give black.
 QColor ClassicColour(int index);
-// The colour of curve `n` of a plot: the chosen colour first, then a fixed sequence of
-// distinct colours without it.
+// The colour of curve `n` of a plot: the chosen colour first, then the colour cycle without
+// its nearest entry (CycleColour).
 QColor CurveColour(const PLOTDATA& pd, int n);
 // Line width multiplier 1 (1192) or 2 (1193).
 int LineWidthUnits(const PLOTDATA& pd);
+// The curve width: PLOTDATA.LineWidthPt points, or the width code's line units.
+double CurveWidth(const PLOTDATA& pd, double unit);
 // Marker symbol 1 ... 10, or kBlankMarker.
 int MarkerCode(const PLOTDATA& pd);
 // Dash pattern of the line type (empty = solid), in multiples of the pen width.

@@ -6,6 +6,7 @@
 #include <limits>
 #include <thread>
 
+#include "FigureRules.h"
 #include "LineRaster.h"
 #include "PlotStyle.h"
 
@@ -166,6 +167,11 @@ void ExtendXRange(const ColumnView& c, double& lo, double& hi) {
 TraceStyle CurveStyle(const PLOTDATA& pd, const PlotFrame& f, int n) {
     TraceStyle s;
     s.pen = CurvePen(pd, CurveColour(pd, n), f.unit());
+    const QList<qreal> cycleDashes = CycleDashes(n);
+    if (s.pen.style() == Qt::SolidLine && !cycleDashes.isEmpty()) {
+        s.pen.setCapStyle(Qt::FlatCap);
+        s.pen.setDashPattern(cycleDashes);
+    }
     const int code = MarkerCode(pd);
     s.marker = code == kBlankMarker ? 0 : code;
     s.lines = pd.Lines == 1;

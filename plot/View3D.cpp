@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 
+#include "FigureRules.h"
 #include "LineRaster.h"
 #include "MemoryLimit.h"
 #include "PlotFrame.h"
@@ -211,6 +212,96 @@ std::vector<float> boxOutline(const Projection& pr, const INIT3DPLOT& in) {
     return xy;
 }
 
+// Ticks with their values along one box edge per axis: x and y on the edge lowest on the
+// screen, z on the leftmost upright edge; ticks point away from the box.
+void drawBoxTicks(QPainter& p, const Projection& pr, const INIT3DPLOT& in, const PlotFrame& f) {
+    const double* corners[3] = {in.Cubex, in.Cubey, in.Cubez};
+    double lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = *std::min_element(corners[a], corners[a] + 8);
+        hi[a] = *std::max_element(corners[a], corners[a] + 8);
+    }
+    const QPointF centre = pr.cube((lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2);
+    const QFontMetricsF fm(f.font());
+    const double tick = fm.height() * 0.35;
+    p.save();
+    p.setFont(f.font());
+    p.setPen(QPen(Qt::black, f.unit() * 0.8));
+    std::vector<QRectF> placed;
+    for (int a = 0; a < 3; ++a) {
+        if (!(pr.scale[a] != 0) || !std::isfinite(pr.scale[a]) || !(hi[a] > lo[a])) {
+            continue;
+        }
+        const int b = (a + 1) % 3, c = (a + 2) % 3;
+        // The edge (other coordinates at lo or hi) by its middle's place on the screen.
+        double at[3] = {0, 0, 0};
+        double bestScore = -std::numeric_limits<double>::infinity();
+        double pick[3] = {};
+        for (const double vb : {lo[b], hi[b]}) {
+            for (const double vc : {lo[c], hi[c]}) {
+                at[a] = (lo[a] + hi[a]) / 2;
+                at[b] = vb;
+                at[c] = vc;
+                const QPointF q = pr.cube(at[0], at[1], at[2]);
+                const double score = a < 2 ? q.y() : -q.x();
+                if (score > bestScore) {
+                    bestScore = score;
+                    std::copy(at, at + 3, pick);
+                }
+            }
+        }
+        const double v0 = pr.mid[a] + lo[a] / pr.scale[a];
+        const double v1 = pr.mid[a] + hi[a] / pr.scale[a];
+        const double vlo = std::min(v0, v1), vhi = std::max(v0, v1);
+        // As many ticks as the edge's length on the screen leaves room for.
+        double ends[2][3];
+        std::copy(pick, pick + 3, ends[0]);
+        std::copy(pick, pick + 3, ends[1]);
+        ends[0][a] = lo[a];
+        ends[1][a] = hi[a];
+        const QPointF e0 = pr.cube(ends[0][0], ends[0][1], ends[0][2]);
+        const QPointF e1 = pr.cube(ends[1][0], ends[1][1], ends[1][2]);
+        const double length = std::hypot(e1.x() - e0.x(), e1.y() - e0.y());
+        const double step = NiceStep(vhi - vlo, std::clamp(length / (fm.height() * 2.5), 1.0, 5.0));
+        const std::vector<double> ticks = TickValues(vlo, vhi, step);
+        const QStringList labels = TickLabels(ticks, step);
+        const QPointF middle = pr.cube(pick[0], pick[1], pick[2]);
+        QPointF out = middle - centre;
+        const double len = std::hypot(out.x(), out.y());
+        out = len > 0 ? out / len : QPointF(0, 1);
+        // A text centred beyond `at` along `out`, `extra` further, unless it would cover
+        // another (a foreshortened edge crowds its values).
+        const auto place = [&](const QPointF& at, const QString& text, double extra) {
+            const double w = fm.horizontalAdvance(text);
+            const double reach = tick + 0.3 * fm.height() + extra +
+                                 0.5 * (std::fabs(out.x()) * w + std::fabs(out.y()) * fm.height());
+            const QPointF m = at + out * reach;
+            const QRectF box(m.x() - w / 2, m.y() - fm.height() / 2, w, fm.height());
+            const QRectF room = box.adjusted(-fm.height() * 0.3, 0, fm.height() * 0.3, 0);
+            if (std::any_of(placed.begin(), placed.end(),
+                            [&](const QRectF& r) { return r.intersects(room); })) {
+                return;
+            }
+            placed.push_back(box);
+            p.drawText(QPointF(box.left(), m.y() + fm.ascent() / 2 - fm.descent() / 2), text);
+        };
+        double widest = 0;
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            pick[a] = (ticks[i] - pr.mid[a]) * pr.scale[a];
+            const QPointF q = pr.cube(pick[0], pick[1], pick[2]);
+            p.drawLine(q, q + out * tick);
+            const QString& text = labels[static_cast<qsizetype>(i)];
+            widest = std::max(widest, fm.horizontalAdvance(text));
+            place(q, text, 0.0);
+        }
+        // The axis' name beyond its values.
+        static const char* const kNames[3] = {"x", "y", "z"};
+        place(middle, kNames[a],
+              std::fabs(out.x()) * widest + std::fabs(out.y()) * fm.height() + 0.4 * fm.height());
+    }
+    p.restore();
+}
+
 bool usable3D(const PLOTDATA& pd, std::span<const double> m) {
     return pd.Header && pd.Header->ndim >= 3 && pd.Header->Size > 0 &&
            m.size() >= static_cast<std::size_t>(pd.Header->ndim);
@@ -244,22 +335,26 @@ void Init3DPlot(const double* data, PLOTDATA& pd) {
     pd.CubeLenght = std::min(area.width(), area.height()) / sf;
 }
 
-void GetPointMemory(PLOTDATA& pd) {
-    if (pd.patl && pd.Header) {
-        // Without the memory the plot keeps no points for the mouse; the series stays loaded.
-        const auto rows = static_cast<std::size_t>(std::max(0, pd.Header->Size));
-        pd.patl->clear();
-        try {
-            if (FitsInMemory(rows, sizeof(POINTL))) {
-                pd.patl->assign(rows, POINTL{});
-            }
-        } catch (const std::bad_alloc&) {
-            pd.patl->clear();
-        }
-    }
+bool GetPointMemory(PLOTDATA& pd) {
     if (pd.pInitStruct) {
         pd.pInitStruct->Valid = false;
     }
+    if (!pd.patl || !pd.Header) {
+        return true;
+    }
+    // Without the memory the plot keeps no points for the mouse; the series stays loaded.
+    const auto rows = static_cast<std::size_t>(std::max(0, pd.Header->Size));
+    pd.patl->clear();
+    pd.patl->shrink_to_fit();
+    try {
+        if (FitsInMemory(rows, sizeof(POINTL))) {
+            pd.patl->assign(rows, POINTL{});
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        pd.patl->clear();
+    }
+    return false;
 }
 
 void plot3DBox(QPainter& p, PLOTDATA& pd, std::span<const double> m) {
@@ -379,6 +474,7 @@ void modelView(QPainter& p, PLOTDATA& pd, std::span<const double> m, const Model
     }
     if (options.box) {
         drawBox(p, pr, in, QPen(QColor(170, 170, 170), unit * 0.8));
+        drawBoxTicks(p, pr, in, frame);
     }
     if (options.plane) {
         const double w = (options.level - pr.mid[2]) * pr.scale[2];

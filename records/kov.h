@@ -175,6 +175,16 @@ struct PLOTDATA {
     INIT3DPLOT* pInitStruct = nullptr;
     MODELLSTRUCT* pModell = nullptr;
     std::vector<POINTL>* patl = nullptr;  // point buffer, Header->Size points (GetPointMemory)
+
+    // Figure settings: log y (0 linear, 1 the power spectrum, 2 every curve), the curve width
+    // in points (0: LineWidth's one or two line units), the text size in points (0: from the
+    // area) and the painter units per point (0: a screen pixel of 96 per inch); square
+    // pictures (recurrence, convergence) on request.
+    int LogY = 1;
+    double LineWidthPt = 0.0;
+    double TextPt = 0.0;
+    double UnitsPerPt = 0.0;
+    bool SquarePictures = false;
 };
 
 // The record of the Poincare-map windows. The main window fills pPlotData, pTs and the mode;

@@ -50,4 +50,27 @@ void RecurSettings::spinChanged(int x, int y) {
     }
 }
 
+RecurPicturePlan PlanRecurPicture(std::span<const double> series, int rows, int ndim, int column,
+                                  int delay, int dim, std::optional<int> xSize,
+                                  std::optional<int> ySize) {
+    RecurPicturePlan plan;
+    const RecurSettings settings(rows, delay, dim);
+    if (!settings.usable()) {
+        plan.refusal = settings.message();
+        return plan;
+    }
+    // Without a size each side follows the settings dialog, capped at kRecurDefaultSideCap; the
+    // height is lowered so that x + y still fits the series.
+    const int x = xSize.value_or(std::min(settings.x(), kRecurDefaultSideCap));
+    const int y = ySize.value_or(
+        std::min<long long>({settings.y(), settings.max() - x, kRecurDefaultSideCap}));
+    plan.input = {series, rows, ndim, column, delay, dim, x, y};
+    if (static_cast<long long>(x) + y > settings.max()) {
+        plan.refusal = "x-size + y-size must not exceed " + std::to_string(settings.max());
+        return plan;
+    }
+    plan.refusal = CheckRecurrenceInput(plan.input);
+    return plan;
+}
+
 }  // namespace kov

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string>
+
+#include "recur.h"
 
 namespace kov {
 
@@ -32,5 +36,24 @@ private:
     int m_y;
     int m_yLimit;
 };
+
+// The picture a command draws of one column of a series (rows x ndim): x_size times by y_size
+// lags, by default the settings dialog's start values with y lowered so that x + y still fits
+// the series.
+// The largest side a picture gets without a size: 16384 x 16384 pels take 256 MB.
+inline constexpr int kRecurDefaultSideCap = 16384;
+
+struct RecurPicturePlan {
+    RecurrenceInput input;
+    std::string refusal;  // an embedding the settings refuse, x + y beyond their limit, or an
+                          // input CheckRecurrenceInput refuses; empty otherwise
+};
+RecurPicturePlan PlanRecurPicture(std::span<const double> series, int rows, int ndim, int column,
+                                  int delay, int dim, std::optional<int> xSize,
+                                  std::optional<int> ySize);
+
+// Said of a picture whose compared vectors are all equal.
+inline constexpr const char* kRecurFlatText =
+    "all compared vectors are equal; the picture is uniform";
 
 }  // namespace kov

@@ -876,6 +876,24 @@ BlockPtr LoadNLD(HEADER& header, SeriesFormat& format, const READEROPTIONS& opti
     return f ? ReadNLD(f.get(), header, format, options) : nullptr;
 }
 
+SeriesRead ReadSeries(HEADER& header, READEROPTIONS options) {
+    SeriesRead read;
+    if (!FileNameFits(header.FileName)) {
+        read.failure = kFileNameTooLongText;
+        return read;
+    }
+    std::string refusal;
+    options.Refusal = [&refusal](const std::string& why) { refusal = why; };
+    read.series = LoadNLD(header, read.format, options);
+    if (!read.series) {
+        read.failure = kWrongFormatText;
+        if (!refusal.empty()) {
+            read.failure += "\n" + refusal;
+        }
+    }
+    return read;
+}
+
 BlockPtr LoadNLD(HEADER& header) {
     SeriesFormat format = SeriesFormat::Nld;
     return LoadNLD(header, format);

@@ -72,6 +72,21 @@ READEROPTIONS ConverterReaderOptions();
 BlockPtr LoadNLD(HEADER& header);
 // The same, telling which reader succeeded, with the given reader options.
 BlockPtr LoadNLD(HEADER& header, SeriesFormat& format, const READEROPTIONS& options = {});
+// The first line of the message for a file no reader takes.
+inline constexpr const char* kWrongFormatText = "Wrong file format or file seems to be damaged !!";
+
+// A series file read for a command: the series, or why there is none.
+struct SeriesRead {
+    BlockPtr series;
+    SeriesFormat format = SeriesFormat::Nld;
+    // kFileNameTooLongText for a name too long for its field; else kWrongFormatText followed,
+    // on a line of its own, by the reader's reason when it gave one. Empty on success.
+    std::string failure;
+};
+
+// LoadNLD of header.FileName with the given options (their Refusal is taken over), after the
+// check that the name fits its field.
+SeriesRead ReadSeries(HEADER& header, READEROPTIONS options = {});
 // Reads header.FileName as a text table; sets Size (rows) and ndim (columns). Empty on failure.
 BlockPtr LoadASCII(HEADER& header);
 // Reads header.FileName as a WAV file through libsndfile: every PCM depth, float, any rate, one
@@ -169,6 +184,7 @@ struct RESULTSHAPES {
     int CorrSum_columns = 0;
     int MutualHist_rows = 0;
     int Fnn_rows = 0;
+    int Rqa_rows = 0;
 };
 
 // Writes the series and every selected result (header.Saving) under names derived from
@@ -190,7 +206,8 @@ std::string ConverterDestinationName(const std::string& source);
 class SaveDlgSelection {
 public:
     // Besides the results' boxes 2401 ... 2412, the reference estimators' boxes 2421 (divergence
-    // curve), 2422 (correlation sums), 2423 (histogram mutual information), 2424 (FNN and E1/E2).
+    // curve), 2422 (correlation sums), 2423 (histogram mutual information), 2424 (FNN and E1/E2),
+    // 2425 (recurrence measures per window).
     enum : int { kAsciiBox = 2413 };
 
     // Shows every box in its field's state; "Save as ASCII file" starts unmarked.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -126,6 +127,25 @@ std::string oneLine(const std::string& value) {
     return value.substr(0, value.find_first_of("\r\n"));
 }
 
+// The figure settings of the plot record: log y, curve width in hundredths of a point, square
+// pictures.
+void addFigureEntries(const PREFERENCES& p, Entries& entries) {
+    if (const PLOTDATA* pd = p.pPlotData) {
+        entries.emplace_back("LOGY", std::to_string(pd->LogY));
+        const long hundredths = std::lround(std::clamp(pd->LineWidthPt, 0.0, 20.0) * 100);
+        entries.emplace_back("CURVEWIDTH100PT", std::to_string(hundredths));
+        entries.emplace_back("SQUAREPICTURES", pd->SquarePictures ? "1" : "0");
+    }
+}
+
+void loadFigureEntries(const Entries& entries, PREFERENCES& p) {
+    if (PLOTDATA* pd = p.pPlotData) {
+        pd->LogY = std::clamp(numberValue(entries, "LOGY", "1"), 0, 2);
+        pd->LineWidthPt = std::clamp(numberValue(entries, "CURVEWIDTH100PT", "0"), 0, 2000) / 100.0;
+        pd->SquarePictures = numberValue(entries, "SQUAREPICTURES", "0") == 1;
+    }
+}
+
 Entries positionEntries(const PREFERENCES& p) {
     return {{"XPOS", std::to_string(p.xPos)},
             {"YPOS", std::to_string(p.yPos)},
@@ -229,6 +249,7 @@ int LoadKovIni(PREFERENCES& pref, const std::filesystem::path& file, Shell& shel
     pref.SizeFlag =
         lookup(entries, "CREATIONFLAGS", "1", kNumberMax) == "1" ? kSizeFlagMaximized : 0;
     pref.ShowResults = numberValue(entries, "SHOWRESULTS", "1") != 0;
+    loadFigureEntries(entries, pref);
     return 0;
 }
 
@@ -282,7 +303,11 @@ std::vector<std::string> RecentEntries(const Entries& entries) {
 
 int SavePosition(const PREFERENCES& pref, const std::filesystem::path& file, std::string* refusal) {
     std::string why =
-        MergeIntoFile(file, [&pref](const Entries&) { return positionEntries(pref); });
+        MergeIntoFile(file, [&pref](const Entries&) {
+            Entries entries = positionEntries(pref);
+            addFigureEntries(pref, entries);
+            return entries;
+        });
     if (!why.empty() && refusal != nullptr) {
         *refusal = std::move(why);
     }

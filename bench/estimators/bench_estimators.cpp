@@ -1,7 +1,6 @@
 // Speed of the reference estimators: the neighbour searches must stay near-linear in the
 // series length, and the correlation sums must keep the pair counting's rate.
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 
 #include <map>
@@ -13,6 +12,7 @@
 #include "dimension_pairs.h"
 #include "fnn.h"
 #include "maxlyap.h"
+#include "mutual_hist.h"
 #include "neighbours.h"
 #include "surrogates.h"
 
@@ -27,24 +27,57 @@ const std::vector<double>& lorenz(int n) {
     return it->second;
 }
 
-// maxlyap on Lorenz x (tau 10, m 3, K 1000) on one core: Rosenstein's neighbours and curve.
+// The process's peak resident memory per row (run one size alone for that figure).
+double peakBytesPerRow(int rows) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) * 1024.0 / rows;
+}
+
+// maxlyap on Lorenz x (tau 10, m 3, K 1000). Args: log2 of the rows, the Kantz radius in
+// hundredths (0 = Rosenstein's nearest neighbour), threads (0 = every core).
 void BM_MaxLyapLorenz(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
+    const int n = 1 << state.range(0);
     const std::vector<double>& x = lorenz(n);
     kov::MaxLyapParams p;
     p.delay = 10;
     p.dim = 3;
+    p.kantzRadius = 0.01 * static_cast<double>(state.range(1));
+    p.threads = static_cast<unsigned>(state.range(2));
     for (auto _ : state) {
         benchmark::DoNotOptimize(kov::CalcMaxLyapunov(x, n, 1, 0.01, p, {}, {}));
     }
-    state.SetComplexityN(n);
+    state.counters["peak_bytes_per_row"] = peakBytesPerRow(n);
 }
 BENCHMARK(BM_MaxLyapLorenz)
-    ->Arg(1 << 16)
-    ->Arg(1 << 18)
-    ->Arg(1 << 20)
+    ->ArgNames({"log2n", "radius", "threads"})
+    ->Args({16, 0, 1})
+    ->Args({18, 0, 1})
+    ->Args({18, 0, 0})
+    ->Args({18, 20, 1})
+    ->Args({18, 20, 0})
+    ->Args({20, 0, 0})
+    ->Args({20, 20, 0})
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(1);
+
+// mi over the delays 0 ... 100 on Lorenz x. Args: log2 of the rows, threads (0 = every core).
+void BM_MutualHistLorenz(benchmark::State& state) {
+    const int n = 1 << state.range(0);
+    const std::vector<double>& x = lorenz(n);
+    kov::MutualHistParams p;
+    p.threads = static_cast<unsigned>(state.range(1));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(kov::CalcMutualHist(x, n, 1, p, {}, {}));
+    }
+}
+BENCHMARK(BM_MutualHistLorenz)
+    ->ArgNames({"log2n", "threads"})
+    ->Args({18, 1})
+    ->Args({18, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The pair counting of corrsum: pair-dimension updates per second. Args: norm (0 Euclidean,
 // 1 maximum), kernel (0 fastest, 1 portable), threads (0 = all cores).
@@ -115,9 +148,7 @@ void BM_D2Lorenz(benchmark::State& state) {
     state.counters["d2"] = r ? r->d2 : 0.0;
     state.counters["exact_up_to"] =
         r && r->sampledFrom > 0 ? r->eps[static_cast<std::size_t>(r->sampledFrom - 1)] : 0.0;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_bytes_per_row"] = static_cast<double>(usage.ru_maxrss) * 1024.0 / n;
+    state.counters["peak_bytes_per_row"] = peakBytesPerRow(n);
 }
 BENCHMARK(BM_D2Lorenz)
     ->ArgNames({"log2n", "budget"})
@@ -130,33 +161,50 @@ BENCHMARK(BM_D2Lorenz)
     ->UseRealTime()
     ->Iterations(1);
 
-// fnn and Cao for m = 1 ... 10 on Lorenz x (tau 17).
+// fnn and Cao for m = 1 ... 10 on Lorenz x (tau 17). Args: log2 of the rows, threads (0 = every
+// core).
 void BM_FnnLorenz(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
+    const int n = 1 << state.range(0);
     const std::vector<double>& x = lorenz(n);
     kov::FnnParams p;
     p.delay = 17;
+    p.threads = static_cast<unsigned>(state.range(1));
     for (auto _ : state) {
         benchmark::DoNotOptimize(kov::CalcFnn(x, n, 1, p, {}, {}));
     }
+    state.counters["peak_bytes_per_row"] = peakBytesPerRow(n);
 }
-BENCHMARK(BM_FnnLorenz)->Arg(1 << 14)->Arg(1 << 16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FnnLorenz)
+    ->ArgNames({"log2n", "threads"})
+    ->Args({14, 1})
+    ->Args({16, 1})
+    ->Args({18, 1})
+    ->Args({18, 0})
+    ->Args({20, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 // fnn and Cao for m = 1 ... m_max on Henon x (2^14 points): above m 20 the sweep over all pairs.
+// Args: m_max, threads (0 = every core).
 void BM_FnnHenonHighDimensions(benchmark::State& state) {
     const int n = 1 << 14;
     const std::vector<double> x = kov::test::HenonX(n);
     kov::FnnParams p;
     p.delay = 1;
     p.dimMax = static_cast<int>(state.range(0));
+    p.threads = static_cast<unsigned>(state.range(1));
     for (auto _ : state) {
         benchmark::DoNotOptimize(kov::CalcFnn(x, n, 1, p, {}, {}));
     }
 }
 BENCHMARK(BM_FnnHenonHighDimensions)
-    ->Arg(20)
-    ->Arg(100)
+    ->ArgNames({"dim_max", "threads"})
+    ->Args({20, 1})
+    ->Args({100, 1})
+    ->Args({100, 0})
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(1);
 
 // One iAAFT surrogate of Lorenz x (n = 262144).

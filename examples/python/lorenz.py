@@ -1,4 +1,4 @@
-"""The Lorenz system from a notebook: generate, save, load, then embed and estimate.
+"""The Lorenz system from a notebook: generate, save, load, then embed, estimate and quantify.
 
     PYTHONPATH=build/python /usr/bin/python3 examples/python/lorenz.py [OUTPUT_DIR]
 
@@ -28,12 +28,15 @@ x = series[:, 0]
 print(f"{path}: {series.shape[0]} rows of {labels}, t_sec {t_sec}")
 
 mi = kovalin.mi(x, max_delay=60)
-delay = mi.first_minimum
-print(f"mutual information: first minimum at delay {delay}")
+# A first minimum within the noise floor is no minimum; the delay where I decays into it is used.
+delay = mi.first_minimum if mi.first_minimum > 0 else mi.decay_delay
+print(f"mutual information: first minimum at delay {mi.first_minimum}, noise floor "
+      f"{mi.mi_floor:.4f} nats; using delay {delay}", *mi.warnings)
 
 fnn = kovalin.fnn(x, delay=delay, dim_max=8)
 dim = max(fnn.fnn_dim, fnn.cao_dim, 3)
-print(f"false neighbours accept m = {fnn.fnn_dim}, Cao's E1 m = {fnn.cao_dim}; using {dim}")
+print(f"false neighbours accept m = {fnn.fnn_dim}, Cao's E1 m = {fnn.cao_dim} "
+      f"(smallest E2 {fnn.cao_e2_min:.3f}); using {dim}")
 
 d2 = kovalin.d2(x, delay=delay, dim_max=dim + 2, t_sec=t_sec)
 print(f"D2 = {d2.d2:.3f}, K2 = {d2.k2_nats:.3f} nats per time unit, plateau {d2.plateau}")
@@ -43,7 +46,13 @@ try:
 except kovalin.RefusedError as why:
     sys.exit(f"lyapmax: {why}")
 print(f"largest Lyapunov exponent {lyap.lambda_max_nats:.4f} nats "
-      f"({lyap.lambda_max_bits:.4f} bits) per time unit over steps {lyap.fit}")
+      f"({lyap.lambda_max_bits:.4f} bits) per time unit over steps {lyap.fit}, "
+      f"R^2 {lyap.fit_r2:.4f}, standard error {lyap.fit_slope_error:.4f}")
+
+# Recurrence quantification of the first 4096 samples at a recurrence rate of 5 %.
+rqa = kovalin.rqa(x[:4096], delay=delay, dim=dim, rate=0.05)
+print(f"RQA at radius {rqa.radius:.3f}: DET {rqa.DET:.3f}, L {rqa.L:.2f}, LAM {rqa.LAM:.3f}, "
+      f"TT {rqa.TT:.2f}, ENTR {rqa.ENTR:.3f} nats")
 
 k = np.arange(lyap.divergence.size)
 first, last = lyap.fit

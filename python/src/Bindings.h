@@ -19,5 +19,6 @@ void BindDynamics(py::module_& m);
 void BindLyapunov(py::module_& m);
 void BindEmbedding(py::module_& m);
 void BindCorrInt(py::module_& m);
+void BindRqa(py::module_& m);
 
 }  // namespace kovpy

@@ -9,7 +9,6 @@
 #include "Results.h"
 #include "Run.h"
 #include "flow.h"
-#include "kovKernel.h"
 
 namespace kovpy {
 
@@ -92,18 +91,11 @@ py::object flow(const py::kwargs& kwargs) {
         return kov::RungeKutta(deq, engine, {}, stop,
                                [&warnings](const std::string& text) { warnings.push_back(text); });
     });
-    switch (r.status) {
-        case kov::FlowStatus::Done:
-            break;
-        case kov::FlowStatus::IntegratorFailed:
-            Refuse("ERROR : " + r.failure);
-        case kov::FlowStatus::NotFinite:
-            Refuse("the state at sample " + std::to_string(r.failedSample) +
-                   " is not a finite number; no series written");
-        case kov::FlowStatus::NoMemory:
-            throw std::bad_alloc();
-        default:
-            Refuse("no series generated");
+    if (r.status == kov::FlowStatus::NoMemory) {
+        throw std::bad_alloc();
+    }
+    if (const std::string why = kov::FlowFailureText(r, deq.ndata); !why.empty()) {
+        Refuse(why);
     }
     const kov::HEADER header = kov::FlowHeader(r.ndata);
     return MakeResult("FlowResult", py::arg("series") = ToMatrix(r.series->values(), r.ndata, 3),
@@ -122,45 +114,24 @@ py::object poincare(const DoubleArray& x, const py::kwargs& kwargs) {
         throw py::type_error("poincare() takes delay and dim together");
     }
     const SeriesView s = Series(x);
-    std::span<const double> data = s.values;
-    int rows = s.N;
-    int cols = s.D;
-    kov::PTSSTR pts;
+    std::optional<kov::SectionEmbedding> embedding;
     if (delay) {
-        if (*delay < 1 || *dim < 3) {
-            Refuse("the embedding needs a delay of at least 1 and a dimension of at least 3");
-        }
-        pts.TSMatrix = kov::AllocateBlock(s.values.size());
-        if (!pts.TSMatrix) {
-            throw std::bad_alloc();
-        }
-        std::copy(s.values.begin(), s.values.end(), pts.TSMatrix->values().begin());
-        kov::HEADER header;
-        header.Size = s.N;
-        header.ndim = s.D;
-        kov::RECPARAMETER rec;
-        rec.delay = *delay;
-        rec.dim_E = *dim;
-        if (kov::ChangePointers(pts, rec, header) != 0 || !pts.RECMatrix || rec.Size < 2) {
-            Refuse("the series is too short for this embedding");
-        }
-        data = pts.RECMatrix->values();
-        rows = rec.Size;
-        cols = rec.dim_E;
+        embedding = kov::SectionEmbedding{*delay, *dim};
     }
-    if (cols < 3) {
-        Refuse("the section needs three columns, the series has " + std::to_string(cols));
+    const kov::SeriesSection section = RunReleased([&](std::stop_token) {
+        return kov::SectionOfSeries(s.values, s.N, s.D, embedding, level);
+    });
+    if (!section.refusal.empty()) {
+        Refuse(section.refusal);
     }
-    const double plane = level.value_or(kov::ColumnMean(data, rows, cols, 2));
-    const std::vector<kov::PoincareCrossing> crossings =
-        RunReleased([&](std::stop_token) { return kov::PoincareSection(data, rows, cols, plane); });
+    const std::vector<kov::PoincareCrossing>& crossings = section.crossings;
     py::array_t<double> points({static_cast<py::ssize_t>(crossings.size()), py::ssize_t{2}});
     double* p = points.mutable_data();
     for (const kov::PoincareCrossing& c : crossings) {
         *p++ = c.x;
         *p++ = c.y;
     }
-    return MakeResult("PoincareResult", py::arg("level") = plane,
+    return MakeResult("PoincareResult", py::arg("level") = section.level,
                       py::arg("crossings") = static_cast<int>(crossings.size()),
                       py::arg("points") = points, py::arg("warnings") = std::vector<std::string>());
 }

@@ -9,8 +9,6 @@
 #include "Rand15.h"
 #include "Results.h"
 #include "Run.h"
-#include "fft.h"
-#include "kovKernel.h"
 
 namespace kovpy {
 
@@ -36,18 +34,6 @@ const ResultTable kFillFactorResult{"FillFactorResult",
                                     "The fill-factor table, delays the workbench shows by "
                                     "dimensions.",
                                     {{"table", "numpy.ndarray"}, {"warnings", "list[str]"}}};
-
-// FillFactorRandomList drawn from a generator of the call's own: the program's generator runs
-// on from one run to the next, a call gives the same table for the same seed.
-std::vector<int> randomList(int usedRows, int maxEmbDim, std::uint32_t seed) {
-    kov::Rand15 generator(seed);
-    std::vector<int> list;
-    const int span = usedRows / (maxEmbDim + 3);
-    for (int i = 0; i < usedRows / 2.0; ++i) {
-        list.push_back(kov::getnext(span, generator.next()));
-    }
-    return list;
-}
 
 // The preferences' default of the highest embedding dimension.
 constexpr int kPredictionDimMax = 10;
@@ -86,12 +72,11 @@ py::object fillFactor(const DoubleArray& x, const py::kwargs& kwargs) {
     k.read("threads", threads);
     const SeriesView s = Series(x);
     const kov::FillFactorResult r = RunReleased([&](std::stop_token stop) {
-        // Parameters out of range draw no list; EmbeddingTS then refuses them with its message.
-        const bool drawable = maxEmbDim >= 1 && maxEmbDim <= kov::kFillMaxEmbDimLimit &&
-                              procent >= 1 && procent <= 100;
-        const int usedRows = static_cast<int>(static_cast<double>(s.N) * procent / 100.0);
-        const std::vector<int> list =
-            drawable ? randomList(usedRows, maxEmbDim, seed) : std::vector<int>();
+        // The start rows come from a generator of the call's own: the program's generator runs
+        // on from one run to the next, a call gives the same table for the same seed.
+        kov::Rand15 generator(seed);
+        const std::vector<int> list = kov::FillFactorStartRows(
+            s.N, maxEmbDim, procent, [&generator] { return generator.next(); });
         return kov::EmbeddingTS(s.values, s.N, s.D, column + 1, maxEmbDim, procent, list, threads,
                                 {}, stop);
     });
@@ -108,17 +93,8 @@ py::object predictionError(const DoubleArray& x, const py::kwargs& kwargs) {
     int mMax = kPredictionDimMax;
     k.read("dim_max", mMax);
     const SeriesView s = Series(x);
-    if (kov::PowerOfTwoLength(s.N) != s.N) {
-        Refuse("the prediction error needs a series whose length is a power of two");
-    }
     const kov::FnbResult r = RunReleased([&](std::stop_token stop) {
-        const kov::AcfResult acf = kov::CalcAcf(s.values, s.N, s.D, stop);
-        if (!acf.ACFMatrix) {
-            kov::FnbResult refused;
-            refused.refusal = "Cannot allocate the memory";
-            return refused;
-        }
-        return kov::Fnb_main(s.values, s.N, s.D, mMax, acf.ACFMatrix->values(), {}, stop);
+        return kov::PredictionWithAcf(s.values, s.N, s.D, mMax, {}, 1.0, {}, stop).result;
     });
     if (!r.refusal.empty()) {
         Refuse(r.refusal);

@@ -27,17 +27,19 @@ const PyFunction kFnn{
      {"atol", "float", Literal(kDefaults.atol), "attractor-size criterion"},
      {"column", "int", Literal(kDefaults.column), "column of the series, from 0"}}};
 
-const ResultTable kFnnResult{"FnnResult",
-                             "The accepted dimensions and, per m, the shares of false "
-                             "neighbours (either criterion, distance growth, size), E1 and E2.",
-                             {{"fnn_dim", "int"},
-                              {"cao_dim", "int"},
-                              {"fnn", "numpy.ndarray"},
-                              {"fnn_distance", "numpy.ndarray"},
-                              {"fnn_size", "numpy.ndarray"},
-                              {"E1", "numpy.ndarray"},
-                              {"E2", "numpy.ndarray"},
-                              {"warnings", "list[str]"}}};
+const ResultTable kFnnResult{
+    "FnnResult",
+    "The accepted dimensions, the smallest E2 (near 1: noise) and, per m, the shares of false "
+    "neighbours (either criterion, distance growth, size), E1 and E2.",
+    {{"fnn_dim", "int"},
+     {"cao_dim", "int"},
+     {"cao_e2_min", "float"},
+     {"fnn", "numpy.ndarray"},
+     {"fnn_distance", "numpy.ndarray"},
+     {"fnn_size", "numpy.ndarray"},
+     {"E1", "numpy.ndarray"},
+     {"E2", "numpy.ndarray"},
+     {"warnings", "list[str]"}}};
 
 py::object fnn(const DoubleArray& x, const py::kwargs& kwargs) {
     const Keywords k(kFnn, kwargs);
@@ -54,11 +56,11 @@ py::object fnn(const DoubleArray& x, const py::kwargs& kwargs) {
     if (!r.refusal.empty()) {
         Refuse(r.refusal);
     }
-    return MakeResult(
-        "FnnResult", py::arg("fnn_dim") = r.fnnDim, py::arg("cao_dim") = r.caoDim,
-        py::arg("fnn") = ToArray(r.falseShare), py::arg("fnn_distance") = ToArray(r.firstShare),
-        py::arg("fnn_size") = ToArray(r.secondShare), py::arg("E1") = ToArray(r.E1),
-        py::arg("E2") = ToArray(r.E2), py::arg("warnings") = std::vector<std::string>());
+    return MakeResult("FnnResult", py::arg("fnn_dim") = r.fnnDim, py::arg("cao_dim") = r.caoDim,
+                      py::arg("cao_e2_min") = r.caoE2Min, py::arg("fnn") = ToArray(r.falseShare),
+                      py::arg("fnn_distance") = ToArray(r.firstShare),
+                      py::arg("fnn_size") = ToArray(r.secondShare), py::arg("E1") = ToArray(r.E1),
+                      py::arg("E2") = ToArray(r.E2), py::arg("warnings") = Warnings(r.warning));
 }
 
 }  // namespace

@@ -2,9 +2,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
-#include <cmath>
-
 #include "Bindings.h"
+#include "EstimatorRules.h"
 #include "Options.h"
 #include "Results.h"
 #include "Run.h"
@@ -36,10 +35,13 @@ const PyFunction kLyapmax{
 
 const ResultTable kLyapmaxResult{
     "LyapmaxResult",
-    "The largest Lyapunov exponent (per time unit) and the divergence curve S(k).",
+    "The largest Lyapunov exponent (per time unit) over the fitted steps, the fit's R^2 and the "
+    "exponent's standard error, and the divergence curve S(k).",
     {{"lambda_max_nats", "float"},
      {"lambda_max_bits", "float"},
      {"fit", "tuple[int, int]"},
+     {"fit_r2", "float"},
+     {"fit_slope_error", "float"},
      {"divergence", "numpy.ndarray"},
      {"pairs", "numpy.ndarray"},
      {"t_sec", "float"},
@@ -57,8 +59,9 @@ py::object lyapmax(const DoubleArray& x, const py::kwargs& kwargs) {
     k.read("radius", p.kantzRadius);
     k.read("tolerance", p.tolerance);
     k.read("fit", fit);
-    if ((k.has("theiler") && p.theiler < 0) || (k.has("steps") && p.steps < 1)) {
-        Refuse("the Theiler window must not be negative and the steps positive");
+    if (const std::string why = kov::MaxLyapOptionsRefusal(p, k.has("theiler"), k.has("steps"));
+        !why.empty()) {
+        Refuse(why);
     }
     double t_sec = 1.0;
     k.read("t_sec", t_sec);
@@ -69,29 +72,17 @@ py::object lyapmax(const DoubleArray& x, const py::kwargs& kwargs) {
     if (!r.refusal.empty()) {
         Refuse(r.refusal);
     }
-    std::vector<std::string> warnings;
-    if (fit) {
-        if (fit->first < 0 || fit->first != std::floor(fit->first) ||
-            fit->second != std::floor(fit->second)) {
-            Refuse("the fit range takes whole steps from 0");
-        }
-        kov::FitMaxLyapunov(r, static_cast<int>(fit->first), static_cast<int>(fit->second),
-                            p.tolerance);
-        if (r.fitFirst < 0) {
-            Refuse("the fit range holds fewer than two steps of the curve");
-        }
-        if (!r.straight) {
-            warnings.emplace_back("the curve is not straight over the fit range");
-        }
-    } else if (r.fitFirst < 0) {
-        Refuse("the divergence curve has no straight range (noise?); give one with --fit");
+    const kov::RuleOutcome fitted = kov::FitMaxLyapRange(r, fit, p.tolerance);
+    if (!fitted.refusal.empty()) {
+        Refuse(fitted.refusal);
     }
     return MakeResult("LyapmaxResult", py::arg("lambda_max_nats") = r.lambdaNats,
                       py::arg("lambda_max_bits") = r.lambdaBits,
                       py::arg("fit") = py::make_tuple(r.fitFirst, r.fitLast),
+                      py::arg("fit_r2") = r.r2, py::arg("fit_slope_error") = r.lambdaError,
                       py::arg("divergence") = ToArray(r.divergence),
                       py::arg("pairs") = ToArray(r.pairs), py::arg("t_sec") = r.t_sec,
-                      py::arg("warnings") = warnings);
+                      py::arg("warnings") = Warnings(fitted.warning));
 }
 
 }  // namespace

@@ -26,8 +26,14 @@ const PyFunction kMi{
 
 const ResultTable kMiResult{
     "MiResult",
-    "The first minimum of I(tau) (-1: none) and the curve in nats.",
-    {{"first_minimum", "int"}, {"information", "numpy.ndarray"}, {"warnings", "list[str]"}}};
+    "The first minimum of I(tau) that clears the noise floor (-1: none), the floor (the "
+    "information of shuffled copies, nats), the first delay whose I lies within the floor's "
+    "margin (-1: none) and the curve in nats.",
+    {{"first_minimum", "int"},
+     {"mi_floor", "float"},
+     {"decay_delay", "int"},
+     {"information", "numpy.ndarray"},
+     {"warnings", "list[str]"}}};
 
 py::object mi(const DoubleArray& x, const py::kwargs& kwargs) {
     const Keywords k(kMi, kwargs);
@@ -41,13 +47,10 @@ py::object mi(const DoubleArray& x, const py::kwargs& kwargs) {
     if (!r.refusal.empty()) {
         Refuse(r.refusal);
     }
-    std::vector<std::string> warnings;
-    if (r.firstMinimum < 0) {
-        warnings.emplace_back("the mutual information has no minimum in the delays");
-    }
     return MakeResult("MiResult", py::arg("first_minimum") = r.firstMinimum,
+                      py::arg("mi_floor") = r.floor, py::arg("decay_delay") = r.decayDelay,
                       py::arg("information") = ToArray(r.information),
-                      py::arg("warnings") = warnings);
+                      py::arg("warnings") = Warnings(r.warning));
 }
 
 }  // namespace

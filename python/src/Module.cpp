@@ -28,4 +28,5 @@ PYBIND11_MODULE(kovalin, m) {
     kovpy::BindLyapunov(m);
     kovpy::BindEmbedding(m);
     kovpy::BindCorrInt(m);
+    kovpy::BindRqa(m);
 }

@@ -67,30 +67,19 @@ py::object recur(const DoubleArray& x, const py::kwargs& kwargs) {
     k.read("y_size", ySize);
     k.read("threads", threads);
     const SeriesView s = Series(x);
-    const kov::RecurSettings settings(s.N, delay, dim);
-    if (!settings.usable()) {
-        Refuse(settings.message());
+    const kov::RecurPicturePlan plan =
+        kov::PlanRecurPicture(s.values, s.N, s.D, column, delay, dim, xSize, ySize);
+    if (!plan.refusal.empty()) {
+        Refuse(plan.refusal);
     }
-    const int width = xSize.value_or(settings.x());
-    const int height = ySize.value_or(std::min<long long>(settings.y(), settings.max() - width));
-    const kov::RecurrenceInput in{s.values, s.N, s.D, column, delay, dim, width, height};
-    if (static_cast<long long>(in.x_size) + in.y_size > settings.max()) {
-        Refuse("x-size + y-size must not exceed " + std::to_string(settings.max()));
-    }
-    if (const std::string why = kov::CheckRecurrenceInput(in); !why.empty()) {
-        Refuse(why);
-    }
+    const kov::RecurrenceInput& in = plan.input;
     const kov::RecurrenceResult r = RunReleased(
         [&](std::stop_token stop) { return kov::CalcRecurrence(in, {}, threads, {}, stop); });
-    std::vector<std::string> warnings;
-    if (r.flat) {
-        warnings.emplace_back("all compared vectors are equal; the picture is uniform");
-    }
     py::array_t<std::uint8_t> image({in.y_size, in.x_size});
     std::copy(r.image.begin(), r.image.end(), image.mutable_data());
     return MakeResult("RecurResult", py::arg("image") = image,
                       py::arg("dmax") = static_cast<double>(r.Dmax),
-                      py::arg("warnings") = warnings);
+                      py::arg("warnings") = Warnings(r.flat ? kov::kRecurFlatText : ""));
 }
 
 py::array_t<bool> recurrenceMatrix(const DoubleArray& x, const py::kwargs& kwargs) {

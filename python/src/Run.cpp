@@ -19,8 +19,8 @@ SeriesView Series(const DoubleArray& a) {
                  {a.data(), static_cast<std::size_t>(rows * cols)},
                  static_cast<int>(rows),
                  static_cast<int>(cols)};
-    if (!kov::AllFinite(s.values)) {
-        Refuse(kov::kNotFiniteSeries);
+    if (const std::string why = kov::NonFiniteRefusal(s.values, s.D); !why.empty()) {
+        Refuse(why);
     }
     return s;
 }

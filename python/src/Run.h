@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace kovpy {
 
@@ -33,7 +34,8 @@ struct SeriesView {
 };
 
 // A 1-D array is one column, a 2-D array rows of columns. Raises RefusedError for values that
-// are not finite and ValueError for other shapes or more rows than an int counts.
+// are not finite (naming the first one's row and column, as the command line does) and ValueError
+// for other shapes or more rows than an int counts.
 SeriesView Series(const DoubleArray& a);
 
 // kovalin.RefusedError (a ValueError) raised with the command line's message.
@@ -101,6 +103,11 @@ py::array_t<T> ToArray(const std::vector<T>& v) {
     py::array_t<T> a(static_cast<py::ssize_t>(v.size()));
     std::copy(v.begin(), v.end(), a.mutable_data());
     return a;
+}
+
+// The warnings list of a result: the one warning, or none when it is empty.
+inline std::vector<std::string> Warnings(const std::string& warning) {
+    return warning.empty() ? std::vector<std::string>() : std::vector<std::string>{warning};
 }
 
 // A rows x cols NumPy array copied from a row-major block.

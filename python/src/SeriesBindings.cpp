@@ -2,6 +2,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <utility>
+
 #include "Bindings.h"
 #include "Kov_memory.h"
 #include "Options.h"
@@ -13,13 +15,15 @@ namespace kovpy {
 
 namespace {
 
-const PyFunction kLoad{"load",
-                       "path: str",
-                       "tuple[numpy.ndarray, float, list[str]]",
-                       "Reads a series file as the workbench opens it (NLD, then WAV, then a text "
-                       "table; cut to a power of two): (rows x columns array, sampling interval "
-                       "in seconds, column labels).",
-                       {}};
+const PyFunction kLoad{
+    "load",
+    "path: str",
+    "tuple[numpy.ndarray, float, list[str]]",
+    "Reads a series file as the estimator verbs read it (NLD, then WAV, EDF/BDF, then a text "
+    "table, every row): (rows x columns array, sampling interval in seconds, column labels, "
+    "those of the file or c1, c2, ...).",
+    {{"workbench_cut", "bool", "False",
+      "cut to a power of two of rows, as the workbench's jobs use a series"}}};
 
 const PyFunction kSave{"save",
                        "path: str, array: numpy.ndarray, t_sec: float",
@@ -28,42 +32,27 @@ const PyFunction kSave{"save",
                        "as a text table with ascii=True.",
                        {{"ascii", "bool", "False", "write a text table instead of NLD"}}};
 
-// The columns are the time series' x, y, z, then numbered.
-std::vector<std::string> columnLabels(int ndim) {
-    std::vector<std::string> labels;
-    for (int c = 0; c < ndim; ++c) {
-        labels.push_back(c < 3 ? std::string(1, static_cast<char>('x' + c))
-                               : "column " + std::to_string(c + 1));
-    }
-    return labels;
-}
-
 py::tuple load(const std::string& path, const py::kwargs& kwargs) {
     const Keywords k(kLoad, kwargs);
+    bool cut = false;
+    k.read("workbench_cut", cut);
     kov::HEADER header;
     header.FileName = path;
-    if (!kov::FileNameFits(path)) {
-        Refuse(kov::kFileNameTooLongText);
-    }
-    std::string refusal;
-    kov::READEROPTIONS options;
-    options.Refusal = [&refusal](const std::string& why) { refusal = why; };
-    const kov::BlockPtr block = RunReleased([&](std::stop_token stop) {
+    kov::SeriesRead read = RunReleased([&](std::stop_token stop) {
+        kov::READEROPTIONS options;
         options.Stop = stop;
-        kov::SeriesFormat format = kov::SeriesFormat::Nld;
-        kov::BlockPtr b = kov::LoadNLD(header, format, options);
-        if (b) {
+        kov::SeriesRead r = kov::ReadSeries(header, options);
+        if (r.series && cut) {
             kov::CheckHeaderRexx(header);
         }
-        return b;
+        return r;
     });
-    if (!block) {
-        Refuse("Wrong file format or file seems to be damaged !!" +
-               (refusal.empty() ? std::string() : "\n" + refusal));
+    if (!read.series) {
+        Refuse(read.failure);
     }
-    const std::span<const double> values = block->values();
+    const std::span<const double> values = std::as_const(*read.series).values();
     return py::make_tuple(ToMatrix(values, header.Size, header.ndim), header.t_sec,
-                          columnLabels(header.ndim));
+                          kov::ColumnNames(header));
 }
 
 void save(const std::string& path, const DoubleArray& array, double t_sec,

@@ -3,6 +3,7 @@
 #include <pybind11/stl.h>
 
 #include "Bindings.h"
+#include "EstimatorRules.h"
 #include "Options.h"
 #include "Results.h"
 #include "Run.h"
@@ -61,20 +62,24 @@ struct SurrogateInput {
     std::uint64_t seed = 1;
 };
 
-SurrogateInput readInput(const DoubleArray& x, const Keywords& k, const std::string& function) {
+// Reads the series, method, seed and column, and refuses them with the statistic and the test's
+// count (when there is a test) as the command line does.
+SurrogateInput readInput(const DoubleArray& x, const Keywords& k, const std::string& function,
+                         std::optional<int> count, const kov::SurrogateStatistic& statistic) {
     std::string method;
     int seed = 1;
     int column = 0;
     k.read("method", method);
     k.read("seed", seed);
     k.read("column", column);
-    if (method != "phase" && method != "iaaft") {
+    const std::optional<kov::SurrogateMethod> how = kov::SurrogateMethodNamed(method);
+    if (!how) {
         throw py::value_error(function + "() method must be 'phase' or 'iaaft'");
     }
-    SurrogateInput in{Series(x), {}, {}, static_cast<std::uint64_t>(seed)};
-    in.method = method == "phase" ? kov::SurrogateMethod::Phase : kov::SurrogateMethod::Iaaft;
-    if (column < 0 || column >= in.series.D) {
-        Refuse("the column does not exist");
+    SurrogateInput in{Series(x), {}, *how, static_cast<std::uint64_t>(seed)};
+    if (const std::string why = kov::SurrogateOptionsRefusal(column, in.series.D, count, statistic);
+        !why.empty()) {
+        Refuse(why);
     }
     in.column = kov::SeriesColumn(in.series.values, in.series.N, in.series.D, column);
     return in;
@@ -82,7 +87,7 @@ SurrogateInput readInput(const DoubleArray& x, const Keywords& k, const std::str
 
 py::array_t<double> surrogate(const DoubleArray& x, const py::kwargs& kwargs) {
     const Keywords k(kSurrogate, kwargs);
-    const SurrogateInput in = readInput(x, k, kSurrogate.name);
+    const SurrogateInput in = readInput(x, k, kSurrogate.name, std::nullopt, {});
     std::string why;
     const std::optional<std::vector<double>> s = RunReleased([&](std::stop_token stop) {
         return kov::MakeSurrogate(in.column, in.method, in.seed, why, stop);
@@ -95,7 +100,6 @@ py::array_t<double> surrogate(const DoubleArray& x, const py::kwargs& kwargs) {
 
 py::object surrogateTest(const DoubleArray& x, const py::kwargs& kwargs) {
     const Keywords k(kSurrogateTest, kwargs);
-    const SurrogateInput in = readInput(x, k, kSurrogateTest.name);
     int count = 0;
     std::string name = "asymmetry";
     kov::SurrogateStatistic statistic;
@@ -103,17 +107,12 @@ py::object surrogateTest(const DoubleArray& x, const py::kwargs& kwargs) {
     k.read("statistic", name);
     k.read("stat_delay", statistic.delay);
     k.read("stat_dim", statistic.dim);
-    if (name != "asymmetry" && name != "prediction") {
+    const std::optional<kov::SurrogateStatistic::Kind> kind = kov::SurrogateStatisticNamed(name);
+    if (!kind) {
         throw py::value_error("surrogate_test() statistic must be 'asymmetry' or 'prediction'");
     }
-    statistic.kind = name == "prediction" ? kov::SurrogateStatistic::PredictionError
-                                          : kov::SurrogateStatistic::TimeReversal;
-    if (count < 1) {
-        Refuse("the test needs at least one surrogate");
-    }
-    if (statistic.delay < 1 || statistic.dim < 1) {
-        Refuse("the statistic's delay and dimension must be at least 1");
-    }
+    statistic.kind = *kind;
+    const SurrogateInput in = readInput(x, k, kSurrogateTest.name, count, statistic);
     // The command line draws the surrogate it writes before testing; its refusal comes first.
     std::string why;
     const kov::SurrogateTest t = *RunReleased([&](std::stop_token stop) {

@@ -21,6 +21,19 @@ def lorenz_file(tmp_path_factory):
 
 
 @pytest.fixture(scope="session")
+def noise_file(tmp_path_factory):
+    """4096 values of Gaussian white noise as an NLD file: what the estimators warn of or refuse."""
+    path = str(tmp_path_factory.mktemp("series") / "noise.nld")
+    kovalin.save(path, np.random.default_rng(1).normal(size=4096), 1.0)
+    return path
+
+
+def warned(verb, warnings):
+    """The standard error of a verb that printed these warnings."""
+    return "".join(f"kovcli {verb}: warning: {w}\n" for w in warnings)
+
+
+@pytest.fixture(scope="session")
 def lorenz(lorenz_file):
     array, t_sec, _labels = kovalin.load(lorenz_file)
     return array, t_sec

@@ -38,8 +38,10 @@ def test_a_1d_array_is_one_column(lorenz):
 def test_values_that_are_not_finite_are_refused(lorenz, bad):
     x = lorenz[0].copy()
     x[100, 0] = bad
-    with pytest.raises(kovalin.RefusedError, match="^The time series holds values that are not finite.$"):
+    with pytest.raises(kovalin.RefusedError) as e:
         kovalin.d2(x, delay=10, dim_max=3)
+    assert str(e.value) == ("The time series holds values that are not finite. "
+                            "The first is in row 101, column 1.")
     assert issubclass(kovalin.RefusedError, ValueError)
 
 
@@ -59,7 +61,8 @@ def test_results_are_frozen_with_a_short_repr(lorenz):
     r = kovalin.mi(lorenz[0])
     with pytest.raises(AttributeError):
         r.first_minimum = 3
-    assert repr(r).startswith(f"MiResult(first_minimum={r.first_minimum}, information=array(shape=(101,)")
+    assert repr(r).startswith(f"MiResult(first_minimum={r.first_minimum}, mi_floor={r.mi_floor!r}, "
+                              f"decay_delay={r.decay_delay}, information=array(shape=(101,)")
 
 
 def test_ctrl_c_stops_a_long_d2():

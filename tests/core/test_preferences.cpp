@@ -86,6 +86,30 @@ TEST_F(Prefs, ValuesAndNumberRules) {
     EXPECT_EQ(DecimalValue(" 7 "), 7);
 }
 
+TEST_F(Prefs, FigureSettingsOfThePlotRecordRoundTripWithTheirDefaults) {
+    write("[KOV]\nXPOS=1\n");
+    PLOTDATA pd;
+    PREFERENCES p;
+    p.pPlotData = &pd;
+    pd.LogY = 0;
+    LoadKovIni(p, ini, shell);
+    EXPECT_EQ(pd.LogY, 1);  // log y for the power spectrum
+    EXPECT_EQ(pd.LineWidthPt, 0.0);
+    EXPECT_FALSE(pd.SquarePictures);
+    pd.LogY = 2;
+    pd.LineWidthPt = 1.25;
+    pd.SquarePictures = true;
+    SavePosition(p, ini);
+    PLOTDATA back;
+    PREFERENCES q;
+    q.pPlotData = &back;
+    LoadKovIni(q, ini, shell);
+    EXPECT_EQ(back.LogY, 2);
+    EXPECT_DOUBLE_EQ(back.LineWidthPt, 1.25);
+    EXPECT_TRUE(back.SquarePictures);
+    EXPECT_NE(read().find("XPOS=1\n"), std::string::npos);
+}
+
 TEST_F(Prefs, RoundTripKeepsForeignLines) {
     write("; comment\n[KOV]\nXPOS=1\nOWNKEY=kept\n[other]\nA=b\n");
     PREFERENCES p;

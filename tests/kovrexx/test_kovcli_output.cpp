@@ -41,9 +41,12 @@ TEST(KovcliOutput, PrintScreenAndSaveMetafileWriteTheirFiles) {
     EXPECT_NE(svg.find("</svg>"), std::string::npos);
     EXPECT_NE(svg.find("viewBox=\"0 0 800 600\""), std::string::npos);
     // The plot library drew the picture: its title and axis labels are in the file.
-    for (const char* text : {"1-dimensional Plot x(t)", "Number of Points", "x(t) Values"}) {
+    for (const char* text : {"1-dimensional Plot x(t)", "x(t) Values"}) {
         EXPECT_NE(svg.find(std::string(">") + text + "</text>"), std::string::npos) << text;
     }
+    // The x axis says what it is: time, in seconds when the series has an interval.
+    EXPECT_TRUE(svg.find(">Time t [s]</text>") != std::string::npos ||
+                svg.find(">Time [samples]</text>") != std::string::npos);
     EXPECT_EQ(slurp(dir / "metafile.txt"), "800,600\n");
     EXPECT_FALSE(fs::exists(dir / "early.svg"));
 }

@@ -40,6 +40,41 @@ TEST(KovcliPlot, WritesPngAtTheRatioSvgAndPdf) {
     EXPECT_TRUE(std::filesystem::exists(dir / "d.png"));
 }
 
+TEST(KovcliPlot, AFigureTakesItsSizeInMillimetresAndItsDpi) {
+    TempDir dir("kov-plot");
+    WriteSineSeries(dir / "s.nld", 1024, 1);
+    CliRun run = RunKovcliIn(
+        dir.path(),
+        "plot --load s.nld 402 -o a.png --width-mm 85 --height-mm 60 --dpi 600 --font-pt 8");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QImage png(QString::fromStdString((dir / "a.png").string()));
+    EXPECT_EQ(png.size(), QSize(2008, 1417));
+    EXPECT_NEAR(png.dotsPerMeterX() * 0.0254, 600, 1);
+    // The bottom rows belong to the figure: no status strip is left blank.
+    bool ink = false;
+    for (int y = png.height() * 9 / 10; y < png.height(); ++y) {
+        for (int x = 0; x < png.width(); ++x) ink = ink || png.pixel(x, y) != qRgb(255, 255, 255);
+    }
+    EXPECT_TRUE(ink);
+
+    run = RunKovcliIn(dir.path(), "plot --load s.nld 402 -o b.svg --width-mm 85");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string svg = slurp(dir / "b.svg");
+    EXPECT_NE(svg.find("width=\"85"), std::string::npos);
+    EXPECT_NE(svg.find("height=\"63"), std::string::npos);  // 3/4 of the width
+
+    run = RunKovcliIn(dir.path(), "plot --load s.nld 402 -o c.pdf --width-mm 85 --font-pt 7");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(slurp(dir / "c.pdf").rfind("%PDF", 0), 0u);
+
+    for (const char* bad :
+         {"--width-mm 2", "--height-mm 50", "--width-mm 85 --dpi 0", "--width-mm 85 --font-pt x"}) {
+        EXPECT_EQ(
+            RunKovcliIn(dir.path(), std::string("plot --load s.nld 402 -o d.png ") + bad).status, 2)
+            << bad;
+    }
+}
+
 TEST(KovcliPlot, NothingPlottedWritesNoFile) {
     TempDir dir("kov-plot");
     WriteSineSeries(dir / "s.nld", 256, 1);
@@ -77,10 +112,10 @@ TEST(KovcliPlot, NumbersKeepTheDecimalPointInADecimalCommaLocale) {
         GTEST_SKIP() << "no locale sources to make de_DE.UTF-8 from";
     }
     WriteSineSeries(dir / "s.nld", 1024, 1);
-    ASSERT_EQ(RunKovcliIn(dir.path(), "plot --load s.nld 307 431 -o c.svg").status, 0);
+    ASSERT_EQ(RunKovcliIn(dir.path(), "plot --load s.nld 301 414 -o c.svg").status, 0);
     setenv("LOCPATH", dir.path().c_str(), 1);
     setenv("LC_ALL", "de_DE.UTF-8", 1);
-    const int status = RunKovcliIn(dir.path(), "plot --load s.nld 307 431 -o de.svg").status;
+    const int status = RunKovcliIn(dir.path(), "plot --load s.nld 301 414 -o de.svg").status;
     unsetenv("LC_ALL");
     unsetenv("LOCPATH");
     ASSERT_EQ(status, 0);

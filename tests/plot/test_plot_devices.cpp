@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "FigureRules.h"
 #include "PlotFixture.h"
 #include "PlotFrame.h"
 #include "RecordingDevice.h"
@@ -26,6 +27,19 @@ protected:
         QPainter p(&img);
         PaintWindow(p, flag, pd(), *rec);
         return img;
+    }
+    // The plot as an 800 x 600 SVG document written into `buffer`.
+    QString svg(int flag, QBuffer& buffer) {
+        buffer.open(QIODevice::WriteOnly);
+        QSvgGenerator generator;
+        generator.setOutputDevice(&buffer);
+        generator.setSize(QSize(800, 600));
+        generator.setViewBox(QRect(0, 0, 800, 600));
+        {
+            QPainter p(&generator);
+            PaintWindow(p, flag, pd(), *rec);
+        }
+        return QString::fromUtf8(buffer.data());
     }
     void recurrence(int x, int y) {
         RECUR& r = rec->Recur;
@@ -87,16 +101,7 @@ TEST_F(PlotDevices, SvgTextsAreTheRecordedTextsAndPicturesAreImages) {
             PaintWindow(p, fkt == 9 ? 2 : 1, pd(), *rec);
         }
         QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(QSize(800, 600));
-        svg.setViewBox(QRect(0, 0, 800, 600));
-        {
-            QPainter p(&svg);
-            PaintWindow(p, fkt == 9 ? 2 : 1, pd(), *rec);
-        }
-        const QString xml = QString::fromUtf8(buffer.data());
+        const QString xml = svg(fkt == 9 ? 2 : 1, buffer);
         std::multiset<QString> inSvg, recorded;
         const QRegularExpression text("<text[^>]*>([^<]*)</text>");
         for (auto it = text.globalMatch(xml); it.hasNext();) {
@@ -120,16 +125,7 @@ TEST_F(PlotDevices, ADenseSvgCloudIsOneImageASparseOneStaysVectors) {
         pd().PlotFkt_ID = 1;
         pd().plot_idd = 2;
         QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(QSize(800, 600));
-        svg.setViewBox(QRect(0, 0, 800, 600));
-        {
-            QPainter p(&svg);
-            PaintWindow(p, 2, pd(), *rec);
-        }
-        const QString xml = QString::fromUtf8(buffer.data());
+        const QString xml = svg(2, buffer);
         EXPECT_EQ(xml.count("<image"), rows > 4000 ? 1 : 0) << rows;
         EXPECT_LT(buffer.size(), 1 << 20) << rows;
     }
@@ -154,101 +150,74 @@ TEST_F(PlotDevices, APdfPageHoldsThePlot) {
     EXPECT_GT(buffer.size(), 5000);
 }
 
-TEST_F(PlotDevices, RecurrenceLayoutHasThePictureTicksAndMarkerOfItsFigures) {
+const Primitive* firstImage(const RecordingDevice& dev) {
+    const auto it = std::find_if(dev.log().begin(), dev.log().end(),
+                                 [](const Primitive& p) { return p.kind == Primitive::Image; });
+    return it == dev.log().end() ? nullptr : &*it;
+}
+
+TEST_F(PlotDevices, RecurrencePictureHasAxesOfTimeAndLagAndAColourBarBesideIt) {
     recurrence(2008, 100);
+    rec->Recur.Dmax = 2.5f;
     pd().cxClient = 600;
     pd().cyClient = 425;
-    pd().grid = 1020;
     RecordingDevice dev(600, 425);
     {
         QPainter p(&dev);
         PaintWindow(p, 2, pd(), *rec);
     }
-    for (const char* t :
-         {"0.00", "0.50", "1.00", "1.51", "2.01", "x10E3", "x10E2", "Recurrence Plot"}) {
-        EXPECT_TRUE(dev.hasText(t)) << t;
+    EXPECT_TRUE(dev.hasText("Lag j [samples]"));
+    EXPECT_TRUE(dev.hasText("Distance"));
+    EXPECT_TRUE(dev.hasText("Recurrence Plot"));
+    // One precision on the colour bar.
+    EXPECT_TRUE(dev.hasText("0.0") && dev.hasText("2.4"));
+    std::vector<QRectF> images;
+    for (const Primitive& p : dev.log()) {
+        if (p.kind == Primitive::Image) images.push_back(p.bounds);
     }
-    const auto picture = std::find_if(dev.log().begin(), dev.log().end(), [](const Primitive& p) {
-        return p.kind == Primitive::Image;
-    });
-    ASSERT_NE(picture, dev.log().end());
-    // (72, 85) ... (528, 390) with y up in a client 425 high.
-    EXPECT_EQ(picture->bounds, QRectF(QPointF(72, 425 - 390), QPointF(528, 425 - 85)));
-    // Lag 0 (row 0 of the picture) is drawn at the bottom.
-    const QImage& img = picture->image;
-    EXPECT_EQ(qGray(img.pixel(5, img.height() - 1)), 256 - 4 * 63);
-    EXPECT_EQ(qGray(img.pixel(5, 0)), 255);
+    ASSERT_EQ(images.size(), 2u);  // the picture, then the bar, right of it
+    EXPECT_LE(images[0].right(), images[1].left());
+    EXPECT_LE(images[1].right(), 600);
+    // Lag 0 (row 0, distance index 63) at the bottom in the map's top colour, the rest (index 0)
+    // in its darkest.
+    const QImage& img = firstImage(dev)->image;
+    EXPECT_EQ(img.pixel(5, img.height() - 1), MapColour(1.0).rgb());
+    EXPECT_EQ(img.pixel(5, 0), MapColour(0.0).rgb());
 
-    pd().grid = 1021;
-    RecordingDevice three(600, 425);
+    pd().SquarePictures = true;
+    RecordingDevice square(600, 425);
     {
-        QPainter p(&three);
+        QPainter p(&square);
         PaintWindow(p, 2, pd(), *rec);
     }
-    // Three ticks: x reads 0.00, 1.00, 2.01 (no 1.51), y 0.00, 0.50, 1.00.
-    EXPECT_TRUE(three.hasText("1.00") && three.hasText("2.01") && three.hasText("0.50"));
-    EXPECT_FALSE(three.hasText("1.51"));
+    const QRectF sq = firstImage(square)->bounds;
+    EXPECT_NEAR(sq.width(), sq.height(), 1e-6);
 }
 
-TEST_F(PlotDevices, RecurrenceTextsStopGrowingInALargeClient) {
-    recurrence(2008, 100);
-    pd().grid = 1020;
-    // Character boxes follow the client (title my/1.5, labels mx/3, ticks mx/4) up to a cap.
-    auto heights = [&](int cx, int cy) {
-        pd().cxClient = cx;
-        pd().cyClient = cy;
-        RecordingDevice dev(cx, cy);
-        {
-            QPainter p(&dev);
-            PaintWindow(p, 2, pd(), *rec);
-        }
-        std::map<QString, double> h;
-        for (const Primitive& prim : dev.log()) {
-            // The smaller extent: the y label is drawn rotated.
-            if (prim.kind == Primitive::Text) {
-                const double e = std::min(prim.bounds.height(), prim.bounds.width());
-                h[prim.text] = h.contains(prim.text) ? std::min(h[prim.text], e) : e;
-            }
-        }
-        return h;
-    };
-    auto small = heights(300, 225);  // title 20, labels 12, ticks 9: below every cap
-    auto large = heights(2400, 1525);
-    EXPECT_GT(large["Recurrence Plot"], small["Recurrence Plot"] * 0.99);
-    EXPECT_LT(large["Recurrence Plot"], 26 * 1.3);
-    EXPECT_LT(large["Number of Points"], 20 * 1.3);
-    EXPECT_LT(large["x10E3"], 15 * 1.3);
-    EXPECT_LT(large["2.01"], 15 * 1.3);
-    EXPECT_GT(large["2.01"], small["2.01"]);
-    EXPECT_GT(large["Number of Points"], small["Number of Points"]);
-}
-
-TEST_F(PlotDevices, ConvergencePictureHasRowZeroAtTheBottomAndTheRangeAtTheLegend) {
+TEST_F(PlotDevices, ConvergencePictureShowsTheWindowsOnlyWithTheRangeOnItsColourBar) {
     LYABIFSTRUCT& b = rec->Lya_Bif;
     b.cx = 640;
     b.Crtl = 2;
     b.LMin = -1.25f;
     b.LMax = 0.5f;
-    for (int e = 0; e < kLyaBifColours; ++e) {
-        b.rgb2[static_cast<std::size_t>(e)] = {0, static_cast<std::uint8_t>(e * 3),
-                                               static_cast<std::uint8_t>(255 - e * 3), 1};
-    }
     b.Raster.assign(640 * 60, 64);
     for (int x = 0; x < 640; ++x) b.Raster[static_cast<std::size_t>(x)] = 0;
+    // The legend rows above the windows are not data.
+    for (int x = 0; x < 640; ++x) b.Raster[static_cast<std::size_t>(57 * 640 + x)] = 10;
     pd().PlotFkt_ID = 16;
     RecordingDevice dev(800, 600);
     {
         QPainter p(&dev);
         PaintWindow(p, 1, pd(), *rec);
     }
-    EXPECT_TRUE(dev.hasText("-1.250"));
-    EXPECT_TRUE(dev.hasText("0.500"));
-    const auto picture = std::find_if(dev.log().begin(), dev.log().end(), [](const Primitive& p) {
-        return p.kind == Primitive::Image;
-    });
-    ASSERT_NE(picture, dev.log().end());
-    EXPECT_EQ(picture->image.pixel(0, picture->image.height() - 1), qRgb(255, 0, 0));
-    EXPECT_EQ(picture->image.pixel(0, 0), qRgb(255 - 192, 192, 0));
+    EXPECT_TRUE(dev.hasText("-1.2") && dev.hasText("0.4") && dev.hasText("0.0"));
+    const Primitive* picture = firstImage(dev);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->image.height(), kLyaBifWindows);
+    EXPECT_EQ(picture->image.pixel(0, picture->image.height() - 1), MapColour(0.0).rgb());
+    for (int y = 0; y < picture->image.height() - 1; ++y) {
+        EXPECT_EQ(picture->image.pixel(0, y), qRgb(200, 200, 200)) << y;
+    }
 }
 
 }  // namespace

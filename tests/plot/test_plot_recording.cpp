@@ -299,7 +299,8 @@ TEST_F(PlotCodes, NonFiniteValuesAreSkippedAndConstantColumnsGetAUnitRange) {
     RecordingDevice dev(800, 600);
     paint(dev, pd(), *rec, 1);
     EXPECT_FLOAT_EQ(rec->KovMouse.Min_y + rec->KovMouse.Max_y, 6.0f);
-    EXPECT_NEAR(rec->KovMouse.Max_y - rec->KovMouse.Min_y, 1.0, 0.1);
+    // A unit range about the value, widened to the enclosing ticks.
+    EXPECT_NEAR(rec->KovMouse.Max_y - rec->KovMouse.Min_y, 1.0, 0.25);
     for (const Primitive& p : dev.log()) {
         EXPECT_TRUE(std::isfinite(p.bounds.left()) && std::isfinite(p.bounds.bottom()));
     }
@@ -393,6 +394,8 @@ TEST_F(PlotCodes, ModelViewHasItsTitleTheBoxViewNone) {
     RecordingDevice model(800, 600);
     paint(model, pd(), *rec, 3);
     EXPECT_TRUE(model.hasText("3-dimensional Plot"));
+    // Values on the box edges: the Lorenz z runs through 20 ... 40, x and y through 0.
+    EXPECT_TRUE(model.hasText("20") && model.hasText("0"));
     rec->Modell.Axis = true;
     RecordingDevice axes(800, 600);
     paint(axes, pd(), *rec, 3);

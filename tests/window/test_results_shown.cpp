@@ -10,6 +10,7 @@
 
 #include "OutputCommands.h"
 #include "PlotClient.h"
+#include "PlotMouse.h"
 #include "QtOutput.h"
 #include "RexxOutputWindow.h"
 #include "EstimatorIds.h"
@@ -107,24 +108,21 @@ TEST_F(ResultsShown, ReadOutOverTheRecurrencePlotReadsItsOwnAxes) {
     EXPECT_FLOAT_EQ(m.Max_x, 400);
     EXPECT_FLOAT_EQ(m.Max_y, 300);
     // The middle of the picture reads half of each size, its lower left corner about 0.
-    const int cx = rec().PlotData.cxClient;
-    const int W = cx;
-    const int H = rec().PlotData.cyClient - 25;
-    const int mx = static_cast<int>(W * 1.5 * 0.08);
-    const int my = static_cast<int>(H * 1.5 * 0.1);
+    const MousePlotRect r = PlotRectOf(m);
     const double dpr = view().devicePixelRatioF();
     auto widget = [&](double xUp, double yUp) {
-        // y-up client units (the plot's status strip included) to widget pixels
-        return QPoint(static_cast<int>(xUp / dpr), static_cast<int>((rec().PlotData.cyClient - yUp) / dpr));
+        // y-up client units to widget pixels
+        return QPoint(static_cast<int>(std::lround(xUp / dpr)),
+                      static_cast<int>(std::lround((rec().PlotData.cyClient - yUp) / dpr)));
     };
     double x = 0;
     double y = 0;
-    const QString middle = readOut(widget(W / 2.0, (my + H - my) / 2.0 + 25));
+    const QString middle = readOut(widget(r.left + r.width / 2, r.bottom + r.height / 2));
     ASSERT_EQ(std::sscanf(middle.toLatin1().constData(), "x = %lf y = %lf", &x, &y), 2)
         << middle.toStdString();
     EXPECT_NEAR(x, 200, 4);
     EXPECT_NEAR(y, 150, 4);
-    const QString corner = readOut(widget(mx, my + 25));
+    const QString corner = readOut(widget(r.left + 1, r.bottom + 1));
     ASSERT_EQ(std::sscanf(corner.toLatin1().constData(), "x = %lf y = %lf", &x, &y), 2);
     EXPECT_NEAR(x, 0, 4);
     EXPECT_NEAR(y, 0, 4);

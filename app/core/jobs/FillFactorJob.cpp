@@ -9,6 +9,7 @@
 #include "AnalysisJob.h"
 #include "Embedding.h"
 #include "JobHelpers.h"
+#include "Rand15.h"
 
 namespace kov {
 
@@ -150,12 +151,8 @@ CommandResult FillWindow::run(Workbench& wb) {
             }
         };
         const auto compute = [&] {
-            // Parameters out of range draw no list; EmbeddingTS then refuses them with its message.
-            const bool drawable = maxEmbDim >= 1 && maxEmbDim <= kFillMaxEmbDimLimit &&
-                                  procent >= 1 && procent <= 100;
-            const int usedRows = static_cast<int>(static_cast<double>(N) * procent / 100.0);
             const std::vector<int> randomList =
-                drawable ? FillFactorRandomList(usedRows, maxEmbDim) : std::vector<int>();
+                FillFactorStartRows(N, maxEmbDim, procent, [] { return ProgramRandom::next(); });
             return EmbeddingTS(ts->values(), N, D, column, maxEmbDim, procent, randomList, 0,
                                progress, stop);
         };

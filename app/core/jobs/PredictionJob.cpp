@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "AcfJob.h"
 #include "AnalysisJob.h"
@@ -101,22 +102,15 @@ CommandResult FnbWindow::start(Workbench& wb, bool /*withDialog*/) {
     WorkerBody body = [outcome, ts, acf, N, D, mMax, tSec](std::stop_token stop,
                                                            const WorkerLink& link) {
         const auto compute = [&]() -> FnbResult {
-            BlockPtr useAcf = acf;
-            if (!useAcf) {
-                outcome->acf = CalcAcf(ts->values(), N, D, stop);
-                if (stop.stop_requested()) return {};
-                if (!outcome->acf.ACFMatrix || !outcome->acf.FFTMatrix) {
-                    FnbResult refused;
-                    refused.refusal = "Cannot allocate the memory";
-                    return refused;
-                }
-                outcome->mainFrequency =
-                    MainFrequency(outcome->acf.FFTMatrix->values(), N, D, tSec);
-                useAcf = outcome->acf.ACFMatrix;
-            }
             FnbProgress progress{[&link](int delay) { link.post(WM_USER_FOUND, delay); },
                                  [&link](int percent) { link.post(WM_USER_PROGRESS, percent); }};
-            return Fnb_main(ts->values(), N, D, mMax, useAcf->values(), progress, stop);
+            PredictionRun run =
+                PredictionWithAcf(ts->values(), N, D, mMax,
+                                  acf ? std::as_const(*acf).values() : std::span<const double>(),
+                                  tSec, progress, stop);
+            outcome->acf = std::move(run.acf);
+            outcome->mainFrequency = run.mainFrequency;
+            return std::move(run.result);
         };
         RunTimedInto(link, *outcome, compute, TokenStopped(stop),
                      [](const FnbResult& result) { return result.FNBMatrix != nullptr; });
