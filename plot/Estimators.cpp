@@ -390,7 +390,8 @@ void plotSurrogateTest(QPainter& p, PLOTDATA& pd, const SurrogateTest& t) {
         hi = lo + 1.0;
     }
     // About the square root of the count in bins, at least five.
-    const int bins = std::max(5, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(v.size())))));
+    const double root = std::ceil(std::sqrt(static_cast<double>(v.size())));
+    const int bins = std::max(5, static_cast<int>(root));
     const double width = (hi - lo) / bins;
     std::vector<int> counts(static_cast<std::size_t>(bins), 0);
     for (double x : v) {

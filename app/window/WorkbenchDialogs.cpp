@@ -304,8 +304,8 @@ Dialog fillInitDialog(QWidget* parent, InitEmbDialog& logic, Shell& shell) {
     const Spin spins[] = {
         {InitEmbDialog::kColumnSpin, "Row to use for calculation", 1, std::max(1, logic.ndim),
          logic.column},
-        {InitEmbDialog::kMaxEmbDimSpin, "Highest embedding dimension", InitEmbDialog::kHighestDimLow,
-         InitEmbDialog::kHighestDimHigh, logic.highestDim()},
+        {InitEmbDialog::kMaxEmbDimSpin, "Highest embedding dimension",
+         InitEmbDialog::kHighestDimLow, InitEmbDialog::kHighestDimHigh, logic.highestDim()},
         {InitEmbDialog::kProcentSpin, "Percent to use for calculation", 1, 100, logic.procent}};
     std::vector<QSpinBox*> boxes;
     for (const Spin& s : spins) {

@@ -595,8 +595,8 @@ const EstimatorPlot kEstimatorPlots[] = {
      },
      [](const ESTIMATORS& e) {
          const SurrogateTest& t = *e.Surrogate.result->test;
-         return statusOf("Surrogate Test",
-                         Formatted("rank %d of %d", t.rank, static_cast<int>(t.surrogates.size()) + 1),
+         const int all = static_cast<int>(t.surrogates.size()) + 1;
+         return statusOf("Surrogate Test", Formatted("rank %d of %d", t.rank, all),
                          Formatted("significance p = %.3g", t.significance));
      }},
     {kCmdPlotRqaHistograms, kPlotFktRqaHistograms, kCmdRqa, "Line Lengths of the Recurrences",
