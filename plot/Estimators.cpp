@@ -401,8 +401,9 @@ void plotSurrogateTest(QPainter& p, PLOTDATA& pd, const SurrogateTest& t) {
         }
     }
     PlotFrame f(p, pd);
+    // Counts start at 0: no margin below.
     f.setRanges(lo - width / 2, hi + width / 2, 0.0,
-                *std::max_element(counts.begin(), counts.end()) + 1.0);
+                *std::max_element(counts.begin(), counts.end()) + 1.0, false);
     if (!f.usable()) {
         return;
     }

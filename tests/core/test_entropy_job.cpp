@@ -99,8 +99,8 @@ TEST_F(EntropyJob, RunStoresTheRecordsAndOffersPlotAndExport) {
     // The estimate and its error, as the record holds them.
     EXPECT_EQ(shell.statusTexts(),
               (std::vector<std::string>{
-                  "Kolmogorov Entropy", Formatted("K = %.4f per step", rec().Entropy.Entropy_exact),
-                  Formatted("s = \u00b1 %.4f", rec().Entropy.standard)}));
+                  "Kolmogorov Entropy", Formatted("K = %.4g per step", rec().Entropy.Entropy_exact),
+                  Formatted("s = \u00b1 %.4g", rec().Entropy.standard)}));
 
     SAVESTRUCT& s = wb->store().Saving;
     s.Ts = 0;

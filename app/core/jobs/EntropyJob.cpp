@@ -151,8 +151,8 @@ CTRLTEXT entropyText(const KOVRECORDS& r) {
     const KESTRUCT& k = r.Entropy;
     CTRLTEXT t{"Kolmogorov Entropy", "None", "None"};
     if (k.Crtl == 2 && k.size > 0) {
-        t.AddText_1 = Formatted("K = %.4f per step", k.Entropy_exact);
-        t.AddText_2 = Formatted("s = \u00b1 %.4f", k.standard);
+        t.AddText_1 = Formatted("K = %.4g per step", k.Entropy_exact);
+        t.AddText_2 = Formatted("s = \u00b1 %.4g", k.standard);
     }
     return t;
 }
