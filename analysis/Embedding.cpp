@@ -298,7 +298,7 @@ void InitEmbDialog::spinChanged(int id, int value) {
             column = std::clamp(value, 1, std::max(1, ndim));
             break;
         case kMaxEmbDimSpin:
-            maxEmbDim = std::clamp(value, 1, kFillMaxEmbDimLimit);
+            maxEmbDim = std::clamp(value - 1, 1, kFillMaxEmbDimLimit);
             break;
         case kProcentSpin:
             procent = std::clamp(value, 1, 100);

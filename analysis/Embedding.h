@@ -108,12 +108,18 @@ struct InitEmbDialog {
     static constexpr int kMaxEmbDimSpin = 1210;
     static constexpr int kProcentSpin = 1211;
 
-    // Opens on the record and the series: spin limits 1 .. ndim, 1 .. 20, 1 .. 100.
+    // Opens on the record and the series: spin limits 1 .. ndim, 2 .. 21, 1 .. 100. The
+    // dimension spin shows the highest dimension computed, MaxEmbDim + 1, since dimensions
+    // 2 .. MaxEmbDim + 1 are computed.
     InitEmbDialog(const EMBEDDING& emb, const HEADER& header);
+    static constexpr int kHighestDimLow = 2;
+    static constexpr int kHighestDimHigh = kFillMaxEmbDimLimit + 1;
+    int highestDim() const { return maxEmbDim + 1; }
 
     std::string sizeText() const;  // "%d" of HEADER.Size
     std::string dimText() const;   // "%d" of HEADER.ndim
-    // A spin button reports a new value; it is kept within the button's limits.
+    // A spin button reports a new value (the highest dimension for kMaxEmbDimSpin); it is
+    // kept within the button's limits.
     void spinChanged(int id, int value);
     // OK: stores the three values into the record. Returns the dialog result 1.
     int ok(EMBEDDING& emb) const;

@@ -128,13 +128,18 @@ std::pair<std::string_view, std::string_view> firstTwoWords(std::string_view com
     return {first, word()};
 }
 
+// Opens the output window (or raises the open one) and returns after its first paint.
+void openOutputWindow(REXXSTRUCT& r) {
+    r.hevMle->reset();
+    r.Queue->post({r.hwnd, kRexxWmCommand, kRexxCmdOutputWindow, 0});
+    r.hevMle->wait();
+}
+
 // VISUALMODE ON opens the output window and returns after its first paint; OFF closes it.
 bool visualMode(std::string_view mode) {
     REXXSTRUCT& r = *Host();
     if (mode == "ON") {
-        r.hevMle->reset();
-        r.Queue->post({r.hwnd, kRexxWmCommand, kRexxCmdOutputWindow, 0});
-        r.hevMle->wait();
+        openOutputWindow(r);
         r.VisualMode = 1;
         return true;
     }
@@ -170,6 +175,26 @@ void writeToConsole(std::string_view line, bool trace) {
     std::fwrite(line.data(), 1, line.size(), out);
     std::fputc('\n', out);
     std::fflush(out);
+}
+
+// A SAY line or an interpreter report (`trace`): into the output window when the program has
+// one (opened for the first line), to the console when asked or when no window could take it.
+void writeOutputLine(REXXSTRUCT* r, std::string_view line, bool trace) {
+    if (r != nullptr && r->OutputWindow && r->hwndRexx.load() == 0) {
+        openOutputWindow(*r);
+    }
+    if (r == nullptr || r->hwndRexx.load() == 0) {
+        writeToConsole(line, trace);
+        return;
+    }
+    if (r->OutputConsole) {
+        writeToConsole(line, trace);
+    }
+    // The line and its newline are cut to the field.
+    std::string text(line.substr(0, kRexxTextSize - 2));
+    text += '\n';
+    rexx::CopyField(r->MleText, text);
+    rexx::RequestOutputWindow(kRexxMsgAppend, 0);
 }
 
 // The interpreter recurses on the machine stack of the macro thread: a macro calling itself
@@ -309,18 +334,9 @@ LONG APIENTRY KovExit(LONG function, LONG subfunction, PEXIT parameters) {
     if (g_haltRequested.load()) {
         return RXEXIT_NOT_HANDLED;
     }
-    REXXSTRUCT* r = Host();
     const std::string_view line =
         rexx::Text(reinterpret_cast<RXSIOSAY_PARM*>(parameters)->rxsio_string);
-    if (r == nullptr || r->hwndRexx.load() == 0) {
-        writeToConsole(line, subfunction == RXSIOTRC);
-        return RXEXIT_HANDLED;
-    }
-    // The line and its newline are cut to the field.
-    std::string text(line.substr(0, kRexxTextSize - 2));
-    text += '\n';
-    rexx::CopyField(r->MleText, text);
-    rexx::RequestOutputWindow(kRexxMsgAppend, 0);
+    writeOutputLine(Host(), line, subfunction == RXSIOTRC);
     return RXEXIT_HANDLED;
 }
 
@@ -398,7 +414,7 @@ MacroResult runMacro(REXXSTRUCT* record) {
     outcome.ReturnCode = returnCode;
     if (tripwire.tripped()) {
         outcome.StartRc = -kRecursionError;
-        writeToConsole(kRecursionReport, true);
+        writeOutputLine(record, kRecursionReport, true);
     }
     if (result.strptr != nullptr) {
         RexxFreeMemory(result.strptr);

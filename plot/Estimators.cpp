@@ -373,6 +373,58 @@ void plotFnnCurves(QPainter& p, PLOTDATA& pd, const FnnResult& r, bool cao) {
         std::nullopt, 0.5);
 }
 
+void plotSurrogateTest(QPainter& p, PLOTDATA& pd, const SurrogateTest& t) {
+    const std::vector<double>& v = t.surrogates;
+    if (v.empty() || !std::isfinite(t.original)) {
+        return;
+    }
+    double lo = t.original;
+    double hi = t.original;
+    for (double x : v) {
+        if (std::isfinite(x)) {
+            lo = std::min(lo, x);
+            hi = std::max(hi, x);
+        }
+    }
+    if (!(hi > lo)) {
+        hi = lo + 1.0;
+    }
+    // About the square root of the count in bins, at least five.
+    const double root = std::ceil(std::sqrt(static_cast<double>(v.size())));
+    const int bins = std::max(5, static_cast<int>(root));
+    const double width = (hi - lo) / bins;
+    std::vector<int> counts(static_cast<std::size_t>(bins), 0);
+    for (double x : v) {
+        if (std::isfinite(x)) {
+            const int b = std::clamp(static_cast<int>((x - lo) / width), 0, bins - 1);
+            ++counts[static_cast<std::size_t>(b)];
+        }
+    }
+    PlotFrame f(p, pd);
+    // Counts start at 0: no margin below.
+    f.setRanges(lo - width / 2, hi + width / 2, 0.0,
+                *std::max_element(counts.begin(), counts.end()) + 1.0, false);
+    if (!f.usable()) {
+        return;
+    }
+    f.drawDecoration();
+    p.save();
+    p.setPen(QPen(QColor(40, 70, 140), f.unit()));
+    p.setBrush(QColor(90, 130, 210, 150));
+    for (int b = 0; b < bins; ++b) {
+        const double x0 = lo + b * width;
+        p.drawRect(QRectF(QPointF(f.X(x0), f.Y(counts[static_cast<std::size_t>(b)])),
+                          QPointF(f.X(x0 + width), f.Y(0.0))));
+    }
+    p.restore();
+    const QPen mark(kFitColour, f.unit() * 2.0);
+    drawSegment(p, f, t.original, f.ylo(), t.original, f.yhi(), mark);
+    f.drawLegend({{QString("surrogates (%1)").arg(v.size()), QPen(QColor(40, 70, 140)), 0, true},
+                  {QString("series: rank %1, p = %2").arg(t.rank).arg(t.significance, 0, 'g', 3),
+                   mark}});
+    f.fillMouse(pd);
+}
+
 void plotRqaWindows(QPainter& p, PLOTDATA& pd, const RqaRunResult& r, int measure) {
     PlotFrame f(p, pd);
     const RqaWindowResult& w = r.windows;

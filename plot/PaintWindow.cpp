@@ -121,6 +121,11 @@ void estimatorPlots(QPainter& p, PLOTDATA& pd, const ESTIMATORS& e) {
                 plotFnnCurves(p, pd, *e.Fnn.result, pd.PlotFkt_ID == kPlotFktCao);
             }
             break;
+        case kPlotFktSurrogate:
+            if (e.Surrogate.result && e.Surrogate.result->test) {
+                plotSurrogateTest(p, pd, *e.Surrogate.result->test);
+            }
+            break;
         case kPlotFktRqaWindows:
             if (e.Rqa.result) {
                 plotRqaWindows(p, pd, *e.Rqa.result, e.RqaShown);

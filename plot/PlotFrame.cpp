@@ -15,7 +15,7 @@ QRectF DrawingArea(const PLOTDATA& pd) {
 }
 
 double DeviceY(const PLOTDATA& pd, double yUp) {
-    return pd.cyClient - yUp - (pd.Pageyoffset - kStatusStrip);
+    return pd.cyClient - yUp + (pd.Pageyoffset - kStatusStrip);
 }
 
 double PixelsPerUnit(const QPainter& p) {

@@ -40,6 +40,8 @@ void plotDivergence(QPainter& p, PLOTDATA& pd, const MaxLyapResult& r);
 void plotLocalSlopes(QPainter& p, PLOTDATA& pd, const CorrSumResult& r, bool entropy);
 void plotMutualHist(QPainter& p, PLOTDATA& pd, const MutualHistResult& r);
 void plotFnnCurves(QPainter& p, PLOTDATA& pd, const FnnResult& r, bool cao);
+// The surrogate test: a histogram of the surrogates' statistic with the series' value marked.
+void plotSurrogateTest(QPainter& p, PLOTDATA& pd, const SurrogateTest& t);
 // Recurrence quantification: measure `measure` (index into kRqaMeasureNames) over the window
 // centres in seconds with the whole series' value, and the line-length histograms (log10 of
 // the count over log10 of the length).

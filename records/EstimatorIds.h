@@ -44,6 +44,7 @@ inline constexpr int kCmdPlotK2 = 443;
 inline constexpr int kCmdPlotMutualHist = 444;
 inline constexpr int kCmdPlotFnn = 445;
 inline constexpr int kCmdPlotCao = 446;
+inline constexpr int kCmdPlotSurrogate = 449;
 inline constexpr int kCmdPlotRqaHistograms = 447;
 // The submenu of the recurrence measures over time: command kCmdPlotRqaMeasure + k draws measure
 // k of kRqaMeasureNames over the window centres.
@@ -57,5 +58,6 @@ inline constexpr int kPlotFktFnn = 24;
 inline constexpr int kPlotFktCao = 25;
 inline constexpr int kPlotFktRqaWindows = 26;
 inline constexpr int kPlotFktRqaHistograms = 27;
+inline constexpr int kPlotFktSurrogate = 28;
 
 }  // namespace kov

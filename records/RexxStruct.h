@@ -114,6 +114,11 @@ struct REXXSTRUCT {
     Shell* pShell = nullptr;
     // Lists the printer queues for PRINTSCREEN; none set means no printer.
     std::function<std::vector<PRQINFO3>()> EnumPrinterQueues;
+    // Where SAY lines and the interpreter's reports go: with OutputWindow into the output window
+    // (opened for the first line when none is open), with OutputConsole to standard output
+    // (reports to standard error) as well. Without the window they go to the console.
+    bool OutputWindow = false;
+    bool OutputConsole = true;
 };
 
 }  // namespace kov

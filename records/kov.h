@@ -220,6 +220,7 @@ struct PREFERENCES {
     PLOTDATA* pPlotData = nullptr;
     DEQ* pDeq = nullptr;
     int Max_Dim_E = 0;
+    bool ShowResults = true;  // a job started from the menu plots its result when it ends
 };
 
 // The printer chosen in "Print Screen": its index in the queue list, and the copies.

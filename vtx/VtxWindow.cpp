@@ -50,7 +50,6 @@ struct MenuEntry {
 constexpr MenuEntry kMenu[] = {
     {"&File", IDM_EXIT, "E&xit", "Alt+F4"},
     {"&Edit", IDM_PREFIX, "Filename prefix...", ""},
-    {"&Options", IDM_QRS_COMPLEX, "QRS Complex", ""},
 };
 
 struct FieldEntry {

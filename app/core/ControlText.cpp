@@ -123,10 +123,11 @@ CTRLTEXT ControlTextFor(int menuId, const Registry& registry, const KOVRECORDS& 
         CTRLTEXT t = (*provider)(records);
         return {FieldText(t.ControlText), FieldText(t.AddText_2), FieldText(t.AddText_1)};
     }
-    if (menuId == 435) {
+    if (menuId == 435 || menuId == 440) {
         const MAIN_EMB_PARAMETERS& e = records.Store.Emb;
         CTRLTEXT t;
-        t.ControlText = "3-dimensional RGB-Plot of Attractor";
+        t.ControlText = menuId == 435 ? "3-dimensional RGB-Plot of Attractor"
+                                      : "3-dimensional Model of Attractor";
         t.AddText_1 = Formatted("Dimension = %d", e.Used_dim_E);
         t.AddText_2 = Formatted("Used Delay = %d", e.Used_delay);
         return t;

@@ -157,7 +157,8 @@ Entries positionEntries(const PREFERENCES& p) {
             {"SAVINGPATH", oneLine(p.SavingPath)},
             {"MACROPATH", oneLine(p.MacroPath)},
             {"FILTER", oneLine(p.Filter)},
-            {"EDITOR", oneLine(p.Editor)}};
+            {"EDITOR", oneLine(p.Editor)},
+            {"SHOWRESULTS", p.ShowResults ? "1" : "0"}};
 }
 
 // The file's lines with group [KOV] rewritten: known keys replaced in place, new ones added at
@@ -247,6 +248,7 @@ int LoadKovIni(PREFERENCES& pref, const std::filesystem::path& file, Shell& shel
     pref.Max_Dim_E = std::clamp(numberValue(entries, "MAXDIM", "10"), 0, kMaxDimLimit);
     pref.SizeFlag =
         lookup(entries, "CREATIONFLAGS", "1", kNumberMax) == "1" ? kSizeFlagMaximized : 0;
+    pref.ShowResults = numberValue(entries, "SHOWRESULTS", "1") != 0;
     loadFigureEntries(entries, pref);
     return 0;
 }
@@ -405,6 +407,8 @@ void PreferencesNotebook::fieldChanged(int fieldId, const std::string& text) {
             break;
     }
 }
+
+void PreferencesNotebook::showResultsChanged(bool show) { m_copy.ShowResults = show; }
 
 std::string PreferencesNotebook::sliderMoved(int increment) {
     m_copy.Max_Dim_E = std::clamp(increment, 0, kMaxDimLimit);

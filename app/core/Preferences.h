@@ -20,7 +20,8 @@ std::filesystem::path KovIniPath();
 // the defaults too. Returns 0.
 int LoadKovIni(PREFERENCES& pref, const std::filesystem::path& file, Shell& shell);
 
-// Writes the window placement, MAXDIM, the paths, the filter and the editor into group [KOV],
+// Writes the window placement, MAXDIM, the paths, the filter, the editor and SHOWRESULTS
+// (1: a job started from the menu plots its result when it ends; the default) into group [KOV],
 // keeping every other line of the file; creates the file and its folder when missing. The
 // read-merge-write runs under an advisory lock ("KOV.INI.lock" beside the file) and replaces
 // the file atomically, keeping its mode. Does nothing when the file cannot be read as the
@@ -57,6 +58,8 @@ public:
     // An entry field changed: 1603 loading path, 1604 saving path, 1605 macro path, 1611
     // editor. At most 255 characters are taken.
     void fieldChanged(int fieldId, const std::string& text);
+    // "Show results when a job ends" (1616) was switched.
+    void showResultsChanged(bool show);
     // The dimension slider moved to `increment` (0 ... 30); returns the text for field 1614.
     std::string sliderMoved(int increment);
     // OK: returns 1. Cancel: returns 0.

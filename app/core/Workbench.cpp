@@ -309,6 +309,18 @@ CommandResult Workbench::selectPlot(const PlotCommand& plot) {
     return CommandResult::AwaitPaint;
 }
 
+void Workbench::showPlot(int id) {
+    if (const CommandFn* fn = m_registry.command(id)) {
+        (*fn)(*this, 0);
+    }
+}
+
+void Workbench::blankScreen() {
+    m_rec.PaintFlag = 0;
+    SetupControlText(203);
+    showStatusTexts();
+}
+
 void Workbench::resetJobStates() {
     m_rec.WaveletMode.Status = 0;
     m_rec.Fnb.Crtl = 0;
@@ -336,6 +348,9 @@ int Workbench::loadSeries(bool withMessage) {
     HEADER& h = m_rec.Store.Header;
     m_loadRefusal.clear();
     m_loadNotice.clear();
+    // The last series' plot and job texts go with it.
+    SetupControlText(203);
+    showStatusTexts();
     const bool fits = FileNameFits(h.FileName);
     if (!fits) {
         m_loadRefusal = kFileNameTooLongText;
@@ -456,10 +471,15 @@ void Workbench::startupArguments(const std::vector<std::string>& arguments) {
     HEADER& h = m_rec.Store.Header;
     h.FileName = arguments[0];
     if (loadSeries(true) != 0) {
-        if (!m_loadRefusal.empty()) {
-            m_shell.messageBox("Can't open the specified file:", m_loadRefusal, MsgButtons::Ok,
-                               MsgIcon::Error);
+        std::string why = m_loadRefusal;
+        if (why.empty()) {
+            std::error_code ec;
+            why = std::filesystem::exists(arguments[0], ec)
+                      ? "Wrong file format or file seems to be damaged !!"
+                      : "No such file.";
         }
+        m_shell.messageBox("Can't open the specified file:", arguments[0] + "\n" + why,
+                           MsgButtons::Ok, MsgIcon::Error);
         h.FileName.clear();
         return;
     }

@@ -116,6 +116,11 @@ public:
     void LoadTitleText(int identity);
     void invalidate();
     CommandResult selectPlot(const PlotCommand& plot);
+    // Runs plot command `id` as the menu does, without reporting to a macro.
+    void showPlot(int id);
+    // The client goes blank (PaintFlag 0) and the status fields say so ("Clear Screen"): no
+    // earlier plot's or job's texts stay over it.
+    void blankScreen();
     void FreeMatrix();
     void FreeResizeMatrix();
     // Job states to "ready" after a new series (autocorrelation, wavelet, fill factor: 1).

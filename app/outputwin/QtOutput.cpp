@@ -58,10 +58,7 @@ bool QtOutput::print(const PrintJob& job) {
     if (!painter.begin(&printer)) {
         return false;
     }
-    // Painter units of 0.01 inch.
-    const double scale = printer.resolution() / 100.0;
-    painter.scale(scale, scale);
-    m_paint(painter, job.plotWidth, job.plotHeight);
+    paintPage(painter, printer.resolution(), job);
     const bool ended = painter.end();
     if (!job.queue.pdfFile) {
         return ended;
@@ -72,6 +69,23 @@ bool QtOutput::print(const PrintJob& job) {
     }
     QFile::remove(target);
     return QFile::rename(temp, target);
+}
+
+void QtOutput::paintPage(QPainter& painter, double dotsPerInch, const PrintJob& job) const {
+    // Painter units of 0.01 inch.
+    const double scale = dotsPerInch / 100.0;
+    painter.scale(scale, scale);
+    m_paint(painter, job.plotWidth, job.plotHeight);
+}
+
+QImage QtOutput::page(const PrintJob& job, double dotsPerInch) const {
+    const QSizeF inches = QPageSize(QPageSize::A4).size(QPageSize::Inch);
+    QImage image(static_cast<int>(inches.width() * dotsPerInch),
+                 static_cast<int>(inches.height() * dotsPerInch), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paintPage(painter, dotsPerInch, job);
+    return image;
 }
 
 SvgPicture QtOutput::svg(int cx, int cy) {

@@ -27,8 +27,13 @@ public:
 
     // The bitmap copyBitmap puts on the clipboard, without the clipboard.
     QImage bitmap(int width, int height) const;
+    // The A4 page print() sends, drawn into an image of `dotsPerInch`.
+    QImage page(const PrintJob& job, double dotsPerInch) const;
+
 
 private:
+    void paintPage(QPainter& painter, double dotsPerInch, const PrintJob& job) const;
+
     Paint m_paint;
     std::mutex m_spoolerMutex;  // the macro thread lists the queues too
 };

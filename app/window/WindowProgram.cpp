@@ -140,6 +140,10 @@ void WindowProgram::connectOutput() {
     m_outputs = std::make_unique<OutputConnections>(
         m_shell, *m_wb, *m_host, m_mailbox,
         QCoreApplication::applicationDirPath().toLocal8Bit().toStdString());
+    // A macro's SAY lines and errors go to its output window; the console only when asked.
+    REXXSTRUCT& rexx = m_wb->records().KovRexx;
+    rexx.OutputWindow = true;
+    rexx.OutputConsole = false;
 #endif
 }
 

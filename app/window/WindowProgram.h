@@ -45,6 +45,9 @@ public:
     // After the running macro and its jobs have ended, the window closes and the program exits
     // with the macro's status.
     void exitAfterMacro() { m_exitAfterMacro = true; }
+    // A macro's SAY lines and errors go to standard output and error as well as to its output
+    // window (a macro run from the command line).
+    void macroOutputToConsole() { m_wb->records().KovRexx.OutputConsole = true; }
     bool macroRunning() const { return m_macros && m_macros->running(); }
     int exitStatus() const { return m_exitStatus; }
     // A termination signal: the program closes as by Exit (settings saved, macro halted, jobs

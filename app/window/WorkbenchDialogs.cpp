@@ -218,6 +218,16 @@ Dialog preferencesDialog(QWidget* parent, PREFERENCES& pref, Shell&) {
         value->setText(qs(notebook->sliderMoved(increment)));
     });
 
+    QBoxLayout* results = nullptr;
+    tabs->addTab(notebookPage(1615, "Select what a finished job shows", results), "Results");
+    auto* show = new QCheckBox("Show results when a job ends");
+    show->setObjectName("1616");
+    show->setChecked(copy.ShowResults);
+    results->addWidget(show);
+    results->addStretch();
+    QObject::connect(show, &QCheckBox::toggled, d,
+                     [notebook](bool on) { notebook->showResultsChanged(on); });
+
     dialog->addButtons({{1, "OK"}, {2, "Cancel"}});
     dialog->setCollect([notebook, d] {
         // OK reads the saving path once more.
@@ -287,17 +297,19 @@ Dialog fillInitDialog(QWidget* parent, InitEmbDialog& logic, Shell& shell) {
     struct Spin {
         int id;
         const char* label;
+        int low;
         int high;
         int value;
     };
     const Spin spins[] = {
-        {InitEmbDialog::kColumnSpin, "Row to use for calculation", std::max(1, logic.ndim),
+        {InitEmbDialog::kColumnSpin, "Row to use for calculation", 1, std::max(1, logic.ndim),
          logic.column},
-        {InitEmbDialog::kMaxEmbDimSpin, "Highest embedding dimension", 20, logic.maxEmbDim},
-        {InitEmbDialog::kProcentSpin, "Percent to use for calculation", 100, logic.procent}};
+        {InitEmbDialog::kMaxEmbDimSpin, "Highest embedding dimension",
+         InitEmbDialog::kHighestDimLow, InitEmbDialog::kHighestDimHigh, logic.highestDim()},
+        {InitEmbDialog::kProcentSpin, "Percent to use for calculation", 1, 100, logic.procent}};
     std::vector<QSpinBox*> boxes;
     for (const Spin& s : spins) {
-        boxes.push_back(AddSpin(dialog->body(), s.label, s.id, 1, s.high, s.value, shell));
+        boxes.push_back(AddSpin(dialog->body(), s.label, s.id, s.low, s.high, s.value, shell));
     }
     dialog->addButtons({{1, "OK"}, {2, "Cancel"}});
     dialog->setCollect([boxes, &logic] {

@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
         }
         program.start(remaining.series);
         if (line.macro) {
+            program.macroOutputToConsole();
             if (line.exitAfterMacro) {
                 program.exitAfterMacro();
             }

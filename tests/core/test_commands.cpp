@@ -323,7 +323,12 @@ TEST_F(Commands, StartUpArgument) {
         EXPECT_EQ(w.store().Header.Size, 0);
         w.startupArguments({"/data/one.nld"});
         EXPECT_EQ(shell.title(), "Kovalin - None");
-        EXPECT_TRUE(shell.callsOf("messageBox").empty());
+        // A file that cannot be read says so.
+        const auto boxes = shell.callsOf("messageBox");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Can't open the specified file:");
+        EXPECT_EQ(boxes[0].text, "/data/one.nld\nNo such file.");
+        shell.clearCalls();
     }
     wb->startupArguments({"/data/one.nld"});
     EXPECT_EQ(wb->store().Header.Size, 512);

@@ -6,6 +6,7 @@
 #include "EntropyJob.h"
 #include "JobDirFixture.h"
 #include "Rand15.h"
+#include "TextNumbers.h"
 
 namespace kov::test {
 namespace {
@@ -95,8 +96,11 @@ TEST_F(EntropyJob, RunStoresTheRecordsAndOffersPlotAndExport) {
     EXPECT_EQ(pd.plot_idd, 1);
     EXPECT_EQ(pd.PlotTitle, "Kolmogorov Entropy");
     EXPECT_EQ(pd.PlotyLabel, "Entropy");
+    // The estimate and its error, as the record holds them.
     EXPECT_EQ(shell.statusTexts(),
-              (std::vector<std::string>{"Kolmogorov Entropy", "None", "None"}));
+              (std::vector<std::string>{
+                  "Kolmogorov Entropy", Formatted("K = %.4g per step", rec().Entropy.Entropy_exact),
+                  Formatted("s = \u00b1 %.4g", rec().Entropy.standard)}));
 
     SAVESTRUCT& s = wb->store().Saving;
     s.Ts = 0;

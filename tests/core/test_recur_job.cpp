@@ -65,6 +65,15 @@ TEST_F(RecurJob, SettingsStartValuesThenPictureBecomesThePlot) {
     EXPECT_EQ(rec().PaintFlag, 2);
     EXPECT_EQ(shell.statusTexts()[0], "Recurrence Plot");
     EXPECT_EQ(running(), 0u);
+    // Chosen while it is shown, the command offers the settings again for a new picture.
+    shell.scriptDialog(2300, {true, [](std::any& a) {
+                                  auto& s = std::any_cast<RecurSettings&>(a);
+                                  s.spinChanged(300, 200);
+                              }});
+    EXPECT_EQ(wb->command(431), R::Started);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(rec().Recur.x_size, 300);
+    EXPECT_EQ(rec().Recur.image.size(), 300u * 200u);
 }
 
 TEST_F(RecurJob, WindowTextsProgressStepsAndTimingLine) {
@@ -99,6 +108,7 @@ TEST_F(RecurJob, WindowTextsProgressStepsAndTimingLine) {
     EXPECT_GE(seconds, 0.0f);
     // Completion 906 enables the plot items (event 402); showing the picture again does not.
     EXPECT_EQ(shell.callsOf("enable").size(), 2u);
+    ASSERT_EQ(wb->command(203), R::AwaitPaint);
     shell.clearCalls();
     EXPECT_EQ(wb->command(431), R::AwaitPaint);
     EXPECT_TRUE(shell.callsOf("enable").empty());

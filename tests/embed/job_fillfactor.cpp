@@ -14,13 +14,14 @@ inline constexpr int kFillWindow = 1207;
 
 class FillFactorJob : public CoreFixture {
 protected:
-    // The next parameter window answers OK with these spin-button values.
+    // The next parameter window answers OK with these values (the dimension spin shows the
+    // highest dimension, maxEmbDim + 1).
     void answerParameters(int column, int maxEmbDim, int procent) {
         shell.scriptDialog(kInitDialog, {true, [=](std::any& r) {
                                              auto& d = std::any_cast<InitEmbDialog&>(r);
                                              d.spinChanged(InitEmbDialog::kColumnSpin, column);
                                              d.spinChanged(InitEmbDialog::kMaxEmbDimSpin,
-                                                           maxEmbDim);
+                                                           maxEmbDim + 1);
                                              d.spinChanged(InitEmbDialog::kProcentSpin, procent);
                                          }});
     }

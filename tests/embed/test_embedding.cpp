@@ -233,6 +233,7 @@ TEST(InitEmbDialog, DefaultsLimitsAndOk) {
     EXPECT_EQ(dlg.dimText(), "3");
     EXPECT_EQ(dlg.column, 1);
     EXPECT_EQ(dlg.maxEmbDim, 5);
+    EXPECT_EQ(dlg.highestDim(), 6);  // dimensions 2 ... 6
     EXPECT_EQ(dlg.procent, 100);
     dlg.spinChanged(InitEmbDialog::kColumnSpin, 7);
     dlg.spinChanged(InitEmbDialog::kMaxEmbDimSpin, 25);
@@ -241,6 +242,12 @@ TEST(InitEmbDialog, DefaultsLimitsAndOk) {
     EXPECT_EQ(emb.TsColomn, 3);
     EXPECT_EQ(emb.MaxEmbDim, 20);
     EXPECT_EQ(emb.Procent, 50);
+    // A highest dimension of 5 computes dimensions 2 ... 5: four of them.
+    dlg.spinChanged(InitEmbDialog::kMaxEmbDimSpin, 5);
+    dlg.ok(emb);
+    EXPECT_EQ(emb.MaxEmbDim, 4);
+    dlg.spinChanged(InitEmbDialog::kMaxEmbDimSpin, 1);
+    EXPECT_EQ(dlg.highestDim(), 2);
 }
 
 TEST(EditEmbDialog, NotAvailableBeforeAPredictionErrorRun) {

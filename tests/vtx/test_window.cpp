@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -103,12 +104,17 @@ TEST_F(VtxWindowTest, NamesTextsAndStartStates) {
     const std::vector<std::tuple<int, QString, QString>> actions = {
         {IDM_EXIT, "E&xit", "Alt+F4"},
         {IDM_PREFIX, "Filename prefix...", ""},
-        {IDM_QRS_COMPLEX, "QRS Complex", ""},
     };
     for (const auto& [id, text, shortcut] : actions) {
         const QAction* action = find<QAction>(QString::number(id));
         EXPECT_EQ(action->text(), text);
         EXPECT_EQ(action->shortcut().toString(), shortcut);
+    }
+    // Every menu item does something: "QRS Complex" had nothing to do ("Mark QRS" switches the
+    // marking) and is gone with its menu.
+    EXPECT_EQ(m_window->findChild<QAction*>("301"), nullptr);
+    for (const QAction* menu : m_window->menuBar()->actions()) {
+        EXPECT_NE(menu->text(), "&Options");
     }
     EXPECT_EQ(m_window->font().pointSize(), 8);
 }

@@ -96,8 +96,9 @@ TEST_F(DialogTest, PreferencesOkTakesThePagesCancelNothing) {
 
     whenModal([&](QWidget* d) {
         auto* tabs = Child<QTabWidget>(d, 1601);
-        ASSERT_EQ(tabs->count(), 3);
+        EXPECT_EQ(tabs->count(), 4);
         EXPECT_EQ(tabs->tabText(0), "Paths");
+        EXPECT_EQ(tabs->tabText(3), "Results");
         type(d, 1603, "/changed");
         type(d, 1611, "vi");
         rec().Pref.xPos = 333;  // a frame move while the notebook is open

@@ -116,6 +116,24 @@ TEST(KovProgram, MacroExitReportsTheMacrosStatus) {
     EXPECT_EQ(runKov(dir, "--macro '" + (dir / "missing.rex").string() + "' --exit"), 2);
 }
 
+// With --exit the output window goes with the program: what the macro says reaches the console
+// too, in visual mode or not, and an interpreter error goes to standard error.
+TEST(KovProgram, MacroOutputReachesTheConsoleWithExit) {
+    TempDir dir("kovwin");
+    const struct {
+        const char* body;
+        const char* said;
+    } cases[] = {{"'VISUALMODE ON'\nsay 'in visual mode'\nexit 0\n", "in visual mode"},
+                 {"say 'plain'\nexit 0\n", "plain"},
+                 {"x = (\n", "Error 36"}};
+    for (const auto& c : cases) {
+        std::ofstream(dir / "m.rex") << "/* */\n" << c.body;
+        runKov(dir, "--macro '" + (dir / "m.rex").string() + "' --exit");
+        EXPECT_NE(slurp(dir / "out.txt").find(c.said), std::string::npos)
+            << c.body << slurp(dir / "out.txt");
+    }
+}
+
 TEST(KovProgram, MacroWaitsForItsJobsAndSeesTheLoadedSeries) {
     TempDir dir("kovwin");
     const std::string series = WriteSineSeries(dir / "s.nld", 1024, 1);

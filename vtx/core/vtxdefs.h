@@ -6,7 +6,6 @@ namespace vtx {
 
 inline constexpr int IDM_EXIT = 110;
 inline constexpr int IDM_PREFIX = 201;
-inline constexpr int IDM_QRS_COMPLEX = 301;
 
 inline constexpr int IDB_CLEAR = 500;
 inline constexpr int IDB_STOP = 501;

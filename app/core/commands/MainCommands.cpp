@@ -30,7 +30,7 @@ R newSeries(Workbench& wb) {
     }
     KOVRECORDS& r = wb.records();
     HEADER& h = r.Store.Header;
-    r.PaintFlag = 0;
+    wb.blankScreen();
     wb.FreeMatrix();
     SetEmbeddingParam(r.Store.Emb);
     h.FileName = "None";
@@ -275,6 +275,7 @@ R preferences(Workbench& wb) {
     pref.MacroPath = copy.MacroPath;
     pref.Editor = copy.Editor;
     pref.Max_Dim_E = copy.Max_Dim_E;
+    pref.ShowResults = copy.ShowResults;
     return R::Done;
 }
 

@@ -158,7 +158,7 @@ void RegisterPlotCommands(Registry& r) {
     r.addPlot(view3D(411, 3, 0, 411, false));
     r.addPlot(view3D(412, 4, 9024, 412, false));
     r.addPlot(view3D(435, 5, 0, 435, true));
-    r.addPlot(view3D(440, 6, 9024, 411, true));
+    r.addPlot(view3D(440, 6, 9024, 440, true));
     r.addPlot(resultPlot(425, 1, 5, 9012, 425, &PTSSTR::MUTMatrix));
     r.addPlot(resultPlot(428, 1, 6, 9013, 428, &PTSSTR::SVDMatrix));
     r.addPlot(resultPlot(429, 1, 7, 9015, 429, &PTSSTR::FNBMatrix));

@@ -29,7 +29,8 @@ public:
                        .title = "Autocorrelation (Thread Control)",
                        .doneCode = kDoneAcf,
                        .state = {&KOVRECORDS::AcfMode, &CALCMODE::Status},
-                       .stop = JobStop::HidesWindow}) {}
+                       .stop = JobStop::HidesWindow,
+                       .resultPlots = {414, 419}}) {}
 
     CommandResult start(Workbench& wb, bool withDialog) override;
     // Both menu items get their check mark.

@@ -1,5 +1,8 @@
 #include "AnalysisJob.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "JobHelpers.h"
 
 namespace kov {
@@ -105,17 +108,50 @@ CompletionRule AnalysisJob::completion() const {
         [word](const Workbench& wb) { return word(wb.records()) == 2; }, std::move(save));
 }
 
+void AnalysisJob::noteStart(const Workbench& wb, int id, CommandResult result) {
+    if (result != CommandResult::Started) {
+        return;
+    }
+    m_resultPlot = 0;
+    const std::vector<int>& commands = m_row.commands;
+    const auto at = std::find(commands.begin(), commands.end(), id);
+    const auto index = static_cast<std::size_t>(at - commands.begin());
+    if (id != 0 && !wb.records().KovRexx.IsRunning && index < m_row.resultPlots.size()) {
+        m_resultPlot = m_row.resultPlots[index];
+    }
+}
+
+void AnalysisJob::showResult(Workbench& wb) {
+    const int plot = std::exchange(m_resultPlot, 0);
+    if (plot != 0 && wb.records().Pref.ShowResults) {
+        wb.showPlot(plot);
+    }
+}
+
 void RegisterJob(Registry& registry, std::shared_ptr<AnalysisJob> job) {
     registry.addWindow(job);
     for (int id : job->row().commands) {
-        registry.addCommand(id,
-                            [job](Workbench& wb, std::intptr_t) { return job->start(wb, true); });
+        registry.addCommand(id, [job, id](Workbench& wb, std::intptr_t) {
+            const CommandResult result = job->start(wb, true);
+            job->noteStart(wb, id, result);
+            return result;
+        });
     }
     if (job->row().macroCommand != 0) {
-        registry.addCommand(job->row().macroCommand,
-                            [job](Workbench& wb, std::intptr_t) { return job->start(wb, false); });
+        registry.addCommand(job->row().macroCommand, [job](Workbench& wb, std::intptr_t) {
+            const CommandResult result = job->start(wb, false);
+            job->noteStart(wb, 0, result);
+            return result;
+        });
     }
-    registry.addCompletion(job->completion());
+    CompletionRule done = job->completion();
+    done.ownSteps = [steps = std::move(done.ownSteps), job](Workbench& wb) {
+        if (steps) {
+            steps(wb);
+        }
+        job->showResult(wb);
+    };
+    registry.addCompletion(std::move(done));
     registry.addReset([job](KOVRECORDS& r) { job->reset(r); });
     if (job->row().shapes) {
         registry.addResultShapes(job->row().shapes);

@@ -60,6 +60,9 @@ struct AnalysisRow {
     MsgIcon refusalIcon = MsgIcon::Information;
     JobStop stop = JobStop::EndsRun;
     int progressMessage = 0;  // the worker's progress post (only the current run's); 0: none
+    // The plot each of `commands` (same order) shows when the run it started from the menu
+    // ends and the preference asks for it; missing or 0: none.
+    std::vector<int> resultPlots{};
 };
 
 class AnalysisJob : public ThreadControl {
@@ -76,6 +79,12 @@ public:
     virtual CompletionRule completion() const;
     // The results are discarded: the state word goes to 0.
     virtual void reset(KOVRECORDS& r) const { m_row.state(r) = 0; }
+
+    // Command `id` of the row answered `result`: a run started from the menu (no macro
+    // running) shows its result plot when it ends; a macro's run does not.
+    void noteStart(const Workbench& wb, int id, CommandResult result);
+    // At the completion: the noted result plot, once, when "Show results when a job ends" is on.
+    void showResult(Workbench& wb);
 
 protected:
     // The worker's WM_CLOSE: with a result it is stored (deliver) and the job closes as done;
@@ -110,6 +119,7 @@ protected:
 
 private:
     AnalysisRow m_row;
+    int m_resultPlot = 0;  // the plot to show when the current run ends; 0: none
     bool m_noMemory = false;  // the WM_CLOSE being handled is the worker's kWorkerNoMemory
 };
 

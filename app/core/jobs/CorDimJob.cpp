@@ -34,7 +34,8 @@ public:
                         .refusalCaption = "Correlation Dimension",
                         .refusalIcon = MsgIcon::Error,
                         .stop = JobStop::EndsRunning,
-                        .progressMessage = WM_USER_PROGRESS}) {}
+                        .progressMessage = WM_USER_PROGRESS,
+                        .resultPlots = {432}}) {}
 
     CommandResult start(Workbench& wb, bool withDialog) override;
 

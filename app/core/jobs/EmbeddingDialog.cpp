@@ -28,7 +28,7 @@ CommandResult embeddingParameters(Workbench& wb) {
     wb.EnableMenuItem(204);
     ChangePointers(s.Pts, s.Rec, s.Header);
     wb.EnableMenuItem(s.Emb.Used_dim_E < 3 ? 439 : 438);
-    wb.records().PaintFlag = 0;
+    wb.blankScreen();
     wb.invalidate();
     return CommandResult::Done;
 }

@@ -6,6 +6,7 @@
 
 #include "AnalysisJob.h"
 #include "JobHelpers.h"
+#include "TextNumbers.h"
 #include "entropy.h"
 
 namespace kov {
@@ -28,7 +29,8 @@ public:
                .refusalCaption = "Kolmogorov Entropy",
                .refusalIcon = MsgIcon::Error,
                .stop = JobStop::EndsRunning,
-               .progressMessage = WM_USER_PROGRESS}) {}
+               .progressMessage = WM_USER_PROGRESS,
+               .resultPlots = {430}}) {}
 
     CommandResult start(Workbench& wb, bool withDialog) override;
     // A run that stored no record is not offered for plotting or saving.
@@ -144,10 +146,22 @@ CompletionRule EntropyWindow::completion() const {
     return done;
 }
 
+// The plot's status texts: the estimate K (per sampling step) and its error.
+CTRLTEXT entropyText(const KOVRECORDS& r) {
+    const KESTRUCT& k = r.Entropy;
+    CTRLTEXT t{"Kolmogorov Entropy", "None", "None"};
+    if (k.Crtl == 2 && k.size > 0) {
+        t.AddText_1 = Formatted("K = %.4g per step", k.Entropy_exact);
+        t.AddText_2 = Formatted("s = \u00b1 %.4g", k.standard);
+    }
+    return t;
+}
+
 }  // namespace
 
 void RegisterEntropy(Registry& registry) {
     RegisterJob(registry, std::make_shared<EntropyWindow>());
+    registry.addStatusText(430, entropyText);
 }
 
 }  // namespace kov

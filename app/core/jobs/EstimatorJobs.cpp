@@ -245,6 +245,8 @@ struct EstimatorKind {
                            const Params& params) = nullptr;
     // The result's selection flag of the Save dialog.
     int SAVESTRUCT::*saveFlag = nullptr;
+    // The plot a run started from the menu shows when it ends.
+    int resultPlot = 0;
     // The parameter window's rules.
     std::optional<DialogRefusal> (*check)(const Params& params, int rows, int columns) = nullptr;
 };
@@ -276,7 +278,8 @@ public:
                        .refusalCaption = kind.title,
                        .refusalIcon = MsgIcon::Information,
                        .stop = JobStop::EndsRun,
-                       .progressMessage = WM_USER_PROGRESS}),
+                       .progressMessage = WM_USER_PROGRESS,
+                       .resultPlots = {kind.resultPlot}}),
           m_kind(kind) {}
 
     // The result goes with the state.
@@ -584,6 +587,18 @@ const EstimatorPlot kEstimatorPlots[] = {
      [](const ESTIMATORS& e) {
          return statusOf("Cao's Method", "m = " + std::to_string(e.Fnn.result->caoDim), "");
      }},
+    {kCmdPlotSurrogate, kPlotFktSurrogate, kCmdSurrogate, "Surrogate Test",
+     "time-reversal asymmetry (lag 1)", "surrogates",
+     [](const ESTIMATORS& e) {
+         return delivered(e.Surrogate) && e.Surrogate.result->test &&
+                !e.Surrogate.result->test->surrogates.empty();
+     },
+     [](const ESTIMATORS& e) {
+         const SurrogateTest& t = *e.Surrogate.result->test;
+         const int all = static_cast<int>(t.surrogates.size()) + 1;
+         return statusOf("Surrogate Test", Formatted("rank %d of %d", t.rank, all),
+                         Formatted("significance p = %.3g", t.significance));
+     }},
     {kCmdPlotRqaHistograms, kPlotFktRqaHistograms, kCmdRqa, "Line Lengths of the Recurrences",
      "log\u2081\u2080 line length l (samples)", "log\u2081\u2080 lines of length l",
      [](const ESTIMATORS& e) { return delivered(e.Rqa); },
@@ -690,6 +705,7 @@ void RegisterEstimators(Registry& registry) {
     };
     lyap.deliver = exportMaxLyap;
     lyap.saveFlag = &SAVESTRUCT::MaxLyap;
+    lyap.resultPlot = kCmdPlotDivergence;
     lyap.check = CheckMaxLyapParams;
     registerEstimator(registry, lyap);
 
@@ -712,6 +728,7 @@ void RegisterEstimators(Registry& registry) {
     };
     corr.deliver = exportCorrSum;
     corr.saveFlag = &SAVESTRUCT::CorrSum;
+    corr.resultPlot = kCmdPlotLocalSlopes;
     corr.check = CheckCorrSumParams;
     registerEstimator(registry, corr);
 
@@ -727,6 +744,7 @@ void RegisterEstimators(Registry& registry) {
                     std::stop_token stop) { return CalcMutualHist(ts, N, D, p, progress, stop); };
     mi.deliver = exportMutualHist;
     mi.saveFlag = &SAVESTRUCT::MutualHist;
+    mi.resultPlot = kCmdPlotMutualHist;
     mi.check = CheckMutualHistParams;
     registerEstimator(registry, mi);
 
@@ -750,6 +768,7 @@ void RegisterEstimators(Registry& registry) {
     };
     fnn.deliver = exportFnn;
     fnn.saveFlag = &SAVESTRUCT::Fnn;
+    fnn.resultPlot = kCmdPlotFnn;
     fnn.check = CheckFnnParams;
     registerEstimator(registry, fnn);
 
@@ -775,6 +794,7 @@ void RegisterEstimators(Registry& registry) {
         p.file = x.RxText;
     };
     surrogate.deliver = writeSurrogate;
+    surrogate.resultPlot = kCmdPlotSurrogate;
     surrogate.check = CheckSurrogateParams;
     registerEstimator(registry, surrogate);
 

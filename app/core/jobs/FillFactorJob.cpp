@@ -56,7 +56,8 @@ public:
                        .shapes = fillShapes,
                        .refusalCaption = "Kovalin",
                        .refusalIcon = MsgIcon::Error,
-                       .progressMessage = WM_CONTROL}) {}
+                       .progressMessage = WM_CONTROL,
+                       .resultPlots = {418}}) {}
 
     // 310: the parameter window 1214, then the job; 1000: the job with the macro's ipar_1 ..
     // ipar_3 as column, highest dimension, percent.

@@ -91,7 +91,7 @@ CommandResult FlowWindow::calculate(Workbench& wb) {
     if (r.AcfMode.Status == 3) {
         r.AcfMode.Status = 1;
     }
-    r.PaintFlag = 0;
+    wb.blankScreen();
     wb.invalidate();
     const int closed = runDialog(wb);
     m_busy = false;

@@ -38,7 +38,7 @@ public:
                                NeighbourScan);
 
     LyaWindow(int command, int dialogId, std::string title, Compute compute, int completion,
-              StateWord state)
+              StateWord state, int resultPlot)
         : AnalysisJob({.commands = {command},
                        .dialogId = dialogId,
                        .title = std::move(title),
@@ -47,7 +47,8 @@ public:
                        .refusalCaption = "Kovalin",
                        .refusalIcon = MsgIcon::Error,
                        .stop = JobStop::Dismisses,
-                       .progressMessage = WM_USER_PROGRESS}),
+                       .progressMessage = WM_USER_PROGRESS,
+                       .resultPlots = {resultPlot}}),
           m_compute(compute) {}
 
     // The flag is shared by both jobs, but only the exponents leave a table to export: after
@@ -160,7 +161,7 @@ class LyapunovWindow : public LyaWindow<LyapunovResult> {
 public:
     LyapunovWindow()
         : LyaWindow(316, DLG_LYAPUNOV, "Lyapunov Exponents (Thread Control)", Lyapunov_main,
-                    kDoneLyapunov, {&KOVRECORDS::Lyapunov, &LYASTRUCT::Crtl}) {}
+                    kDoneLyapunov, {&KOVRECORDS::Lyapunov, &LYASTRUCT::Crtl}, 427) {}
 
     CommandResult start(Workbench& wb, bool /*withDialog*/) override {
         KOVRECORDS& r = wb.records();
@@ -193,7 +194,7 @@ class LyaBifWindow : public LyaWindow<LyaBifResult> {
 public:
     LyaBifWindow()
         : LyaWindow(318, DLG_LYABIF, "Lyapunov Bifurcation (Thread Control)", LyapunovBif_main,
-                    kDoneLyapunovBif, {&KOVRECORDS::Lya_Bif, &LYABIFSTRUCT::Crtl}) {}
+                    kDoneLyapunovBif, {&KOVRECORDS::Lya_Bif, &LYABIFSTRUCT::Crtl}, 437) {}
 
     CommandResult start(Workbench& wb, bool /*withDialog*/) override {
         KOVRECORDS& r = wb.records();

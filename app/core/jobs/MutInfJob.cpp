@@ -29,7 +29,8 @@ public:
                     .refusalCaption = "Mutual Information:",
                     .refusalIcon = MsgIcon::Information,
                     .stop = JobStop::EndsRun,
-                    .progressMessage = WM_USER_PROGRESS_1}) {}
+                    .progressMessage = WM_USER_PROGRESS_1,
+                    .resultPlots = {425}}) {}
 
     // Commands 308 (withDialog) and 1001.
     CommandResult start(Workbench& wb, bool withDialog) override;

@@ -45,7 +45,8 @@ public:
                .refusalCaption = "Kovalin",
                .refusalIcon = MsgIcon::Error,
                .stop = JobStop::EndsWorker,
-               .progressMessage = WM_USER_PROGRESS}) {}
+               .progressMessage = WM_USER_PROGRESS,
+               .resultPlots = {429}}) {}
 
     CommandResult start(Workbench& wb, bool withDialog) override;
     // The recommendation becomes the embedding in use; the autocorrelation's items follow.

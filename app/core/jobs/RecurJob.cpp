@@ -77,7 +77,10 @@ CommandResult RecurWindow::start(Workbench& wb, bool /*withDialog*/) {
     if (r.Store.Header.ndim < 1 || !r.Store.Pts.TSMatrix) {
         return CommandResult::Refused;
     }
-    if (r.Recur.Crtl == 2 && r.Recur.Witch == 0) {
+    // A finished picture that is not on screen is shown; chosen while it is shown, the
+    // command offers the settings for a new picture.
+    const bool shown = r.PaintFlag == 2 && r.PlotData.PlotFkt_ID == 9;
+    if (r.Recur.Crtl == 2 && r.Recur.Witch == 0 && !shown) {
         return wb.selectPlot(recurrencePlot(431));
     }
     r.Recur.Witch = 0;

@@ -26,7 +26,8 @@ public:
                     .refusalCaption = "Quadratic Autocorrelation:",
                     .refusalIcon = MsgIcon::Information,
                     .stop = JobStop::EndsRun,
-                    .progressMessage = WM_USER_SQPROGRESS}) {}
+                    .progressMessage = WM_USER_SQPROGRESS,
+                    .resultPlots = {434}}) {}
 
     CommandResult start(Workbench& wb, bool withDialog) override;
 

@@ -28,7 +28,8 @@ public:
                                  RESULTSHAPES& s) { s.Svd_size = r.SvdStruct.size; },
                     .refusalCaption = "Singular Value Decomposition:",
                     .refusalIcon = MsgIcon::Information,
-                    .stop = JobStop::HidesWindow}) {}
+                    .stop = JobStop::HidesWindow,
+                    .resultPlots = {428}}) {}
 
     // Commands 309 (withDialog) and 1002.
     CommandResult start(Workbench& wb, bool withDialog) override;

@@ -24,6 +24,10 @@ CommandResult calcWavelet(Workbench& wb) {
     s.Saving.Wave = 1;
     wb.EnableMenuItem(314);
     wb.shell().checkMenuItem(314, true);
+    // Chosen from the menu, the spectrum is shown at once (a macro plots what it asks for).
+    if (!r.KovRexx.IsRunning && r.Pref.ShowResults) {
+        wb.showPlot(421);
+    }
     return CommandResult::Done;
 }
 
