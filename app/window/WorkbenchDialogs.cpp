@@ -75,7 +75,7 @@ struct SaveBox {
 constexpr SaveBox kSaveBoxes[] = {
     {2401, "Time Series", 0},        {2411, "Autocorrelation", 0},
     {2402, "Wavelet spectrum", 0},   {2403, "Kolmogorov Entropy", 0},
-    {2408, "Fourier sprectrum", 0},  {2409, "Lyaponov Exponents", 0},
+    {2408, "Fourier spectrum", 0},  {2409, "Lyapunov Exponents", 0},
     {2404, "Fill Factor", 1},       {2405, "Prediction Error", 1},
     {2412, "Quadratic Autocorrelation", 1}, {2407, "Singular Value Decomposition", 1},
     {2410, "Correlation dimension", 1},     {2406, "Mutual Information", 1},
@@ -406,7 +406,7 @@ Dialog equationDialog(QWidget* parent, DEQDIALOG& deq, Shell&) {
     AddGroup(dialog->body(), "Settings:", 0, settingsBox);
     QGridLayout* settings = addGrid(settingsBox);
     edits.push_back(gridEntry(settings, 0, "Size =", 1304, deq.ndata, 29));
-    edits.push_back(gridEntry(settings, 1, "Accurary = ", 1305, deq.accuracy, 29));
+    edits.push_back(gridEntry(settings, 1, "Accuracy = ", 1305, deq.accuracy, 29));
     edits.push_back(gridEntry(settings, 2, "dt =", 1306, deq.time_step, 29));
     // Where the check only beeps, its reason shows here.
     QLabel* reason = AddLabel(dialog->body(), "", 0);

@@ -23,7 +23,7 @@ R newSeries(Workbench& wb) {
     if (wb.TestRunningThreads() != 0) {
         return R::Refused;
     }
-    ABOUTDIALOG confirm{"KOV - Info", {"Do you really want to quit the actual time serie."}};
+    ABOUTDIALOG confirm{"KOV - Info", {"Do you really want to quit the actual time series."}};
     // A job may have started while the dialog was up.
     if (!RunDialog(wb.shell(), DLG_NEW_CONFIRM, confirm) || wb.TestRunningThreads() != 0) {
         return R::Refused;

@@ -44,7 +44,8 @@ constexpr HELPPANEL kMenuPanels[] = {
      "Computes the correlation integral and the correlation dimension with the embedding in "
      "use."},
     {307, 33006, "Prediction Error",
-     "Computes the prediction error and recommends the delay and the embedding dimension."},
+     "Computes the prediction error and recommends the delay and the embedding dimension. "
+     "Its key is Ctrl+Shift+P: Alt+P opens the Plot menu."},
     {308, 33007, "Mutual Information", "Computes the mutual information over a range of delays."},
     {309, 33008, "Singular Value Decomposition",
      "Computes the singular values of the embedded series."},
@@ -53,7 +54,7 @@ constexpr HELPPANEL kMenuPanels[] = {
     {315, 33011, "Rank", "Rank transform of the series."},
     {316, 33012, "Lyapunov Exponents", "Estimates the Lyapunov exponents of the embedded series."},
     {317, 33013, "Kolmogorov Entropy", "Estimates the Kolmogorov entropy."},
-    {318, 33014, "Lyapunov Konvergence",
+    {318, 33014, "Lyapunov Convergence",
      "Repeats the Lyapunov estimate in sliding windows and paints its convergence."},
     {401, 34001, "Time Series", "Plots the columns of the series over time."},
     {406, 34002, "Phase Plot", "Plots one column of the series against another."},
@@ -73,7 +74,7 @@ constexpr HELPPANEL kMenuPanels[] = {
     {430, 34015, "Kolmogorov Entropy", "Plots the Kolmogorov entropy."},
     {426, 34016, "Fourier Spectrum", "Plots the Fourier spectrum."},
     {427, 34017, "Lyapunov Exponents", "Plots the Lyapunov exponents per iteration."},
-    {437, 34018, "Lyapunov Konvergence", "Shows the convergence picture of the Lyapunov estimate."},
+    {437, 34018, "Lyapunov Convergence", "Shows the convergence picture of the Lyapunov estimate."},
     {440, 34019, "Normal View of Embedded", "Shows the embedded series as a 3-D model."},
     {435, 34020, "Real View of Embedded", "Shows the embedded series in a rotatable box."},
     {501, 35001, "Plot Settings", "Colour, marker, grids, line style and stereo colours."},
