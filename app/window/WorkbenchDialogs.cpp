@@ -28,6 +28,9 @@
 #include "mut_inf.h"
 #include "ranking.h"
 #include "svd.h"
+#ifdef KOV_HAVE_KOVREXX
+#include "kovrexx.h"
+#endif
 
 namespace kov {
 
@@ -515,6 +518,17 @@ Dialog statisticsDialog(QWidget* parent, STATDIALOG& stat, Shell&) {
     return dialog;
 }
 
+// The libraries the About box names beside the program's own version.
+QStringList libraryVersions() {
+    QStringList lines{QStringLiteral("Qt %1").arg(QString::fromLatin1(qVersion()))};
+#ifdef KOV_HAVE_KOVREXX
+    lines << QStringLiteral("Regina REXX %1").arg(qs(InterpreterVersion()));
+#else
+    lines << QStringLiteral("Macros: built without Regina REXX");
+#endif
+    return lines;
+}
+
 DialogBuilder informationDialog(int dialogId, bool withCancel) {
     return TypedDialog<ABOUTDIALOG>(
         dialogId, [dialogId, withCancel](QWidget* parent, ABOUTDIALOG& about, Shell&) {
@@ -526,6 +540,11 @@ DialogBuilder informationDialog(int dialogId, bool withCancel) {
             }
             for (const std::string& line : about.lines) {
                 AddLabel(dialog->body(), qs(line))->setAlignment(Qt::AlignCenter);
+            }
+            if (dialogId == DLG_ABOUT) {
+                for (const QString& line : libraryVersions()) {
+                    AddLabel(dialog->body(), line)->setAlignment(Qt::AlignCenter);
+                }
             }
             if (withCancel) {
                 dialog->addButtons({{1, "OK"}, {2, "Cancel"}});

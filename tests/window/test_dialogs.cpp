@@ -240,6 +240,22 @@ TEST_F(DialogTest, InformationDialogsShowTheirRecords) {
         press(d, 1);
     });
     main().action(705)->trigger();
+    QStringList about;
+    whenModal([&](QWidget* d) {
+        EXPECT_EQ(d->windowTitle(), "About Kovalin");
+        for (const QLabel* label : d->findChildren<QLabel*>()) {
+            about << label->text();
+        }
+        press(d, 1);
+    });
+    main().action(110)->trigger();
+    const QString shown = about.join('\n');
+    for (const QString& part : {QStringLiteral("Kovalin"), QStringLiteral("Version 0."),
+                                QStringLiteral("Built 20"), QStringLiteral("Qt ") + qVersion(),
+                                QStringLiteral("Regina REXX 3."),
+                                QStringLiteral("GPL-3.0-or-later")}) {
+        EXPECT_TRUE(shown.contains(part)) << part.toStdString() << " in " << shown.toStdString();
+    }
     whenModal([&](QWidget* d) {
         EXPECT_EQ(textOf(d, 1501), "Not loaded");
         EXPECT_EQ(textOf(d, 1504), "0.0000 [sec]");

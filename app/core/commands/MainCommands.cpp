@@ -6,6 +6,7 @@
 #include "CommandTable.h"
 #include "ControlText.h"
 #include "JobHelpers.h"
+#include "KovVersion.h"
 #include "Preferences.h"
 #include "SampleTimeDialog.h"
 #include "TextNumbers.h"
@@ -346,7 +347,11 @@ void RegisterMainCommands(Registry& r) {
         return R::Done;
     });
     r.addCommand(110, [](Workbench& wb, std::intptr_t) {
-        return information(wb, DLG_ABOUT, {"About Kovalin", {"Kovalin"}});
+        return information(wb, DLG_ABOUT,
+                           {"About Kovalin",
+                            {"Kovalin", std::string("Version ") + kVersion,
+                             std::string("Built ") + kBuildDate,
+                             std::string("Licence: ") + kLicence}});
     });
     r.addCommand(705, [](Workbench& wb, std::intptr_t) {
         return information(
