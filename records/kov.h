@@ -140,6 +140,14 @@ inline TrackBallCircle TrackBallOf(int cxClient, int cyClient) {
     return {cxClient / 2.0, kStatusStrip + height / 2.0, std::min(cxClient, height) / 2 - 1};
 }
 
+// The ranges a curve or phase plot is zoomed or panned to, in the units of its axes, and the plot
+// they belong to (Witch, PlotFkt_ID, plot_id, plot_idd); Zoomed false: the plot's own ranges.
+struct PLOTVIEW {
+    bool Zoomed = false;
+    int Witch = 0, PlotFkt_ID = 0, plot_id = 0, plot_idd = 0;
+    double xlo = 0, xhi = 0, ylo = 0, yhi = 0;
+};
+
 // Plot settings handed to every drawing call. Titles and labels hold at most 63 characters.
 struct PLOTDATA {
     short style = 0;
@@ -169,6 +177,7 @@ struct PLOTDATA {
     double CubeLenght = 0.0;
     double sf = 0.0;
     double zf = 0.0;
+    PLOTVIEW View;
     int RealTimeFlag = 0;
     std::string PlotTitle, PlotxLabel, PlotyLabel, PlotzLabel;
     PTLSPECIAL* pPtlSpecial = nullptr;
@@ -176,6 +185,13 @@ struct PLOTDATA {
     MODELLSTRUCT* pModell = nullptr;
     std::vector<POINTL>* patl = nullptr;  // point buffer, Header->Size points (GetPointMemory)
 };
+
+// Whether pd.View holds ranges for the plot pd draws now.
+inline bool PlotViewApplies(const PLOTDATA& pd) {
+    const PLOTVIEW& v = pd.View;
+    return v.Zoomed && v.Witch == pd.Witch && v.PlotFkt_ID == pd.PlotFkt_ID &&
+           v.plot_id == pd.plot_id && v.plot_idd == pd.plot_idd;
+}
 
 // The record of the Poincare-map windows. The main window fills pPlotData, pTs and the mode;
 // the rest belongs to the map windows. Level is the height c of the section plane z = c.

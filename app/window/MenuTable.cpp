@@ -1,6 +1,7 @@
 #include "MenuTable.h"
 
 #include "EstimatorJobs.h"
+#include "PlotZoom.h"
 
 namespace kov {
 
@@ -121,6 +122,7 @@ constexpr MenuRow kRows[] = {
     {kZoom, 611, "~7:1", ""},
     {kZoom, 612, "~8:1", ""},
     {kZoom, 613, "~9:1", ""},
+    {kZoom, kCmdResetZoom, "~Reset Zoom", ""},
     {kSpecial, 614, "~Statistics...", ""},
     {kSpecial, 616, "Ray~tracer Output", ""},
     {kSpecial, kRexx, "Rexx ~Program", ""},

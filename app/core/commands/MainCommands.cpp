@@ -7,6 +7,7 @@
 #include "ControlText.h"
 #include "JobHelpers.h"
 #include "KovVersion.h"
+#include "PlotZoom.h"
 #include "Preferences.h"
 #include "SampleTimeDialog.h"
 #include "TextNumbers.h"
@@ -377,6 +378,12 @@ void RegisterMainCommands(Registry& r) {
     for (int id = 605; id <= 613; ++id) {
         r.addCommand(id, [id](Workbench& wb, std::intptr_t) { return zoom(wb, id); });
     }
+    r.addCommand(kCmdResetZoom, [](Workbench& wb, std::intptr_t) {
+        if (ResetZoom(wb.records().PlotData)) {
+            wb.invalidate();
+        }
+        return R::Done;
+    });
     struct HelpCommand {
         int id;
         int panel;

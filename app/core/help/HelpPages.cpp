@@ -103,6 +103,10 @@ std::string HelpKeysPage() {
                 "<tr><td>Double click</td><td>In a 3-D view or with the trackball: the view "
                 "angles; else starts the series editor</td></tr>\n"
                 "<tr><td>Right button</td><td>The pop-up menu of the plot</td></tr>\n"
+                "<tr><td>Right drag or Shift+drag</td><td>In a curve or phase plot: zooms to "
+                "the rectangle (Special - Zoom - Reset Zoom shows all again)</td></tr>\n"
+                "<tr><td>Ctrl+drag or middle drag</td><td>Moves a curve or phase plot's "
+                "ranges</td></tr>\n"
                 "<tr><td>Drag with the trackball on</td><td>Rotates the 3-D view</td></tr>\n"
                 "</table>\n");
 }
