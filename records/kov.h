@@ -160,8 +160,8 @@ struct PLOTDATA {
     int Pagexoffset = 0;
     int Pageyoffset = 0;
     int Printer_offset = 0;
-    int PlotxSize = 0;
-    int PlotySize = 0;
+    double PlotxSize = 0;  // printed plot size in inches (decimals allowed)
+    double PlotySize = 0;
     int Output = 0;
     int Witch = 0;
     short plot_id = 0;

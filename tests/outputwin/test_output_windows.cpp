@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -38,13 +39,16 @@ TEST_F(OutputWindows, PageSetupAppliesTheOffsetRule) {
     pd.PlotySize = 4;
     pd.Printer_offset = 3;
     PageSetupDialog dialog(pd);
-    EXPECT_EQ(child<QSpinBox>(dialog, "1801")->maximum(), 9);
-    EXPECT_EQ(child<QSpinBox>(dialog, "1802")->maximum(), 7);
+    EXPECT_EQ(child<QDoubleSpinBox>(dialog, "1801")->maximum(), 9);
+    EXPECT_EQ(child<QDoubleSpinBox>(dialog, "1802")->maximum(), 7);
+    EXPECT_EQ(child<QDoubleSpinBox>(dialog, "1802")->decimals(), 2);
     EXPECT_EQ(child<QWidget>(dialog, "1803")->size(), QSize(121, 166));
-    child<QSpinBox>(dialog, "1801")->setValue(7);
+    child<QDoubleSpinBox>(dialog, "1801")->setValue(7.25);
+    child<QDoubleSpinBox>(dialog, "1802")->setValue(3.35);
     dialog.accept();
-    EXPECT_EQ(pd.PlotySize, 7);
-    EXPECT_EQ(pd.Printer_offset, 2);
+    EXPECT_DOUBLE_EQ(pd.PlotySize, 7.25);
+    EXPECT_DOUBLE_EQ(pd.PlotxSize, 3.35);
+    EXPECT_EQ(pd.Printer_offset, 1);
 }
 
 TEST_F(OutputWindows, PrintScreenShowsTheDefaultAndTheCopies) {
