@@ -268,6 +268,20 @@ struct CHARACTERISTICDIALOG {
 
 // Every record of the workbench, one instance each. Neither copied nor moved: records point
 // into each other.
+// Exchange record of "Export Figure": the file's format, the size in the chosen unit (mm,
+// inches or pixels at Dpi), the resolution and the text size in points, and the file.
+enum class FigureFormat { Pdf, Svg, Png };
+enum class FigureUnit { Mm, Inch, Pixel };
+struct FIGUREEXPORT {
+    FigureFormat Format = FigureFormat::Pdf;
+    FigureUnit Unit = FigureUnit::Mm;
+    double Width = 85.0;
+    double Height = 60.0;
+    double Dpi = 300.0;
+    double FontPt = 8.0;
+    std::string FileName = "figure.pdf";
+};
+
 struct KOVRECORDS {
     KOVRECORDS();
     KOVRECORDS(const KOVRECORDS&) = delete;
@@ -290,6 +304,7 @@ struct KOVRECORDS {
     HEADER EmbHeader;  // the embedded series' header, refreshed by 313, 435, 440
 
     PLOTDATA PlotData;
+    FIGUREEXPORT FigureExport;  // the last settings of "Export Figure"
     INIT3DPLOT Init3D;
     std::vector<POINTL> PointBuffer;
     POINCARE Poincare;

@@ -1,6 +1,7 @@
 #include "MenuTable.h"
 
 #include "EstimatorJobs.h"
+#include "FigureExport.h"
 #include "PlotZoom.h"
 
 namespace kov {
@@ -31,6 +32,7 @@ constexpr MenuRow kRows[] = {
     {kFile, 103, "~Save Time Series...", "Ctrl+S"},
     {kFile, 106, "P~age Setup...", ""},
     {kFile, 107, "~Print Screen", "Ctrl+P"},
+    {kFile, kCmdExportFigure, "~Export Figure...", ""},
     {kFile, 108, "~Characteristic...", ""},
     {kFile, 109, "E~xit", ""},
     {kFile, 110, "About ~KOV...", ""},

@@ -7,6 +7,7 @@
 #include "ControlText.h"
 #include "JobHelpers.h"
 #include "KovVersion.h"
+#include "FigureExport.h"
 #include "PlotZoom.h"
 #include "Preferences.h"
 #include "SampleTimeDialog.h"
@@ -378,6 +379,14 @@ void RegisterMainCommands(Registry& r) {
     for (int id = 605; id <= 613; ++id) {
         r.addCommand(id, [id](Workbench& wb, std::intptr_t) { return zoom(wb, id); });
     }
+    r.addCommand(kCmdExportFigure, [](Workbench& wb, std::intptr_t) {
+        // The dialog draws its preview and writes the file; the record keeps the settings.
+        if (wb.records().PaintFlag == 0) {
+            return R::Refused;
+        }
+        RunDialog(wb.shell(), DLG_EXPORT_FIGURE, wb.records().FigureExport);
+        return R::Done;
+    });
     r.addCommand(kCmdResetZoom, [](Workbench& wb, std::intptr_t) {
         if (ResetZoom(wb.records().PlotData)) {
             wb.invalidate();
