@@ -23,7 +23,12 @@ constexpr HELPPANEL kMenuPanels[] = {
      "file."},
     {108, 31006, "Characteristic", "Shows the file name, length, dimension and sampling time."},
     {109, 31007, "Exit", "Closes the workbench; the window placement is kept for the next start."},
-    {110, 31008, "About", "Shows the program name."},
+    {110, 31008, "About",
+     "Shows the program name, its version and build date, the Qt and Regina REXX versions and "
+     "the licence."},
+    {112, 31009, "Export Figure",
+     "Writes the current plot as PDF, SVG or PNG at a size in mm, inches or pixels, with a "
+     "resolution and a text size; the preview shows the figure's proportions."},
     {202, 32001, "Copy as Bitmap", "Copies the current plot to the clipboard as a picture."},
     {201, 32002, "Copy as Metafile", "Copies the current plot to the clipboard as SVG."},
     {203, 32003, "Clear the Screen", "Clears the plot area."},
@@ -86,7 +91,9 @@ constexpr HELPPANEL kMenuPanels[] = {
     {507, 35006, "Perspective", "Sets the stereo offset and the viewing distance."},
     {615, 36001, "Rexx Program", "New, edit and start REXX macros."},
     {601, 36002, "Real Time", "Switches the real-time rotation of the 3-D views."},
-    {604, 36003, "Zoom", "Enlarges the plot."},
+    {604, 36003, "Zoom",
+     "Enlarges the plot. Reset Zoom shows a curve or phase plot zoomed by a right or Shift drag "
+     "or moved by a Ctrl or middle drag at its own ranges again."},
     {614, 36004, "Statistics", "Shows the run time of every analysis."},
     {616, 36005, "Raytracer Output",
      "Writes the 3-D view of the first three columns as a POV-Ray scene file."},
