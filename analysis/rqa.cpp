@@ -727,4 +727,30 @@ std::optional<RqaWindowResult> CalcWindowedRqa(std::span<const double> x, std::s
     return r;
 }
 
+RqaPictureMeasures RqaOfLagPicture(std::span<const std::uint8_t> pels, int width, int height,
+                                   int lmin) {
+    std::int64_t recurrences = 0;
+    std::int64_t onLines = 0;
+    if (width < 1 || height < 2 ||
+        pels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+        height = 0;
+    }
+    for (int j = 1; j < height; ++j) {
+        const std::uint8_t* row = pels.data() + static_cast<std::size_t>(j) * width;
+        int run = 0;
+        for (int i = 0; i <= width; ++i) {
+            if (i < width && row[i] == 0) {
+                ++run;
+                continue;
+            }
+            recurrences += run;
+            onLines += run >= lmin ? run : 0;
+            run = 0;
+        }
+    }
+    const double pairs = static_cast<double>(width) * std::max(height - 1, 0);
+    return {ratio(static_cast<double>(recurrences), pairs),
+            ratio(static_cast<double>(onLines), static_cast<double>(recurrences))};
+}
+
 }  // namespace kov

@@ -105,4 +105,17 @@ std::optional<RqaWindowResult> CalcWindowedRqa(std::span<const double> x, std::s
                                                int window, int step, const RqaProgress& progress,
                                                std::stop_token stop);
 
+// RR and DET of a recurrence picture in time-lag form: `height` rows of `width` pels, row j
+// holding the pairs (i, i + j), so that its rows are the diagonals of the recurrence matrix. A
+// pel is a recurrence when it reads 0; row 0 (lag 0) is left out. RR is the share of
+// recurrences among the pels of rows 1 ... height - 1, DET the share of them on runs of at least
+// lmin along a row (a run cut by the picture's edge counts with its length inside); NaN when
+// the picture holds no recurrence or fewer pels than its size.
+struct RqaPictureMeasures {
+    double RR = 0.0;
+    double DET = 0.0;
+};
+RqaPictureMeasures RqaOfLagPicture(std::span<const std::uint8_t> pels, int width, int height,
+                                   int lmin);
+
 }  // namespace kov

@@ -4,9 +4,12 @@
 # The help text is "usage: SYNOPSIS" followed by two-space-indented lines "TERM  DESCRIPTION"
 # (a deeper indented line continues the description; a TERM alone is one more form of the
 # command; a line that names neither an option nor the program is a paragraph). The template's @KOV_SYNOPSIS@ and @KOV_HELP_ITEMS@ receive the synopsis and the
-# items, @KOV_ENVIRONMENT@ and @KOV_FILES@ the sections every page shares (SHARED/environment.man,
+# items, @KOV_VERB_OPTIONS@ (where the template has it) each verb's options from --describe,
+# @KOV_ENVIRONMENT@ and @KOV_FILES@ the sections every page shares (SHARED/environment.man,
 # SHARED/files.man); @KOV_DATADIR@ and @PROJECT_VERSION@ are left for the install step
 # (KovManInstall.cmake), which knows the real prefix.
+
+cmake_policy(VERSION 3.19)  # string(JSON)
 
 # Plain text as roff: backslashes and minus signs escaped, no control character at a line start.
 function(kov_roff_text text out)
@@ -58,11 +61,67 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 string(STRIP "${KOV_HELP_ITEMS}" KOV_HELP_ITEMS)
+
+# @KOV_VERB_OPTIONS@: one subsection per verb with each option, its default and unit, from the
+# program's --describe (the declarations --help and the completion are made from).
+set(KOV_VERB_OPTIONS "")
+file(READ ${TEMPLATE} page)
+if(page MATCHES "@KOV_VERB_OPTIONS@")
+  execute_process(COMMAND ${PROGRAM} --describe OUTPUT_VARIABLE json RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${PROGRAM} --describe failed (${status})")
+  endif()
+  string(JSON verbs LENGTH "${json}" verbs)
+  math(EXPR last_verb "${verbs} - 1")
+  foreach(v RANGE ${last_verb})
+    string(JSON verb GET "${json}" verbs ${v} name)
+    string(JSON options LENGTH "${json}" verbs ${v} options)
+    if(options EQUAL 0)
+      continue()
+    endif()
+    string(APPEND KOV_VERB_OPTIONS "\n.SS kovcli ${verb}")
+    math(EXPR last_option "${options} - 1")
+    foreach(o RANGE ${last_option})
+      foreach(field value description default unit)
+        string(JSON ${field} GET "${json}" verbs ${v} options ${o} ${field})
+      endforeach()
+      string(JSON names LENGTH "${json}" verbs ${v} options ${o} names)
+      set(term "")
+      if(names GREATER 0)
+        math(EXPR last_name "${names} - 1")
+        foreach(n RANGE ${last_name})
+          string(JSON name GET "${json}" verbs ${v} options ${o} names ${n})
+          if(NOT term STREQUAL "")
+            string(APPEND term ", ")
+          endif()
+          string(APPEND term "${name}")
+        endforeach()
+        if(NOT value STREQUAL "")
+          string(APPEND term " ${value}")
+          if(default STREQUAL "")
+            set(default "none")
+          endif()
+        endif()
+      else()
+        set(term "${value}")
+      endif()
+      if(NOT default STREQUAL "")
+        string(APPEND description " (default: ${default}")
+        if(NOT unit STREQUAL "")
+          string(APPEND description "; unit: ${unit}")
+        endif()
+        string(APPEND description ")")
+      endif()
+      kov_roff_term("${term}" term)
+      kov_roff_text("${description}" description)
+      string(APPEND KOV_VERB_OPTIONS "\n.TP\n${term}\n${description}")
+    endforeach()
+  endforeach()
+endif()
 file(READ ${SHARED}/environment.man KOV_ENVIRONMENT)
 file(READ ${SHARED}/files.man KOV_FILES)
 
-file(READ ${TEMPLATE} page)
-foreach(part KOV_SYNOPSIS KOV_HELP_ITEMS KOV_ENVIRONMENT KOV_FILES)
+foreach(part KOV_SYNOPSIS KOV_HELP_ITEMS KOV_VERB_OPTIONS KOV_ENVIRONMENT KOV_FILES)
   string(STRIP "${${part}}" text)
   string(REPLACE "@${part}@" "${text}" page "${page}")
 endforeach()

@@ -34,7 +34,7 @@ constexpr std::array kAnalyses = {
     "CALCFILLFACTOR",      "CALCLYAPUNOVBIFURCATION", "CALCMAXLYAPUNOV", "GETLYAPUNOVEXPONENTS",
     "GETCORRELATIONDIM",   "GETENTROPYVALUES",    "GETACFMIN",        "GETMAXLYAPUNOV",
     "CALCCORRSUM",         "GETD2",               "GETK2",            "CALCFNN",
-    "MAKESURROGATE",
+    "MAKESURROGATE",       "CALCRQA",             "GETRQA",
 };
 constexpr std::array kEdgeNumbers = {
     "0", "1", "-1", "2", "3", "16", "30", "31", "1000", "2147483647", "-2147483648",

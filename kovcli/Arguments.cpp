@@ -1,5 +1,7 @@
 #include "Arguments.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,6 +25,19 @@ std::optional<int> ParseIntArgument(std::string_view text) {
         return std::nullopt;
     }
     return static_cast<int>(v);
+}
+
+std::optional<double> ParseNumberArgument(std::string_view text) {
+    if (text.starts_with('+') && !text.starts_with("+-")) {
+        text.remove_prefix(1);
+    }
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
+        !std::isfinite(v)) {
+        return std::nullopt;
+    }
+    return v;
 }
 
 kov::BlockPtr ReadSeriesFile(kov::HEADER& header, kov::SeriesFormat& format) {

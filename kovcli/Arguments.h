@@ -18,6 +18,10 @@ namespace kovcli {
 // number, is no exact integer or lies outside ±2147483647.
 std::optional<int> ParseIntArgument(std::string_view text);
 
+// A whole command-line argument read as a finite decimal number ("0.25", "+1e-3", "-2"); empty
+// when it is anything else.
+std::optional<double> ParseNumberArgument(std::string_view text);
+
 // How a verb reads its series.
 struct SeriesInput {
     // Cut to a power of two without a message, as the workbench's jobs use the series; the

@@ -1,4 +1,4 @@
-// kovcli exchange [--application NAME] [--topic NAME] [-o FILE]
+// kovcli exchange [--application NAME] [--topic NAME] [-o FILE] [--json]
 // Asks a running kov for the data block of what it shows, as the sibling editor does.
 // Exit 0: printed or written; 1: no data; 2: no server, the server busy, or the names were
 // refused.
@@ -17,7 +17,9 @@
 #include <string_view>
 
 #include "AtomicFile.h"
+#include "Cli.h"
 #include "Exchange.h"
+#include "JsonResult.h"
 #include "VerbOptions.h"
 
 namespace {
@@ -28,28 +30,25 @@ struct ExchangeOptions {
     std::string application{kov::kExchangeApplication};
     std::string topic{kov::kExchangeTopic};
     std::string output;
+    bool json = false;
 };
 
 bool plainName(std::string_view name) { return name.find_first_of("\t\n") == std::string::npos; }
 
-std::optional<ExchangeOptions> parseOptions(std::span<char* const> args) {
-    ExchangeOptions o;
-    std::string positional;  // the verb takes none
-    const auto read = [&o](std::string_view a, const char* v) {
-        std::string* target = a == "--application" ? &o.application
-                              : a == "--topic"     ? &o.topic
-                              : a == "-o"          ? &o.output
-                                                   : nullptr;
-        if (!target || !plainName(v)) {
-            return false;
-        }
-        *target = v;
-        return true;
+void describe(kovcli::VerbCli& cli, ExchangeOptions& o) {
+    const auto plain = [](const std::string& name) {
+        return plainName(name) ? std::string() : "a name without tabs or line ends";
     };
-    if (!kovcli::ParseRepeatableOptions(args, positional, read) || !positional.empty()) {
-        return std::nullopt;
-    }
-    return o;
+    cli.value("--application", o.application, "NAME", "the server's application name",
+              std::string(kov::kExchangeApplication))
+        ->check(plain);
+    cli.value("--topic", o.topic, "NAME", "the conversation's topic",
+              std::string(kov::kExchangeTopic))
+        ->check(plain);
+    cli.value("-o", o.output, "FILE", "writes the data block", "print title, rows and columns")
+        ->check(plain);
+    cli.jsonFlag(o.json);
+    cli.lastValueCounts();
 }
 
 // A connected socket, closed with the scope.
@@ -126,7 +125,7 @@ std::int32_t readInt32(const std::string& block, std::size_t at) {
 }
 
 // The block's title, rows and columns (header 12 bytes, title 256, then two int32).
-bool printBlock(const std::string& block) {
+bool printBlock(const std::string& block, bool json) {
     constexpr std::size_t kTitleAt = 12;
     constexpr std::size_t kTitleSize = 256;
     if (block.size() < kTitleAt + kTitleSize + 8) {
@@ -134,8 +133,11 @@ bool printBlock(const std::string& block) {
         return false;
     }
     const std::string title = block.substr(kTitleAt, kTitleSize);
-    std::printf("title: %s\nrows: %d\ncolumns: %d\n", title.c_str(),
-                readInt32(block, kTitleAt + kTitleSize), readInt32(block, kTitleAt + kTitleSize + 4));
+    kovcli::Result result;
+    result.text("title", title.c_str());
+    result.integer("rows", readInt32(block, kTitleAt + kTitleSize));
+    result.integer("columns", readInt32(block, kTitleAt + kTitleSize + 4));
+    result.print(json);
     return true;
 }
 
@@ -143,11 +145,16 @@ bool printBlock(const std::string& block) {
 
 namespace kovcli {
 
+std::unique_ptr<VerbCli> makeExchangeCli() {
+    return MakeVerbCli<ExchangeOptions>("exchange", describe);
+}
+
 int runExchange(std::span<char* const> args) {
-    const std::optional<ExchangeOptions> o = parseOptions(args);
-    if (!o) {
-        return VerbUsage("exchange");
+    const auto cli = MakeVerbCli<ExchangeOptions>("exchange", describe);
+    if (const std::optional<int> status = cli->parse(args)) {
+        return *status;
     }
+    const ExchangeOptions* o = &cli->options;
     const std::string path = kov::ExchangeSocketPath().string();
     Connection c(path);
     if (!c.open()) {
@@ -182,7 +189,7 @@ int runExchange(std::span<char* const> args) {
         return 2;
     }
     if (o->output.empty()) {
-        return printBlock(*block) ? 0 : 1;
+        return printBlock(*block, o->json) ? 0 : 1;
     }
     std::string reason;
     if (!kov::WriteFileReplacing(o->output, *block, reason)) {

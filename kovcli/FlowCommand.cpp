@@ -1,11 +1,13 @@
 // kovcli flow [--x F] [--y F] [--z F] [--size N] [--accuracy E] [--dt H] [--start X,Y,Z]
-// [--ascii] -o FILE: integrates a flow as the workbench's generator does and writes the series.
+// [--ascii|--csv] -o FILE|-: integrates a flow as the workbench's generator does and writes the
+// series.
 #include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "Cli.h"
 #include "TextNumbers.h"
 #include "VerbOptions.h"
 #include "flow.h"
@@ -14,14 +16,6 @@
 namespace kovcli {
 
 namespace {
-
-int usageError(const std::string& what) {
-    std::fprintf(stderr,
-                 "kovcli flow: %s\nusage: kovcli flow [--x F] [--y F] [--z F] [--size N] "
-                 "[--accuracy E] [--dt H] [--start X,Y,Z] [--ascii|--csv] -o FILE|-\n",
-                 what.c_str());
-    return 2;
-}
 
 bool isNumber(std::string_view text) {
     const std::string copy(text);
@@ -47,55 +41,57 @@ bool readStart(std::string_view text, kov::DEQ& deq) {
     return true;
 }
 
-}  // namespace
-
-int runFlow(std::span<char* const> args) {
+struct FlowOptions {
     kov::DEQ deq;
+    std::string start;
     std::string output;
     bool ascii = false;
     bool csv = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (arg == "--ascii" || arg == "--csv") {
-            (arg == "--csv" ? csv : ascii) = true;
-            continue;
-        }
-        std::string* field = arg == "--x"          ? &deq.xtext
-                             : arg == "--y"        ? &deq.ytext
-                             : arg == "--z"        ? &deq.ztext
-                             : arg == "--size"     ? &deq.ndata
-                             : arg == "--accuracy" ? &deq.accuracy
-                             : arg == "--dt"       ? &deq.time_step
-                             : arg == "-o"         ? &output
-                                                   : nullptr;
-        const bool start = arg == "--start";
-        if (field == nullptr && !start) {
-            return usageError("unknown argument '" + std::string(arg) + "'");
-        }
-        if (i + 1 >= args.size()) {
-            return usageError("missing value after " + std::string(arg));
-        }
-        const char* value = args[++i];
-        if (start) {
-            if (!readStart(value, deq)) {
-                return usageError("--start needs three numbers X,Y,Z");
-            }
-        } else if (field == &deq.ndata && kov::InExponentForm(value)) {
-            // The size's own rule reads only the leading digits: "1e6" would be one row.
-            const std::optional<int> rows = kov::ExponentFormInt(value);
-            if (!rows) {
-                return usageError("--size needs a whole number of rows");
-            }
-            *field = std::to_string(*rows);
-        } else {
-            *field = value;
-        }
+};
+
+void describe(VerbCli& cli, FlowOptions& o) {
+    const kov::DEQ defaults;
+    cli.value("--x", o.deq.xtext, "F", "the right-hand side of dx/dt", defaults.xtext);
+    cli.value("--y", o.deq.ytext, "F", "the right-hand side of dy/dt", defaults.ytext);
+    cli.value("--z", o.deq.ztext, "F", "the right-hand side of dz/dt", defaults.ztext);
+    cli.value("--size", o.deq.ndata, "N", "the number of samples", defaults.ndata, "samples");
+    cli.value("--accuracy", o.deq.accuracy, "E", "the integrator's accuracy", defaults.accuracy);
+    cli.value("--dt", o.deq.time_step, "H", "the time between samples", defaults.time_step,
+              "time units");
+    cli.value("--start", o.start, "X,Y,Z", "the start values",
+              defaults.XStart + "," + defaults.YStart + "," + defaults.ZStart);
+    cli.flag("--ascii", o.ascii, "writes text instead of NLD");
+    cli.flag("--csv", o.csv, "writes comma-separated values with a header row instead of NLD");
+    cli.value("-o", o.output, "FILE", "the series file ('-': standard output)")->required();
+    cli.lastValueCounts();
+}
+
+}  // namespace
+
+std::unique_ptr<VerbCli> makeFlowCli() { return MakeVerbCli<FlowOptions>("flow", describe); }
+
+int runFlow(std::span<char* const> args) {
+    const auto cli = MakeVerbCli<FlowOptions>("flow", describe);
+    if (const std::optional<int> status = cli->parse(args)) {
+        return *status;
     }
-    if (output.empty()) {
-        return usageError("missing -o FILE");
+    kov::DEQ& deq = cli->options.deq;
+    const std::string& output = cli->options.output;
+    const bool ascii = cli->options.ascii;
+    const bool csv = cli->options.csv;
+    if (!cli->options.start.empty() && !readStart(cli->options.start, deq)) {
+        return cli->refuse("--start needs three numbers X,Y,Z");
+    }
+    if (kov::InExponentForm(deq.ndata)) {
+        // The size's own rule reads only the leading digits: "1e6" would be one row.
+        const std::optional<int> rows = kov::ExponentFormInt(deq.ndata);
+        if (!rows) {
+            return cli->refuse("--size needs a whole number of rows");
+        }
+        deq.ndata = std::to_string(*rows);
     }
     if (ascii && csv) {
-        return usageError("--ascii and --csv exclude each other");
+        return cli->refuse("--ascii and --csv exclude each other");
     }
 
     kov::FlowEngine engine;

@@ -1,5 +1,5 @@
 // kovcli fnn SERIES --delay M [--dim-max D] [--theiler W] [--rtol R] [--atol A] [--column C]
-//            [-o FILE]
+//            [--sample-time S] [-o FILE [--csv]] [--json]
 // False nearest neighbours and Cao's E1/E2: prints the first dimension each method accepts
 // (0 when none does).
 #include <cstdint>
@@ -8,23 +8,49 @@
 #include <string>
 
 #include "Arguments.h"
+#include "Cli.h"
 #include "EstimatorReport.h"
+#include "JsonResult.h"
 #include "VerbOptions.h"
 #include "fnn.h"
 
+namespace {
+
+struct FnnOptions {
+    kovcli::VerbOptions io;
+    kov::FnnParams p;
+};
+
+void describe(kovcli::VerbCli& cli, FnnOptions& o) {
+    const kov::FnnParams d;
+    cli.value("--delay", o.p.delay, "M", "the embedding delay", {}, "samples")->required();
+    cli.value("--dim-max", o.p.dimMax, "D", "the dimensions 1 ... D", std::to_string(d.dimMax),
+              "columns");
+    cli.value("--theiler", o.p.theiler, "W",
+              "neighbours closer in time than W are skipped (0: only the vector itself)",
+              std::to_string(d.theiler), "samples");
+    cli.value("--rtol", o.p.rtol, "R", "the first criterion: growth of the distance",
+              kovcli::ShortestNumber(d.rtol));
+    cli.value("--atol", o.p.atol, "A",
+              "the second criterion: the new distance over the attractor's size",
+              kovcli::ShortestNumber(d.atol));
+    cli.value("--column", o.p.column, "C", "the column used (0 = the first)", "0");
+    o.io.describe(cli, "writes the curves (m fnn fnn_distance fnn_size E1 E2)");
+}
+
+}  // namespace
+
 namespace kovcli {
 
+std::unique_ptr<VerbCli> makeFnnCli() { return MakeVerbCli<FnnOptions>("fnn", describe); }
+
 int runFnn(std::span<char* const> args) {
-    VerbOptions o;
-    kov::FnnParams p;
-    p.delay = 0;
-    if (!o.parse(args,
-                 {"--delay", "--dim-max", "--theiler", "--rtol", "--atol", "--column", "-o"}) ||
-        !o.has("--delay") || !o.readInt("--delay", p.delay) || !o.readInt("--dim-max", p.dimMax) ||
-        !o.readInt("--theiler", p.theiler) || !o.readDouble("--rtol", p.rtol) ||
-        !o.readDouble("--atol", p.atol) || !o.readInt("--column", p.column)) {
-        return VerbUsage("fnn");
+    const auto cli = MakeVerbCli<FnnOptions>("fnn", describe);
+    if (const std::optional<int> status = cli->parse(args)) {
+        return *status;
     }
+    const VerbOptions& o = cli->options.io;
+    const kov::FnnParams& p = cli->options.p;
     kov::HEADER header;
     const kov::BlockPtr series = o.loadSeries("fnn", header);
     if (!series) {
@@ -43,11 +69,14 @@ int runFnn(std::span<char* const> args) {
     if (!r->refusal.empty()) {
         return RefuseVerb("fnn", r->refusal);
     }
-    std::fprintf(o.summary(), "fnn_dim: %d\ncao_dim: %d\ncao_e2_min: %.6f\n", r->fnnDim, r->caoDim,
-                 r->caoE2Min);
-    WarnVerb("fnn", r->warning);
+    Result result;
+    result.integer("fnn_dim", r->fnnDim);
+    result.integer("cao_dim", r->caoDim);
+    result.number("cao_e2_min", r->caoE2Min, FixedDigits(r->caoE2Min, 6));
+    result.warn("fnn", r->warning);
+    result.print(o.json, o.summary());
     const bool written =
-        !o.has("-o") ||
+        o.output.empty() ||
         WriteColumns(o, "m fnn fnn_distance fnn_size E1 E2", [&](std::size_t i, std::string& line) {
             if (i >= r->falseShare.size()) {
                 return false;
@@ -60,7 +89,7 @@ int runFnn(std::span<char* const> args) {
             }
             return true;
         });
-    return written ? 0 : RefuseWrite("fnn", o.text("-o"));
+    return written ? 0 : RefuseWrite("fnn", o.output);
 }
 
 }  // namespace kovcli

@@ -1,9 +1,11 @@
-// kovcli info FILE [--sample-time S]: loads a series file as the workbench does and prints what
-// it found.
+// kovcli info FILE [--sample-time S] [--json]: loads a series file as the workbench does and
+// prints what it found.
 #include <cstdio>
 #include <span>
 
 #include "Arguments.h"
+#include "Cli.h"
+#include "JsonResult.h"
 #include "TextNumbers.h"
 #include "VerbOptions.h"
 #include "kovKernel.h"
@@ -24,36 +26,43 @@ const char* FormatName(kov::SeriesFormat format) {
     return "";
 }
 
+void describe(kovcli::VerbCli& cli, kovcli::VerbOptions& o) { o.describe(cli, {}); }
+
 }  // namespace
 
 namespace kovcli {
 
+std::unique_ptr<VerbCli> makeInfoCli() { return MakeVerbCli<VerbOptions>("info", describe); }
+
 int runInfo(std::span<char* const> args) {
-    VerbOptions o;
-    if (!o.parse(args, {}) || o.csv()) {
-        return VerbUsage("info");
+    const auto cli = MakeVerbCli<VerbOptions>("info", describe);
+    if (const std::optional<int> status = cli->parse(args)) {
+        return *status;
     }
+    const VerbOptions& o = cli->options;
     kov::HEADER header;
-    header.FileName = o.series();
+    header.FileName = o.series;
     kov::SeriesFormat format = kov::SeriesFormat::Nld;
     if (!ReadSeriesFile(header, format)) {
         return 1;
     }
-    const double t_sec = o.sampleTime().value_or(header.t_sec);
+    const double t_sec = o.sampleTime.value_or(header.t_sec);
+    Result result;
+    result.integer("rows", header.Size);
+    result.integer("columns", header.ndim);
+    result.number("t_sec", t_sec, kov::FieldNumber(t_sec));
+    result.text("format", FormatName(format));
     // rows_workbench: the power-of-two length the workbench's jobs use of the series.
-    std::printf("rows: %d\ncolumns: %d\nt_sec: %s\nformat: %s\nrows_workbench: %d\n", header.Size,
-                header.ndim, kov::FieldNumber(t_sec).c_str(), FormatName(format),
-                kov::PowerOfTwoLength(header.Size));
+    result.integer("rows_workbench", kov::PowerOfTwoLength(header.Size));
     if (header.Labels.size() == static_cast<std::size_t>(header.ndim)) {
         // Tab-separated: a label may hold blanks.
-        std::printf("labels:");
-        const char* separator = " ";
+        std::string text;
         for (const std::string& label : header.Labels) {
-            std::printf("%s%s", separator, label.c_str());
-            separator = "\t";
+            text += (text.empty() ? "" : "\t") + label;
         }
-        std::printf("\n");
+        result.parts("labels", header.Labels, text);
     }
+    result.print(o.json);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 
 #include "Arguments.h"
 #include "AtomicFile.h"
+#include "Cli.h"
 #include "VerbOptions.h"
 #include "lyapunov_bifurcation.h"
 
@@ -25,23 +26,16 @@ struct LyaconvOptions {
     std::optional<int> dim;
 };
 
-std::optional<LyaconvOptions> parseOptions(std::span<char* const> args) {
-    LyaconvOptions o;
-    const auto read = [&o](std::string_view a, const char* v) {
-        if (a == "--delay" || a == "--dim") {
-            return kovcli::ReadIntValue(v, a == "--delay" ? o.delay : o.dim);
-        }
-        std::string* file = a == "--values" ? &o.values : a == "--raster" ? &o.raster : nullptr;
-        if (file) {
-            *file = v;
-        }
-        return file != nullptr;
-    };
-    if (!kovcli::ParseRepeatableOptions(args, o.series, o.input, read) || o.series.empty() ||
-        o.values.empty() || o.raster.empty() || !o.delay || !o.dim) {
-        return std::nullopt;
-    }
-    return o;
+void describe(kovcli::VerbCli& cli, LyaconvOptions& o) {
+    cli.positional("SERIES", o.series, "the series file; its first column is used");
+    cli.value("--delay", o.delay, "M", "the embedding delay", {}, "samples")->required();
+    cli.value("--dim", o.dim, "D", "the embedding dimension", {}, "columns")->required();
+    cli.sampleTime(o.input.sampleTime);
+    cli.value("--values", o.values, "FILE", "writes the 50 x 640 value grid as a text table")
+        ->required();
+    cli.value("--raster", o.raster, "FILE.pgm", "writes the 640 x 60 palette-index picture")
+        ->required();
+    cli.lastValueCounts();
 }
 
 // The text is formed in memory (at most a few hundred kilobytes) and written whole or not at all.
@@ -57,11 +51,16 @@ bool writeFile(const std::string& path, Write write) {
 
 namespace kovcli {
 
+std::unique_ptr<VerbCli> makeLyaconvCli() {
+    return MakeVerbCli<LyaconvOptions>("lyaconv", describe);
+}
+
 int runLyaconv(std::span<char* const> args) {
-    const std::optional<LyaconvOptions> o = parseOptions(args);
-    if (!o) {
-        return VerbUsage("lyaconv");
+    const auto cli = MakeVerbCli<LyaconvOptions>("lyaconv", describe);
+    if (const std::optional<int> status = cli->parse(args)) {
+        return *status;
     }
+    const LyaconvOptions* o = &cli->options;
     kov::HEADER header;
     const kov::BlockPtr series = LoadSeriesArgument(o->series, header, o->input);
     if (!series) {

@@ -1,17 +1,49 @@
 // kovcli lyapmax SERIES --delay M --dim D [--theiler W] [--steps K] [--fit A:B] [--column C]
-//                [--radius E] [--tolerance T] [-o FILE]
+//                [--radius E] [--tolerance T] [--sample-time S] [-o FILE [--csv]] [--json]
 // The largest Lyapunov exponent from the divergence of nearest neighbours.
 #include <cstdio>
 #include <span>
 #include <string>
 
 #include "Arguments.h"
+#include "Cli.h"
 #include "EstimatorReport.h"
 #include "EstimatorRules.h"
+#include "JsonResult.h"
 #include "VerbOptions.h"
 #include "maxlyap.h"
 
 namespace {
+
+struct LyapmaxOptions {
+    kovcli::VerbOptions io;
+    kov::MaxLyapParams p;
+    std::optional<int> theiler;
+    std::optional<int> steps;
+    std::string fit;
+};
+
+void describe(kovcli::VerbCli& cli, LyapmaxOptions& o) {
+    const kov::MaxLyapParams d;
+    cli.value("--delay", o.p.delay, "M", "the embedding delay", {}, "samples")->required();
+    cli.value("--dim", o.p.dim, "D", "the embedding dimension", {}, "columns")->required();
+    cli.value("--theiler", o.theiler, "W", "neighbours closer in time than W are skipped",
+              "(D - 1) M + 1", "samples");
+    cli.value("--steps", o.steps, "K", "the divergence curve's steps",
+              std::to_string(kov::kMaxLyapDefaultSteps) + ", at most " +
+                  std::to_string(kov::kMaxLyapMaxSteps),
+              "samples");
+    cli.value("--fit", o.fit, "A:B", "fits the curve from step A to step B",
+              "the first significantly rising straight range", "steps");
+    cli.value("--column", o.p.column, "C", "the column used (0 = the first)", "0");
+    cli.value("--radius", o.p.kantzRadius, "E",
+              "averages over the neighbourhood of this radius (0: the nearest neighbour)",
+              kovcli::ShortestNumber(d.kantzRadius), "data units");
+    cli.value("--tolerance", o.p.tolerance, "T",
+              "the largest deviation from the fitted line on a straight range",
+              kovcli::ShortestNumber(d.tolerance), "nats");
+    o.io.describe(cli, "writes the divergence curve (k time S(k) pairs)");
+}
 
 bool writeCurve(const kovcli::VerbOptions& o, const kov::MaxLyapResult& r) {
     return kovcli::WriteColumns(o, "k time S(k) pairs", [&](std::size_t k, std::string& line) {
@@ -28,22 +60,25 @@ bool writeCurve(const kovcli::VerbOptions& o, const kov::MaxLyapResult& r) {
 
 namespace kovcli {
 
+std::unique_ptr<VerbCli> makeLyapmaxCli() {
+    return MakeVerbCli<LyapmaxOptions>("lyapmax", describe);
+}
+
 int runLyapmax(std::span<char* const> args) {
-    VerbOptions o;
-    kov::MaxLyapParams p;
-    p.delay = 0;
-    p.dim = 0;
-    std::optional<std::pair<double, double>> fit;
-    if (!o.parse(args, {"--delay", "--dim", "--theiler", "--steps", "--fit", "--column", "--radius",
-                        "--tolerance", "-o"}) ||
-        !o.has("--delay") || !o.has("--dim") || !o.readInt("--delay", p.delay) ||
-        !o.readInt("--dim", p.dim) || !o.readInt("--theiler", p.theiler) ||
-        !o.readInt("--steps", p.steps) || !o.readInt("--column", p.column) ||
-        !o.readDouble("--radius", p.kantzRadius) || !o.readDouble("--tolerance", p.tolerance) ||
-        !o.readRange("--fit", fit)) {
-        return VerbUsage("lyapmax");
+    const auto cli = MakeVerbCli<LyapmaxOptions>("lyapmax", describe);
+    if (const std::optional<int> status = cli->parse(args)) {
+        return *status;
     }
-    if (const std::string why = kov::MaxLyapOptionsRefusal(p, o.has("--theiler"), o.has("--steps"));
+    const VerbOptions& o = cli->options.io;
+    kov::MaxLyapParams& p = cli->options.p;
+    std::optional<std::pair<double, double>> fit;
+    if (!cli->options.fit.empty() && !(fit = ParseRange(cli->options.fit))) {
+        return cli->refuse("--fit takes A:B with A < B");
+    }
+    p.theiler = cli->options.theiler.value_or(p.theiler);
+    p.steps = cli->options.steps.value_or(p.steps);
+    if (const std::string why = kov::MaxLyapOptionsRefusal(p, cli->options.theiler.has_value(),
+                                                           cli->options.steps.has_value());
         !why.empty()) {
         return RefuseVerb("lyapmax", why);
     }
@@ -62,18 +97,22 @@ int runLyapmax(std::span<char* const> args) {
     const kov::RuleOutcome fitted = kov::FitMaxLyapRange(*r, fit, p.tolerance);
     if (!fitted.refusal.empty()) {
         // Without a given range the curve is still written, to choose one from.
-        if (!fit && o.has("-o") && !writeCurve(o, *r)) {
-            return RefuseWrite("lyapmax", o.text("-o"));
+        if (!fit && !o.output.empty() && !writeCurve(o, *r)) {
+            return RefuseWrite("lyapmax", o.output);
         }
         return RefuseVerb("lyapmax", fitted.refusal);
     }
-    WarnVerb("lyapmax", fitted.warning);
-    std::fprintf(o.summary(),
-                 "lambda_max_nats: %.6f\nlambda_max_bits: %.6f\nfit: %d %d\nfit_r2: %.6f\n"
-                 "fit_slope_error: %.6f\n",
-                 r->lambdaNats, r->lambdaBits, r->fitFirst, r->fitLast, r->r2, r->lambdaError);
-    if (o.has("-o") && !writeCurve(o, *r)) {
-        return RefuseWrite("lyapmax", o.text("-o"));
+    Result result;
+    result.warn("lyapmax", fitted.warning);
+    result.number("lambda_max_nats", r->lambdaNats, FixedDigits(r->lambdaNats, 6));
+    result.number("lambda_max_bits", r->lambdaBits, FixedDigits(r->lambdaBits, 6));
+    result.parts("fit", {r->fitFirst, r->fitLast},
+                 std::to_string(r->fitFirst) + " " + std::to_string(r->fitLast));
+    result.number("fit_r2", r->r2, FixedDigits(r->r2, 6));
+    result.number("fit_slope_error", r->lambdaError, FixedDigits(r->lambdaError, 6));
+    result.print(o.json, o.summary());
+    if (!o.output.empty() && !writeCurve(o, *r)) {
+        return RefuseWrite("lyapmax", o.output);
     }
     return 0;
 }

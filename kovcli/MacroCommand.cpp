@@ -13,10 +13,11 @@
 #include <string>
 #include <thread>
 
+#include "Arguments.h"
+#include "Cli.h"
 #include "HeadlessShell.h"
 #include "Preferences.h"
 #include "RexxHost.h"
-#include "Arguments.h"
 #include "TerminationSignals.h"
 #include "Workbench.h"
 #include "kovrexx.h"
@@ -28,7 +29,15 @@ namespace kovcli {
 
 namespace {
 
-constexpr char kUsage[] = "usage: kovcli macro FILE [SERIES]\n";
+struct MacroOptions {
+    std::string file;
+    std::string series;
+};
+
+void describe(VerbCli& cli, MacroOptions& o) {
+    cli.positional("FILE", o.file, "the REXX macro run against a windowless workbench");
+    cli.positional("SERIES", o.series, "the series loaded before the macro starts", true);
+}
 
 #ifdef KOV_HAVE_KOVREXX
 // The interpreter's error "Program interrupted": a halt the macro did not trap.
@@ -112,16 +121,18 @@ kov::MacroResult serveMacro(kov::Workbench& wb, kov::RexxHost& host,
 
 }  // namespace
 
+std::unique_ptr<VerbCli> makeMacroCli() { return MakeVerbCli<MacroOptions>("macro", describe); }
+
 int runMacro(std::span<char* const> args) {
-    if (args.empty() || args.size() > 2) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    const auto cli = MakeVerbCli<MacroOptions>("macro", describe);
+    if (const std::optional<int> status = cli->parse(args)) {
+        return *status;
     }
 #ifndef KOV_HAVE_KOVREXX
     std::fputs("kovcli macro: built without the macro host (no Regina REXX, or KOV_REXX=OFF)\n", stderr);
     return 2;
 #else
-    const std::string file = args[0];
+    const std::string file = cli->options.file;
     if (!kov::MacroFileUsable(file)) {
         std::fprintf(stderr, "kovcli macro: cannot read the macro file %s\n", file.c_str());
         return 2;
@@ -144,8 +155,8 @@ int runMacro(std::span<char* const> args) {
     kov::OffscreenOutput output(kov::CurrentPlotPainter(wb.records()));
     wb.setOutput(&output);
 #endif
-    if (args.size() == 2) {
-        LoadStartupSeries(wb, args[1]);
+    if (!cli->options.series.empty()) {
+        LoadStartupSeries(wb, cli->options.series);
     }
     // The macro thread beeps through a shell of its own, never the main thread's.
     kov::HeadlessShell macroShell;

@@ -9,8 +9,8 @@
 #ifdef KOV_HAVE_QT_SVG
 #include <QSvgGenerator>
 #endif
-#include <cmath>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Arguments.h"
+#include "Cli.h"
 #include "CommandsRun.h"
 #include "PlotFrame.h"
 #include "PoincareViews.h"
@@ -30,15 +31,13 @@ namespace kovcli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "kovcli plot [--load FILE] [--ini FILE] ID ... -o FILE.png|.svg|.pdf [--size WxH] [--ratio R]";
-
 struct PlotOptions {
+    CommandsOptions run;
     std::string output;
+    std::string size;
     int width = 800;
     int height = 600;
     double ratio = 1.0;
-    std::vector<char*> rest;  // the arguments of `commands`
 };
 
 bool parseSize(std::string_view s, int& w, int& h) {
@@ -56,37 +55,33 @@ bool parseSize(std::string_view s, int& w, int& h) {
     return true;
 }
 
-std::optional<PlotOptions> parse(std::span<char* const> args, const char** error) {
-    PlotOptions o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "-o" && hasValue) {
-            o.output = args[++i];
-        } else if (a == "--size" && hasValue) {
-            if (!parseSize(args[++i], o.width, o.height)) {
-                *error = "--size takes WxH, e.g. 800x600";
-                return std::nullopt;
-            }
-        } else if (a == "--ratio" && hasValue) {
-            char* end = nullptr;
-            o.ratio = std::strtod(args[++i], &end);
-            if (!end || *end != '\0' || !(o.ratio >= 0.25 && o.ratio <= 8)) {
-                *error = "--ratio takes a number from 0.25 to 8";
-                return std::nullopt;
-            }
-        } else {
-            o.rest.push_back(args[i]);
-        }
+void describe(VerbCli& cli, PlotOptions& o) {
+    DescribeCommandIds(cli, o.run);
+    cli.value("-o", o.output, "FILE", "the picture: FILE.png, FILE.svg or FILE.pdf")->required();
+    cli.value("--size", o.size, "WxH", "the client size of PNG and SVG", "800x600",
+              "logical pixels");
+    cli.value("--ratio", o.ratio, "R", "device pixels per logical pixel of PNG (0.25 to 8)", "1");
+    cli.lastValueCounts();
+}
+
+// Empty to go on, else the exit status.
+std::optional<int> parse(VerbCli& cli, PlotOptions& o, std::span<char* const> args) {
+    if (const std::optional<int> status = ParseCommandIds(cli, o.run, args)) {
+        return status;
+    }
+    if (!o.size.empty() && !parseSize(o.size, o.width, o.height)) {
+        return cli.refuse("--size takes WxH, e.g. 800x600");
+    }
+    if (!(o.ratio >= 0.25 && o.ratio <= 8)) {
+        return cli.refuse("--ratio takes a number from 0.25 to 8");
     }
     const auto ends = [&](const char* suffix) {
         return std::string_view(o.output).ends_with(suffix);
     };
-    if (o.output.empty() || !(ends(".png") || ends(".svg") || ends(".pdf"))) {
-        *error = "-o FILE.png, FILE.svg or FILE.pdf is required";
-        return std::nullopt;
+    if (!(ends(".png") || ends(".svg") || ends(".pdf"))) {
+        return cli.refuse("-o FILE.png, FILE.svg or FILE.pdf is required");
     }
-    return o;
+    return std::nullopt;
 }
 
 // Paints what the client shows: the plot, or the four Poincare views in modes 12 and 17.
@@ -186,12 +181,13 @@ int paintTo(kov::Workbench& wb, const PlotOptions& o) {
 
 }  // namespace
 
+std::unique_ptr<VerbCli> makePlotCli() { return MakeVerbCli<PlotOptions>("plot", describe); }
+
 int runPlot(std::span<char* const> args) {
-    const char* error = "";
-    std::optional<PlotOptions> o = parse(args, &error);
-    if (!o) {
-        std::fprintf(stderr, "kovcli plot: %s\nusage: %s\n", error, kUsage);
-        return 2;
+    const auto cli = MakeVerbCli<PlotOptions>("plot", describe);
+    const PlotOptions* o = &cli->options;
+    if (const std::optional<int> status = parse(*cli, cli->options, args)) {
+        return *status;
     }
     // Drawing needs the font and image services of Qt, never a display.
     if (!std::getenv("QT_QPA_PLATFORM")) {
@@ -206,8 +202,7 @@ int runPlot(std::span<char* const> args) {
     // Qt hands the user's locale to the C library; numbers written to files and shown in texts
     // keep the decimal point whatever the locale.
     std::setlocale(LC_NUMERIC, "C");
-    return RunCommandIds(o->rest, "plot", kUsage,
-                         [&o](kov::Workbench& wb) { return paintTo(wb, *o); });
+    return RunCommandIds(o->run, [o](kov::Workbench& wb) { return paintTo(wb, *o); });
 }
 
 }  // namespace kovcli

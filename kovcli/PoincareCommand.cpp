@@ -1,4 +1,4 @@
-// kovcli poincare SERIES [--delay M --dim D] [--level Z] -o FILE
+// kovcli poincare SERIES [--delay M --dim D] [--level Z] [--sample-time S] -o FILE [--json]
 // The Poincare section z = Z (default: the mean of z) of the series' first three columns, or of
 // the embedded series with --delay and --dim (D >= 3). Prints "level: Z" and "crossings: N"
 // and writes "x y" of every crossing in time order.
@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "Arguments.h"
+#include "Cli.h"
+#include "JsonResult.h"
 #include "PoincareSection.h"
 #include "VerbOptions.h"
 
@@ -26,39 +28,43 @@ struct PoincareOptions {
     std::optional<int> delay;
     std::optional<int> dim;
     std::optional<double> level;
+    bool json = false;
 };
 
-std::optional<PoincareOptions> parse(std::span<char* const> args) {
-    PoincareOptions o;
-    const bool read =
-        ParseRepeatableOptions(args, o.series, o.input, [&o](std::string_view a, const char* v) {
-            if (a == "--delay" || a == "--dim") {
-                return ReadIntValue(v, a == "--delay" ? o.delay : o.dim);
-            }
-            if (a == "--level") {
-                char* end = nullptr;
-                o.level = std::strtod(v, &end);
-                return end && *end == '\0' && std::isfinite(*o.level);
-            }
-            if (a == "-o") {
-                o.output = v;
-                return true;
-            }
-            return false;
+void describe(VerbCli& cli, PoincareOptions& o) {
+    cli.positional("SERIES", o.series, "the series file (NLD, WAV or text)");
+    CLI::Option* delay =
+        cli.value("--delay", o.delay, "M", "embed with this delay", "no embedding", "samples");
+    CLI::Option* dim = cli.value("--dim", o.dim, "D", "embedding dimension (at least 3)",
+                                 "no embedding", "columns");
+    delay->needs(dim);
+    dim->needs(delay);
+    cli.sampleTime(o.input.sampleTime);
+    cli.value("--level", o.level, "Z", "the section z = Z", "the mean of z", "data units")
+        ->check([](const std::string& text) {
+            return std::isfinite(std::strtod(text.c_str(), nullptr)) ? std::string()
+                                                                     : "not a finite number";
         });
-    if (!read || o.series.empty() || o.output.empty() || o.delay.has_value() != o.dim.has_value()) {
-        return std::nullopt;
-    }
-    return o;
+    cli.value("-o", o.output, "FILE",
+              "writes \"x y\" of every crossing in time order ('-': standard output, the summary "
+              "then on standard error)")
+        ->required();
+    cli.jsonFlag(o.json);
+    cli.lastValueCounts();
 }
 
 }  // namespace
 
+std::unique_ptr<VerbCli> makePoincareCli() {
+    return MakeVerbCli<PoincareOptions>("poincare", describe);
+}
+
 int runPoincare(std::span<char* const> args) {
-    const std::optional<PoincareOptions> o = parse(args);
-    if (!o) {
-        return VerbUsage("poincare");
+    const auto cli = MakeVerbCli<PoincareOptions>("poincare", describe);
+    if (const std::optional<int> status = cli->parse(args)) {
+        return *status;
     }
+    const PoincareOptions* o = &cli->options;
     kov::HEADER header;
     const kov::BlockPtr series = LoadSeriesArgument(o->series, header, o->input);
     if (!series) {
@@ -85,8 +91,10 @@ int runPoincare(std::span<char* const> args) {
     if (!written) {
         return RefuseWrite("poincare", o->output);
     }
-    std::fprintf(IsStandardOutput(o->output) ? stderr : stdout, "level: %.17g\ncrossings: %zu\n",
-                 level, crossings.size());
+    Result result;
+    result.number("level", level, SeventeenDigits(level));
+    result.integer("crossings", static_cast<long long>(crossings.size()));
+    result.print(o->json, IsStandardOutput(o->output) ? stderr : stdout);
     return 0;
 }
 

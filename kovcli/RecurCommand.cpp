@@ -1,5 +1,5 @@
 // kovcli recur SERIES --delay M --dim D [--column C] [--x-size X] [--y-size Y] [--plain]
-//              -o FILE.pgm|FILE.png
+//              [--sample-time S] -o FILE.pgm|FILE.png
 // Computes the recurrence picture of one column and writes its palette indexes as a binary PGM
 // (plain with --plain), or as an indexed PNG when the name ends in .png. Without a size, each
 // side is the settings dialog's suggestion capped at kRecurDefaultSideCap pels.
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Arguments.h"
+#include "Cli.h"
 #include "RecurPicture.h"
 #include "RecurSettings.h"
 #include "VerbOptions.h"
@@ -33,42 +34,22 @@ struct RecurOptions {
     std::optional<int> ySize;
 };
 
-std::optional<RecurOptions> parseOptions(std::span<char* const> all) {
-    RecurOptions o;
-    // --plain takes no value; the other options are name-value pairs.
-    std::vector<char*> args;
-    for (char* a : all) {
-        if (std::string_view(a) == "--plain") {
-            o.plain = true;
-        } else {
-            args.push_back(a);
-        }
-    }
-    const auto read = [&o](std::string_view a, const char* v) {
-        std::optional<int>* target = a == "--delay"    ? &o.delay
-                                     : a == "--dim"    ? &o.dim
-                                     : a == "--x-size" ? &o.xSize
-                                     : a == "--y-size" ? &o.ySize
-                                                       : nullptr;
-        if (target) {
-            return kovcli::ReadIntValue(v, *target);
-        }
-        if (a == "--column") {
-            const std::optional<int> c = kovcli::ParseIntArgument(v);
-            o.column = c.value_or(o.column);
-            return c.has_value();
-        }
-        if (a == "-o") {
-            o.output = v;
-            return true;
-        }
-        return false;
-    };
-    if (!kovcli::ParseRepeatableOptions(args, o.series, o.input, read) || o.series.empty() ||
-        o.output.empty() || !o.delay || !o.dim) {
-        return std::nullopt;
-    }
-    return o;
+void describe(kovcli::VerbCli& cli, RecurOptions& o) {
+    cli.series(o.series);
+    cli.value("--delay", o.delay, "M", "the embedding delay", {}, "samples")->required();
+    cli.value("--dim", o.dim, "D", "the embedding dimension", {}, "columns")->required();
+    cli.value("--column", o.column, "C", "the column used (0 = the first)", "0");
+    const std::string side =
+        "the settings dialog's suggestion, at most " + std::to_string(kov::kRecurDefaultSideCap);
+    cli.value("--x-size", o.xSize, "X", "the picture's width", side, "pels");
+    cli.value("--y-size", o.ySize, "Y", "the picture's height", side, "pels");
+    cli.flag("--plain", o.plain, "writes a plain (text) PGM instead of a binary one");
+    cli.sampleTime(o.input.sampleTime);
+    cli.value("-o", o.output, "FILE.pgm|FILE.png",
+              "the picture: a PGM, or an indexed PNG for a name ending in .png ('-': standard "
+              "output)")
+        ->required();
+    cli.lastValueCounts();
 }
 
 bool endsWith(std::string_view s, std::string_view tail) {
@@ -88,11 +69,14 @@ bool writePicture(const RecurOptions& o, const kov::RecurrenceResult& r, int x, 
 
 namespace kovcli {
 
+std::unique_ptr<VerbCli> makeRecurCli() { return MakeVerbCli<RecurOptions>("recur", describe); }
+
 int runRecur(std::span<char* const> args) {
-    const std::optional<RecurOptions> o = parseOptions(args);
-    if (!o) {
-        return VerbUsage("recur");
+    const auto cli = MakeVerbCli<RecurOptions>("recur", describe);
+    if (const std::optional<int> status = cli->parse(args)) {
+        return *status;
     }
+    const RecurOptions* o = &cli->options;
     kov::HEADER header;
     const kov::BlockPtr series = LoadSeriesArgument(o->series, header, o->input);
     if (!series) {

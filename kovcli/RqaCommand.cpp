@@ -1,9 +1,10 @@
 // kovcli rqa SERIES --delay M --dim D (--radius E | --rate R | --radius-fraction F) [--theiler W]
 //            [--lmin L] [--vmin V] [--norm max|euclid] [--column C] [--cross COLUMN|FILE]
-//            [--joint] [--window W --step S] [-o FILE] [--json]
+//            [--joint] [--window W --step S] [--sample-time S] [-o FILE [--csv]] [--json]
 // Recurrence quantification of one column, of two (cross) or of both at once (joint).
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "Arguments.h"
+#include "Cli.h"
 #include "EstimatorRules.h"
+#include "JsonResult.h"
 #include "VerbOptions.h"
 #include "neighbours.h"
 #include "rqa.h"
@@ -46,58 +49,54 @@ constexpr const char* kRqaHelp =
     "windows of W vectors every S vectors with the radius of the whole series and writes one row\n"
     "per window (centre time in seconds, then the measures) to -o FILE or standard output.\n";
 
-std::string shortest(double v) {
-    char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, end) : std::string("nan");
-}
+using kovcli::ShortestNumber;
 
-// The flags without a value, taken out before the option pairs are read.
-struct Flags {
+struct RqaOptions {
+    kovcli::VerbOptions io;
+    kov::RqaParams p;
+    std::optional<double> radius;
+    std::optional<double> rate;
+    std::optional<double> fraction;
+    std::string norm = "max";
+    int column = 0;
+    std::optional<std::string> cross;
     bool joint = false;
-    bool json = false;
-    bool help = false;
-    std::vector<char*> rest;
+    std::optional<int> window;
+    std::optional<int> step;
 };
 
-Flags splitFlags(std::span<char* const> args) {
-    Flags f;
-    for (char* a : args) {
-        const std::string_view s = a;
-        bool* flag = s == "--joint"  ? &f.joint
-                     : s == "--json" ? &f.json
-                     : s == "--help" ? &f.help
-                                     : nullptr;
-        if (flag) {
-            *flag = true;
-        } else {
-            f.rest.push_back(a);
-        }
-    }
-    return f;
-}
-
-// Reads the radius option; false unless exactly one of the three is given and well formed.
-bool readRadius(const kovcli::VerbOptions& o, kov::RqaParams& p) {
-    int given = 0;
-    for (auto [name, mode] :
-         {std::pair{"--radius", kov::RqaRadius::Given}, std::pair{"--rate", kov::RqaRadius::Rate},
-          std::pair{"--radius-fraction", kov::RqaRadius::Fraction}}) {
-        if (o.has(name)) {
-            ++given;
-            p.radiusMode = mode;
-            if (!o.readDouble(name, p.radius)) {
-                return false;
-            }
-        }
-    }
-    return given == 1;
-}
-
-bool readNorm(const kovcli::VerbOptions& o, kov::RqaParams& p) {
-    const std::optional<kov::Norm> norm = kov::RqaNormNamed(o.text("--norm"));
-    p.norm = norm.value_or(kov::Norm::Maximum);
-    return !o.has("--norm") || norm;
+void describe(kovcli::VerbCli& cli, RqaOptions& o) {
+    const kov::RqaParams d;
+    cli.value("--delay", o.p.delay, "M", "the embedding delay", {}, "samples")->required();
+    cli.value("--dim", o.p.dim, "D", "the embedding dimension", {}, "columns")->required();
+    CLI::Option* radius =
+        cli.value("--radius", o.radius, "E", "the recurrence radius", {}, "data units");
+    CLI::Option* rate = cli.value("--rate", o.rate, "R", "the radius giving this RR", {});
+    CLI::Option* fraction = cli.value("--radius-fraction", o.fraction, "F",
+                                      "the radius as this share of the largest distance", {});
+    radius->excludes(rate)->excludes(fraction);
+    rate->excludes(fraction);
+    cli.value("--theiler", o.p.theiler, "W", "pairs with |i - j| < W are left out",
+              std::to_string(d.theiler), "samples");
+    cli.value("--lmin", o.p.lmin, "L", "the shortest diagonal line counted", std::to_string(d.lmin),
+              "samples");
+    cli.value("--vmin", o.p.vmin, "V", "the shortest vertical line counted", std::to_string(d.vmin),
+              "samples");
+    cli.value("--norm", o.norm, "max|euclid", "the norm of the distances", "max")
+        ->check(kovcli::VerbCli::oneOf({"max", "euclid"}));
+    cli.value("--column", o.column, "C", "the column quantified (0 = the first)", "0");
+    cli.value("--cross", o.cross, "COLUMN|FILE",
+              "cross recurrence against this column or the same column of FILE");
+    cli.flag("--joint", o.joint, "with --cross: the joint recurrence");
+    CLI::Option* window = cli.value("--window", o.window, "W", "quantifies windows of W vectors",
+                                    "the whole series", "vectors");
+    CLI::Option* step = cli.value("--step", o.step, "S", "the windows' step", {}, "vectors");
+    window->needs(step);
+    step->needs(window);
+    o.io.describe(cli,
+                  "writes the line-length histograms (with --window: the windows' rows, "
+                  "else on standard output)");
+    cli.footer(kRqaHelp);
 }
 
 // The second series of a cross or joint matrix: a column of the series, or column `column` of
@@ -123,15 +122,39 @@ std::string secondSeries(const std::string& cross, std::span<const double> ts,
     return {};
 }
 
-void printMeasures(std::FILE* out, const kov::RqaResult& r) {
-    std::fprintf(out, "radius: %s\n", shortest(r.radius[0]).c_str());
-    const auto v = kov::RqaMeasureValues(r.measures);
+void addMeasures(kovcli::Result& out, const kov::RqaMeasures& m) {
+    const auto v = kov::RqaMeasureValues(m);
     for (std::size_t k = 0; k < v.size(); ++k) {
-        std::fprintf(out, "%s: %s\n", kov::kRqaMeasureNames[k], shortest(v[k]).c_str());
+        out.number(kov::kRqaMeasureNames[k], v[k], ShortestNumber(v[k]));
     }
+}
+
+void printMeasures(const kov::RqaResult& r, bool json, std::FILE* to) {
+    kovcli::Result out;
+    out.number("radius", r.radius[0], ShortestNumber(r.radius[0]));
+    addMeasures(out, r.measures);
     if (r.radius.size() > 1) {
-        std::fprintf(out, "radius_y: %s\n", shortest(r.radius[1]).c_str());
+        out.number("radius_y", r.radius[1], ShortestNumber(r.radius[1]));
     }
+    out.print(json, to);
+}
+
+// The windows as one JSON object: the radius and one object per window.
+void printWindowsJson(const kov::RqaWindowResult& r, double tSec) {
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (std::size_t i = 0; i < r.centre.size(); ++i) {
+        nlohmann::ordered_json row = {{"centre_time", r.centre[i] * tSec}};
+        const auto v = kov::RqaMeasureValues(r.measures[i]);
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            row[kov::kRqaMeasureNames[k]] =
+                std::isfinite(v[k]) ? nlohmann::ordered_json(v[k]) : nullptr;
+        }
+        rows.push_back(std::move(row));
+    }
+    kovcli::Result out;
+    out.number("radius", r.radius[0]);
+    out.jsonOnly("windows", std::move(rows));
+    out.print(true);
 }
 
 bool writeHistograms(const kovcli::VerbOptions& o, const kov::RqaHistograms& h) {
@@ -163,13 +186,13 @@ bool writeWindows(const kovcli::VerbOptions& o, const kov::RqaWindowResult& r, d
         if (i >= r.centre.size()) {
             return false;
         }
-        line = shortest(r.centre[i] * tSec);
+        line = ShortestNumber(r.centre[i] * tSec);
         for (double v : kov::RqaMeasureValues(r.measures[i])) {
-            line += '\t' + shortest(v);
+            line += '\t' + ShortestNumber(v);
         }
         return true;
     };
-    if (o.has("-o")) {
+    if (!o.output.empty()) {
         return kovcli::WriteColumns(o, header, rows);
     }
     std::replace(header.begin(), header.end(), ' ', '\t');
@@ -185,33 +208,36 @@ bool writeWindows(const kovcli::VerbOptions& o, const kov::RqaWindowResult& r, d
 
 namespace kovcli {
 
+std::unique_ptr<VerbCli> makeRqaCli() { return MakeVerbCli<RqaOptions>("rqa", describe); }
+
 int runRqa(std::span<char* const> args) {
-    const Flags flags = splitFlags(args);
-    if (flags.help) {
-        std::fputs(kRqaHelp, stdout);
-        return 0;
+    const auto cli = MakeVerbCli<RqaOptions>("rqa", describe);
+    if (const std::optional<int> status = cli->parse(args)) {
+        return *status;
     }
-    VerbOptions o;
-    kov::RqaParams p;
-    int column = 0;
-    int window = 0;
-    int step = 0;
-    if (!o.parse(flags.rest, {"--delay", "--dim", "--radius", "--rate", "--radius-fraction",
-                              "--theiler", "--lmin", "--vmin", "--norm", "--column", "--cross",
-                              "--window", "--step", "-o"}) ||
-        !o.has("--delay") || !o.has("--dim") || !o.readInt("--delay", p.delay) ||
-        !o.readInt("--dim", p.dim) || !readRadius(o, p) || !readNorm(o, p) ||
-        !o.readInt("--theiler", p.theiler) || !o.readInt("--lmin", p.lmin) ||
-        !o.readInt("--vmin", p.vmin) || !o.readInt("--column", column) ||
-        !o.readInt("--window", window) || !o.readInt("--step", step) ||
-        o.has("--window") != o.has("--step") || (flags.joint && !o.has("--cross"))) {
-        return VerbUsage("rqa");
+    RqaOptions& o = cli->options;
+    kov::RqaParams& p = o.p;
+    int given = 0;
+    for (auto [value, mode] :
+         {std::pair{&o.radius, kov::RqaRadius::Given}, std::pair{&o.rate, kov::RqaRadius::Rate},
+          std::pair{&o.fraction, kov::RqaRadius::Fraction}}) {
+        if (*value) {
+            ++given;
+            p.radiusMode = mode;
+            p.radius = **value;
+        }
     }
-    if (flags.json) {
-        return RefuseVerb("rqa", "--json is not available yet");
+    if (given != 1) {
+        return cli->refuse("one of --radius, --rate and --radius-fraction is needed");
     }
+    if (o.joint && !o.cross) {
+        return cli->refuse("--joint belongs to --cross");
+    }
+    p.norm = *kov::RqaNormNamed(o.norm);
+    const int column = o.column;
+    const VerbOptions& io = o.io;
     kov::HEADER header;
-    const kov::BlockPtr series = o.loadSeries("rqa", header);
+    const kov::BlockPtr series = io.loadSeries("rqa", header);
     if (!series) {
         return 1;
     }
@@ -223,32 +249,37 @@ int runRqa(std::span<char* const> args) {
         kov::SeriesColumn(series->values(), header.Size, header.ndim, column);
     std::vector<double> y;
     kov::RqaMatrix matrix = kov::RqaMatrix::Self;
-    if (o.has("--cross")) {
-        if (const std::string why =
-                secondSeries(o.text("--cross"), series->values(), header, column, y);
+    if (o.cross) {
+        if (const std::string why = secondSeries(*o.cross, series->values(), header, column, y);
             !why.empty()) {
             return RefuseVerb("rqa", why);
         }
-        matrix = flags.joint ? kov::RqaMatrix::Joint : kov::RqaMatrix::Cross;
+        matrix = o.joint ? kov::RqaMatrix::Joint : kov::RqaMatrix::Cross;
     }
-    if (o.has("--window")) {
+    if (o.window) {
         const std::optional<kov::RqaWindowResult> r =
-            kov::CalcWindowedRqa(x, y, matrix, p, window, step, {}, {});
+            kov::CalcWindowedRqa(x, y, matrix, p, *o.window, *o.step, {}, {});
         if (!r->refusal.empty()) {
             return RefuseVerb("rqa", r->refusal);
         }
-        if (o.has("-o")) {
-            std::fprintf(o.summary(), "radius: %s\n", shortest(r->radius[0]).c_str());
+        if (io.json && io.output.empty()) {
+            printWindowsJson(*r, header.t_sec);
+            return 0;
         }
-        return writeWindows(o, *r, header.t_sec) ? 0 : RefuseWrite("rqa", o.text("-o"));
+        if (!io.output.empty()) {
+            kovcli::Result out;
+            out.number("radius", r->radius[0], ShortestNumber(r->radius[0]));
+            out.print(io.json, io.summary());
+        }
+        return writeWindows(io, *r, header.t_sec) ? 0 : RefuseWrite("rqa", io.output);
     }
     const std::optional<kov::RqaResult> r = kov::CalcRqa(x, y, matrix, p, {}, {});
     if (!r->refusal.empty()) {
         return RefuseVerb("rqa", r->refusal);
     }
-    printMeasures(o.summary(), *r);
-    const bool written = !o.has("-o") || writeHistograms(o, r->histograms);
-    return written ? 0 : RefuseWrite("rqa", o.text("-o"));
+    printMeasures(*r, io.json, io.summary());
+    const bool written = io.output.empty() || writeHistograms(io, r->histograms);
+    return written ? 0 : RefuseWrite("rqa", io.output);
 }
 
 }  // namespace kovcli

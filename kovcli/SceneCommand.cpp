@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "Arguments.h"
+#include "Cli.h"
 #include "PlotRenderCube.h"
 #include "VerbOptions.h"
 #include "kov.h"
@@ -20,6 +21,8 @@ struct SceneOptions {
     kovcli::SeriesInput input;
     std::string output;
     kov::RGBSETTINGS view;  // the start angles unless given
+    std::string phiText;
+    std::string thetaText;
 };
 
 std::optional<double> parseDegrees(std::string_view text) {
@@ -31,37 +34,39 @@ std::optional<double> parseDegrees(std::string_view text) {
     return v * std::numbers::pi / 180.0;
 }
 
-std::optional<SceneOptions> parseOptions(std::span<char* const> args) {
-    SceneOptions o;
-    const auto read = [&o](std::string_view a, const char* v) {
-        if (a == "--phi" || a == "--theta") {
-            const std::optional<double> radians = parseDegrees(v);
-            if (radians) {
-                (a == "--phi" ? o.view.phi : o.view.theta) = *radians;
-            }
-            return radians.has_value();
-        }
-        if (a == "-o") {
-            o.output = v;
-            return true;
-        }
-        return false;
-    };
-    if (!kovcli::ParseRepeatableOptions(args, o.series, o.input, read) || o.series.empty() ||
-        o.output.empty()) {
-        return std::nullopt;
+void describe(kovcli::VerbCli& cli, SceneOptions& o) {
+    cli.positional("SERIES", o.series, "the series file; its first three columns are drawn");
+    cli.value("-o", o.output, "FILE", "the raytracer scene")->required();
+    for (const char* name : {"--phi", "--theta"}) {
+        const bool phi = name[2] == 'p';
+        cli.value(name, phi ? o.phiText : o.thetaText, "DEG",
+                  phi ? "the view's turn about the vertical axis" : "the view's elevation",
+                  "the 3-D view's start angle", "degrees")
+            ->check([](const std::string& text) {
+                return parseDegrees(text) ? std::string() : "not a number: " + text;
+            });
     }
-    return o;
+    cli.sampleTime(o.input.sampleTime);
+    cli.lastValueCounts();
 }
 
 }  // namespace
 
 namespace kovcli {
 
+std::unique_ptr<VerbCli> makeSceneCli() { return MakeVerbCli<SceneOptions>("scene", describe); }
+
 int runScene(std::span<char* const> args) {
-    std::optional<SceneOptions> o = parseOptions(args);
-    if (!o) {
-        return VerbUsage("scene");
+    const auto cli = MakeVerbCli<SceneOptions>("scene", describe);
+    if (const std::optional<int> status = cli->parse(args)) {
+        return *status;
+    }
+    SceneOptions* o = &cli->options;
+    for (auto [text, angle] :
+         {std::pair{&o->phiText, &o->view.phi}, std::pair{&o->thetaText, &o->view.theta}}) {
+        if (!text->empty()) {
+            *angle = *parseDegrees(*text);
+        }
     }
     kov::HEADER header;
     const kov::BlockPtr ts = LoadSeriesArgument(o->series, header, o->input);

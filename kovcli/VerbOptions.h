@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <initializer_list>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,22 +12,21 @@
 
 namespace kovcli {
 
-struct SeriesInput;
+class VerbCli;
 
-// The command line of an estimator verb: one SERIES ("-" for standard input) and "--name value"
-// pairs from a fixed set, besides the options every such verb takes: "--sample-time S" (the
-// sampling interval in seconds, overriding the file's) and "--csv" (curves as comma-separated
-// values). Values are read on request; a reader returns false for a value that is present and
-// malformed (the verb then answers with its usage).
-class VerbOptions {
-public:
-    // False for an unknown option, an option without a value, a repeated option, a sample time
-    // that is not a finite number above 0, a second series or none.
-    bool parse(std::span<char* const> args, std::initializer_list<std::string_view> names);
+// What every estimator verb reads besides its own options: one SERIES ("-" for standard input),
+// "--sample-time S" (the sampling interval in seconds, overriding the file's), the curve file
+// "-o FILE" ("-" for standard output), "--csv" (curves as comma-separated values) and "--json".
+struct VerbOptions {
+    std::string series;
+    std::optional<double> sampleTime;
+    std::string output;  // empty: no curve file
+    bool csv = false;
+    bool json = false;
 
-    const std::string& series() const { return m_series; }
-    bool csv() const { return m_csv; }
-    const std::optional<double>& sampleTime() const { return m_sampleTime; }
+    // Declares them on `cli`; `curve` says what -o writes, empty for a verb without curves (no -o
+    // and no --csv).
+    void describe(VerbCli& cli, const std::string& curve, bool outputRequired = false);
 
     // Reads the series with every row of the file (no cut to a power of two), with the sample
     // time given, and refuses one that holds a value that is not finite, naming its row and
@@ -39,36 +36,10 @@ public:
     // Where the verb's summary lines go: standard error when "-o" writes to standard output,
     // else standard output.
     std::FILE* summary() const;
-    bool has(std::string_view name) const { return m_values.count(std::string(name)) != 0; }
-    const std::string& text(std::string_view name) const;
-
-    // Leave `out` unchanged when the option is absent.
-    bool readInt(std::string_view name, int& out) const;
-    bool readDouble(std::string_view name, double& out) const;
-    // "A:B" with A < B.
-    bool readRange(std::string_view name, std::optional<std::pair<double, double>>& out) const;
-
-private:
-    std::string m_series;
-    std::map<std::string, std::string> m_values;
-    std::optional<double> m_sampleTime;
-    bool m_csv = false;
 };
 
-// Walks the command line of a verb whose options may repeat (the last one counts): each argument
-// starting with "-" is a name taken with the argument after it by `read`, which returns false
-// for an unknown name or a malformed value; any other argument is the series. False for such a
-// refusal, a name without a value or a second series; the series may be left empty.
-using PairReader = std::function<bool(std::string_view name, const char* value)>;
-bool ParseRepeatableOptions(std::span<char* const> args, std::string& series,
-                            const PairReader& read);
-
-// The same for a verb that reads a series: "--sample-time S" goes into input.sampleTime.
-bool ParseRepeatableOptions(std::span<char* const> args, std::string& series, SeriesInput& input,
-                            const PairReader& read);
-
-// Reads a whole decimal int into `out`; false (and `out` empty) when malformed.
-bool ReadIntValue(const char* value, std::optional<int>& out);
+// "A:B" with A < B, both finite numbers; empty otherwise.
+std::optional<std::pair<double, double>> ParseRange(std::string_view text);
 
 // Whether an output name means standard output: "-", or a name of the file standard output
 // already writes (so "-o /dev/stdout > f" never opens f a second time).
@@ -105,10 +76,6 @@ int RefuseVerb(std::string_view verb, std::string_view why);
 
 // Refuses with "cannot write PATH".
 int RefuseWrite(std::string_view verb, const std::string& path);
-
-// Prints the verb's usage line from the verb table on standard error and returns the usage
-// status 2.
-int VerbUsage(std::string_view verb);
 
 // "%.10g" with a decimal point whatever the locale.
 std::string FormatNumber(double v);

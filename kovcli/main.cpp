@@ -3,6 +3,7 @@
 #include <span>
 #include <string_view>
 
+#include "Completion.h"
 #include "KovVersion.h"
 #include "Subcommand.h"
 
@@ -14,8 +15,11 @@ int usage(std::FILE* out) {
         std::fprintf(out, "  kovcli %.*s\n", static_cast<int>(s.usage.size()), s.usage.data());
     }
     std::fprintf(out,
-                 "  kovcli --help     this text\n"
-                 "  kovcli --version  the program's version\n");
+                 "  kovcli --help     this text (also -h; VERB --help for a verb's options)\n"
+                 "  kovcli --version  the program's version\n"
+                 "  kovcli --completion bash|zsh  the shell's completion script\n"
+                 "  kovcli --describe  every verb's options as JSON\n"
+                 "Menu commands for commands and plot: kovcli commands --list\n");
     return out == stdout ? 0 : 2;
 }
 
@@ -26,7 +30,13 @@ int main(int argc, char** argv) {
         return usage(stderr);
     }
     const std::string_view verb = argv[1];
-    if (verb == "--help") {
+    if (verb == "--completion" && argc == 3) {
+        return kovcli::PrintCompletion(argv[2]);
+    }
+    if (verb == "--describe") {
+        return kovcli::PrintDescription();
+    }
+    if (verb == "--help" || verb == "-h") {
         return usage(stdout);
     }
     if (verb == "--version") {

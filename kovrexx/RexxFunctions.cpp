@@ -11,6 +11,8 @@
 #include "RexxRecords.h"
 #include "RexxReference.h"
 #include "RexxSupport.h"
+#include "TextNumbers.h"
+#include "rqa.h"
 
 namespace kov::rexx {
 
@@ -39,6 +41,7 @@ enum MenuCommand : int {
     kCmdCorrSum = 342,
     kCmdFnn = 344,
     kCmdSurrogate = 345,
+    kCmdRqa = 347,
 };
 
 constexpr int kMaxSaveMask = 8192;
@@ -296,7 +299,7 @@ void selectResults(SAVESTRUCT& s, int mask) {
         }
     }
     // The estimators' curves have no mask bit: a masked save leaves them out.
-    for (int* flag : {&s.MaxLyap, &s.CorrSum, &s.MutualHist, &s.Fnn}) {
+    for (int* flag : {&s.MaxLyap, &s.CorrSum, &s.MutualHist, &s.Fnn, &s.Rqa}) {
         if (*flag == 1) {
             *flag = 0;
         }
@@ -693,6 +696,48 @@ Reply MakeSurrogate(Args a) {
     return Status(Request(kRexxCmdSurrogateDirect));
 }
 
+// CALCRQA(delay, dim, radius [, theiler, lmin, vmin]): the integers go to ipar_1 ... ipar_5
+// (an omitted one keeps its default), the radius to dpar_1.
+Reply CalcRqa(Args a) {
+    if (a.empty()) {
+        return Status(Request(kCmdRqa));
+    }
+    if (a.size() < 3 || a.size() > 6) {
+        return std::nullopt;
+    }
+    const std::optional<double> radius = ReadReal(a[2]);
+    if (!radius || *radius < 0.0) {
+        return std::nullopt;
+    }
+    REXXSTRUCT& r = record();
+    const RqaParams defaults;
+    const auto given = [&a](std::size_t i, int fallback) {
+        return i < a.size() && !Text(a[i]).empty() ? ReadNumber(a[i]) : fallback;
+    };
+    r.ipar_1 = ReadNumber(a[0]);
+    r.ipar_2 = ReadNumber(a[1]);
+    r.ipar_3 = given(3, defaults.theiler);
+    r.ipar_4 = given(4, defaults.lmin);
+    r.ipar_5 = given(5, defaults.vmin);
+    r.dpar_1 = *radius;
+    if (r.ipar_1 < 1 || r.ipar_2 < 1) {
+        return std::nullopt;
+    }
+    return Status(Request(kRexxCmdRqaDirect));
+}
+
+Reply GetRqa(Args a) {
+    const std::optional<std::array<double, 11>> v = RqaMeasureEstimate(record());
+    if (!a.empty() || !v) {
+        return std::nullopt;
+    }
+    std::string out;
+    for (double value : *v) {
+        out += (out.empty() ? "" : " ") + ExactNumber(value);
+    }
+    return out;
+}
+
 constexpr RexxFunction kFunctions[] = {
     {"CALCAUTOCORRELATION", CalcAutocorrelation,
      "none",
@@ -932,9 +977,23 @@ constexpr RexxFunction kFunctions[] = {
      "None: the parameter window. Three: writes a surrogate of the first column as a new "
      "series file.",
      "Status"},
-
+    {"CALCRQA", CalcRqa,
+     "none, or (delay, dimension, radius[, Theiler window[, lmin[, vmin]]])",
+     "None: the parameter window of the recurrence quantification. Three to six: the "
+     "recurrence matrix of the first column at the radius (data units, maximum norm), pairs "
+     "with |i - j| below the Theiler window (default 1) left out, lines of at least lmin and "
+     "vmin (default 2) points. An omitted argument keeps its default. Delay or dimension below "
+     "1, or a radius that is no number or negative: incorrect call.",
+     "Status"},
+    {"GETRQA", GetRqa,
+     "none",
+     "—",
+     "\"RR DET L L_max DIV ENTR LAM TT V_max RTE MRT\": the measures of the last "
+     "quantification (defined as kovcli rqa --help states, lines cut by the matrix edge "
+     "counted), blank-separated, each the shortest text that reads back to its value "
+     "(\"nan\" where no line is counted); incorrect call without a result"},
 };
-static_assert(std::size(kFunctions) == 50);
+static_assert(std::size(kFunctions) == 52);
 
 }  // namespace
 

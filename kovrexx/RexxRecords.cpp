@@ -129,4 +129,12 @@ std::optional<std::pair<int, int>> FnnDimensions(const REXXSTRUCT& rexx) {
     return std::make_pair(e->Fnn.result->fnnDim, e->Fnn.result->caoDim);
 }
 
+std::optional<std::array<double, 11>> RqaMeasureEstimate(const REXXSTRUCT& rexx) {
+    const ESTIMATORS* e = rexx.pEstimators;
+    if (!e || e->Rqa.Crtl != 2 || !e->Rqa.result) {
+        return std::nullopt;
+    }
+    return RqaMeasureValues(e->Rqa.result->whole.measures);
+}
+
 }  // namespace kov::rexx

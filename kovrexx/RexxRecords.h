@@ -4,6 +4,7 @@
 // the series store (entropy, Lyapunov exponents, correlation dimension, plot settings,
 // preferences). Each reports "not available" while its record is absent from REXXSTRUCT.
 
+#include <array>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -57,5 +58,8 @@ std::optional<CorrSumValues> CorrSumEstimate(const REXXSTRUCT& rexx);
 
 // The dimensions the false neighbours and Cao's E1 accept (0 when none).
 std::optional<std::pair<int, int>> FnnDimensions(const REXXSTRUCT& rexx);
+
+// The recurrence measures of the whole series, in the order of kRqaMeasureNames.
+std::optional<std::array<double, 11>> RqaMeasureEstimate(const REXXSTRUCT& rexx);
 
 }  // namespace kov::rexx

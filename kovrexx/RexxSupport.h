@@ -39,6 +39,10 @@ int ReadNumber(const RXSTRING& arg);
 
 struct RefusedNumber {};
 
+// Reads a real number: blanks around it, an optional sign, then a decimal number with or
+// without an exponent and nothing else. Empty for any other text and for an infinite value.
+std::optional<double> ReadReal(const RXSTRING& arg);
+
 // "%d" and "%f" (six decimals), always with a decimal point whatever the process locale.
 std::string FormatInt(long value);
 std::string FormatFixed(double value);
@@ -72,7 +76,7 @@ struct RexxFunction {
 };
 
 // The functions in their registration order: the 43 of the workbench, then the reference
-// estimators' seven.
+// estimators' nine.
 std::span<const RexxFunction> Functions();
 
 }  // namespace kov::rexx

@@ -26,8 +26,9 @@ constexpr const char* kUsage =
     "  --sample-time S  sampling interval in seconds (default: the file's)\n"
     "  --format 8|64    \"8 Bit Integer\" (default) or \"64 Bit Floating point\" samples\n"
     "  --window         open the dialog, with SOURCE in \"Source File\"; converts on \"Convert\"\n"
-    "  --help           this text\n"
-    "  --version        the program's version\n";
+    "  --help           this text (also -h)\n"
+    "  --version        the program's version\n"
+    "  an option's value follows it or an equals sign: --size 100 or --size=100\n";
 
 struct Arguments {
     std::vector<std::string> files;
@@ -39,14 +40,21 @@ struct Arguments {
 std::optional<Arguments> ParseArguments(int argc, char** argv) {
     Arguments args;
     for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        const bool hasValue = i + 1 < argc;
+        std::string_view a = argv[i];
+        // "--name=value" reads as "--name value".
+        std::optional<std::string> given;
+        if (const std::size_t equals = a.find('='); a.starts_with("--") && equals != a.npos) {
+            given = std::string(a.substr(equals + 1));
+            a = a.substr(0, equals);
+        }
+        const bool hasValue = given || i + 1 < argc;
+        const auto value = [&]() { return given ? *given : std::string(argv[++i]); };
         if (a == "--size" && hasValue) {
-            args.size = kov::LeadingSize(argv[++i]);
+            args.size = kov::LeadingSize(value());
         } else if (a == "--sample-time" && hasValue) {
-            args.sampleTime = std::strtod(argv[++i], nullptr);
+            args.sampleTime = std::strtod(value().c_str(), nullptr);
         } else if (a == "--format" && hasValue) {
-            const std::string_view f = argv[++i];
+            const std::string f = value();
             if (f != "8" && f != "64") {
                 return std::nullopt;
             }
@@ -73,7 +81,7 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if (a == "--help") {
+        if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         }

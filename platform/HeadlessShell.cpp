@@ -133,7 +133,10 @@ bool HeadlessShell::startProgram(const std::string& program,
     return m_programsStart;
 }
 
-void HeadlessShell::GetPointMemory(PLOTDATA&) { record({"GetPointMemory", {}, {}, 0, 0, {}}); }
+bool HeadlessShell::GetPointMemory(PLOTDATA&) {
+    record({"GetPointMemory", {}, {}, 0, 0, {}});
+    return m_pointMemory;
+}
 
 void HeadlessShell::Init3DPlot(const double*, PLOTDATA&) {
     record({"Init3DPlot", {}, {}, 0, 0, {}});

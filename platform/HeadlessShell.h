@@ -59,7 +59,7 @@ public:
     bool startProgram(const std::string& program,
                       const std::vector<std::string>& arguments) override;
     // Recorded as "GetPointMemory", "Init3DPlot", "Poincare_init", "KillPoincare".
-    void GetPointMemory(PLOTDATA& plotData) override;
+    bool GetPointMemory(PLOTDATA& plotData) override;
     void Init3DPlot(const double* data, PLOTDATA& plotData) override;
     void Poincare_init(POINCARE& poincare) override;
     void KillPoincare(POINCARE& poincare) override;
@@ -79,6 +79,8 @@ public:
     void setRecording(bool recording) { m_recording = recording; }
     // What startProgram reports.
     void setProgramsStart(bool start) { m_programsStart = start; }
+    // What GetPointMemory answers (false: the point buffer's memory cannot be had).
+    void setPointMemory(bool granted) { m_pointMemory = granted; }
 
     const std::vector<Call>& calls() const { return m_calls; }
     std::vector<Call> callsOf(const std::string& kind) const;
@@ -112,6 +114,7 @@ private:
     std::vector<std::string> m_status{"", "", ""};
     bool m_echoMessages = false;
     bool m_programsStart = true;
+    bool m_pointMemory = true;
     bool m_recording = true;
 };
 

@@ -86,8 +86,9 @@ public:
     // (the point buffer for Header->Size points); Init3DPlot before a 3-D view is first drawn
     // and after each resize while one is shown (`data` is the Header->Size x Header->ndim
     // matrix shown); Poincare_init when a map mode is selected and on every resize while it is
-    // shown; KillPoincare when the mode is left.
-    virtual void GetPointMemory(PLOTDATA& plotData) = 0;
+    // shown; KillPoincare when the mode is left. GetPointMemory answers false when the point
+    // buffer's memory cannot be had.
+    virtual bool GetPointMemory(PLOTDATA& plotData) = 0;
     virtual void Init3DPlot(const double* data, PLOTDATA& plotData) = 0;
     virtual void Poincare_init(POINCARE& poincare) = 0;
     virtual void KillPoincare(POINCARE& poincare) = 0;

@@ -1,7 +1,8 @@
 // The plots of the reference estimators, each with the rule's choice drawn: the divergence curve
 // with its fitted line and range, the local slopes and K2 per dimension with the plateau (and
 // the largest resolvable D2), the mutual information with its noise floor and chosen delay, the
-// false neighbours and Cao's E1/E2 over the dimension; a refusal is written on the plot.
+// false neighbours and Cao's E1/E2 over the dimension, the recurrence measures over time and
+// the recurrences' line-length histograms; a refusal is written on the plot.
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -370,6 +371,78 @@ void plotFnnCurves(QPainter& p, PLOTDATA& pd, const FnnResult& r, bool cao) {
             }
         },
         std::nullopt, 0.5);
+}
+
+void plotRqaWindows(QPainter& p, PLOTDATA& pd, const RqaRunResult& r, int measure) {
+    PlotFrame f(p, pd);
+    const RqaWindowResult& w = r.windows;
+    const auto k = static_cast<std::size_t>(std::clamp(measure, 0, 10));
+    if (w.centre.empty()) {
+        f.setRanges(0.0, 1.0, 0.0, 1.0);
+        if (f.usable()) {
+            f.drawDecoration();
+            f.drawNote(0.5, 1.0, "no windows: give a window and a step in the parameter window",
+                       kFitColour);
+        }
+        return;
+    }
+    std::vector<double> x(w.centre.size());
+    std::vector<double> y(w.centre.size());
+    for (std::size_t i = 0; i < w.centre.size(); ++i) {
+        x[i] = w.centre[i] * r.t_sec;
+        y[i] = RqaMeasureValues(w.measures[i])[k];
+    }
+    Curve c{contiguous(y.data(), static_cast<int>(y.size()), 0.0, 1.0), CurveStyle(pd, f, 0),
+            QString("%1 per window").arg(kRqaMeasureNames[k])};
+    c.view.xdata = x.data();
+    c.style.pen.setDashPattern(QList<qreal>{});
+    const double whole = RqaMeasureValues(r.whole.measures)[k];
+    std::vector<LegendEntry> extra;
+    if (std::isfinite(whole)) {
+        extra.push_back({QString("whole series: %1").arg(whole, 0, 'g', 4), referencePen(f)});
+    }
+    estimatorFigure(p, pd, f, {c}, kNaN, kNaN, extra, nothing, [&] {
+        if (std::isfinite(whole)) {
+            drawHorizontal(p, f, whole, referencePen(f));
+        }
+    });
+}
+
+void plotRqaHistograms(QPainter& p, PLOTDATA& pd, const RqaRunResult& r) {
+    const RqaHistograms& h = r.whole.histograms;
+    const std::vector<std::int64_t>* const counts[] = {&h.diagonal, &h.vertical, &h.white};
+    const char* const names[] = {"diagonal lines", "vertical lines", "white vertical lines"};
+    // log10 of the count over log10 of the length, for the lengths that occur.
+    std::vector<std::vector<double>> xs, ys;
+    for (const auto* c : counts) {
+        std::vector<double> x, y;
+        for (std::size_t l = 1; l < c->size(); ++l) {
+            if ((*c)[l] > 0) {
+                x.push_back(std::log10(static_cast<double>(l)));
+                y.push_back(std::log10(static_cast<double>((*c)[l])));
+            }
+        }
+        xs.push_back(std::move(x));
+        ys.push_back(std::move(y));
+    }
+    PlotFrame f(p, pd);
+    std::vector<Curve> curves;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        Curve c{contiguous(ys[i].data(), static_cast<int>(ys[i].size()), 0.0, 1.0),
+                CurveStyle(pd, f, static_cast<int>(i)), names[i]};
+        c.view.xdata = xs[i].data();
+        c.style.pen.setDashPattern(QList<qreal>{});
+        // Markers on the lengths that occur: a line between two of them is no count.
+        c.style.lines = true;
+        c.style.marker = kDimensionMarkers[i % 3];
+        c.style.markerSize = std::max(3.0, f.fontSize() * 0.35);
+        curves.push_back(c);
+    }
+    const RqaMeasures& m = r.whole.measures;
+    const std::vector<LegendEntry> extra = {
+        {QString("DET = %1, L = %2").arg(m.DET, 0, 'f', 4).arg(m.L, 0, 'f', 2), QPen(Qt::NoPen)},
+        {QString("LAM = %1, TT = %2").arg(m.LAM, 0, 'f', 4).arg(m.TT, 0, 'f', 2), QPen(Qt::NoPen)}};
+    estimatorFigure(p, pd, f, curves, 0.0, kNaN, extra, nothing, nothing);
 }
 
 }  // namespace kov

@@ -121,6 +121,16 @@ void estimatorPlots(QPainter& p, PLOTDATA& pd, const ESTIMATORS& e) {
                 plotFnnCurves(p, pd, *e.Fnn.result, pd.PlotFkt_ID == kPlotFktCao);
             }
             break;
+        case kPlotFktRqaWindows:
+            if (e.Rqa.result) {
+                plotRqaWindows(p, pd, *e.Rqa.result, e.RqaShown);
+            }
+            break;
+        case kPlotFktRqaHistograms:
+            if (e.Rqa.result) {
+                plotRqaHistograms(p, pd, *e.Rqa.result);
+            }
+            break;
         default:
             break;
     }

@@ -244,22 +244,26 @@ void Init3DPlot(const double* data, PLOTDATA& pd) {
     pd.CubeLenght = std::min(area.width(), area.height()) / sf;
 }
 
-void GetPointMemory(PLOTDATA& pd) {
-    if (pd.patl && pd.Header) {
-        // Without the memory the plot keeps no points for the mouse; the series stays loaded.
-        const auto rows = static_cast<std::size_t>(std::max(0, pd.Header->Size));
-        pd.patl->clear();
-        try {
-            if (FitsInMemory(rows, sizeof(POINTL))) {
-                pd.patl->assign(rows, POINTL{});
-            }
-        } catch (const std::bad_alloc&) {
-            pd.patl->clear();
-        }
-    }
+bool GetPointMemory(PLOTDATA& pd) {
     if (pd.pInitStruct) {
         pd.pInitStruct->Valid = false;
     }
+    if (!pd.patl || !pd.Header) {
+        return true;
+    }
+    // Without the memory the plot keeps no points for the mouse; the series stays loaded.
+    const auto rows = static_cast<std::size_t>(std::max(0, pd.Header->Size));
+    pd.patl->clear();
+    pd.patl->shrink_to_fit();
+    try {
+        if (FitsInMemory(rows, sizeof(POINTL))) {
+            pd.patl->assign(rows, POINTL{});
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        pd.patl->clear();
+    }
+    return false;
 }
 
 void plot3DBox(QPainter& p, PLOTDATA& pd, std::span<const double> m) {

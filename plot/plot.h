@@ -40,6 +40,11 @@ void plotDivergence(QPainter& p, PLOTDATA& pd, const MaxLyapResult& r);
 void plotLocalSlopes(QPainter& p, PLOTDATA& pd, const CorrSumResult& r, bool entropy);
 void plotMutualHist(QPainter& p, PLOTDATA& pd, const MutualHistResult& r);
 void plotFnnCurves(QPainter& p, PLOTDATA& pd, const FnnResult& r, bool cao);
+// Recurrence quantification: measure `measure` (index into kRqaMeasureNames) over the window
+// centres in seconds with the whole series' value, and the line-length histograms (log10 of
+// the count over log10 of the length).
+void plotRqaWindows(QPainter& p, PLOTDATA& pd, const RqaRunResult& r, int measure);
+void plotRqaHistograms(QPainter& p, PLOTDATA& pd, const RqaRunResult& r);
 
 // The model view of the Poincare windows: the section plane z = level (data units) through the
 // cube, the box while `box` is set.
@@ -47,8 +52,9 @@ void plotPoincare3D(QPainter& p, PLOTDATA& pd, std::span<const double> m, double
 
 // Fills pd.pInitStruct from the first three columns of the Header->Size x Header->ndim matrix.
 void Init3DPlot(const double* data, PLOTDATA& pd);
-// The point buffer pd.patl for Header->Size points.
-void GetPointMemory(PLOTDATA& pd);
+// The point buffer pd.patl for Header->Size points; false when that memory cannot be had (the
+// buffer is then left empty).
+bool GetPointMemory(PLOTDATA& pd);
 // The trackball outline (a circle of radius min(cx, cy)/2 - 1 about the client centre) and its
 // marker at a window position (y-up).
 void InitTrackBall(QPainter& p, PLOTDATA& pd);

@@ -12,6 +12,7 @@
 #include "fnn.h"
 #include "maxlyap.h"
 #include "mutual_hist.h"
+#include "rqa.h"
 #include "surrogates.h"
 
 namespace kov {
@@ -35,6 +36,31 @@ struct SurrogateResult {
     std::string refusal;
 };
 
+// Parameters of a recurrence quantification of column `column`: the measures of the whole
+// series and, with window > 0, of the windows of `window` vectors every `step` vectors.
+struct RqaRunParams {
+    int column = 0;
+    int delay = 1;
+    int dim = 3;
+    RqaRadius radiusMode = RqaRadius::Rate;
+    double radius = 0.05;  // epsilon, the rate or the fraction, after radiusMode
+    int theiler = 1;
+    int lmin = 2;
+    int vmin = 2;
+    Norm norm = Norm::Maximum;
+    int window = 0;
+    int step = 0;
+
+    bool operator==(const RqaRunParams&) const = default;
+};
+
+struct RqaRunResult {
+    RqaResult whole;
+    RqaWindowResult windows;  // no centres without windows
+    double t_sec = 1.0;       // the series' sampling interval: the windows' time axis
+    std::string refusal;
+};
+
 // One estimator's slot. Crtl: 0 not calculated, 3 running, 2 calculated.
 template <class Params, class Result>
 struct EstimatorSlot {
@@ -51,6 +77,8 @@ struct ESTIMATORS {
     EstimatorSlot<MutualHistParams, MutualHistResult> MutualHist;
     EstimatorSlot<FnnParams, FnnResult> Fnn;
     EstimatorSlot<SurrogateParams, SurrogateResult> Surrogate;
+    EstimatorSlot<RqaRunParams, RqaRunResult> Rqa;
+    int RqaShown = 1;  // the measure the plot over time draws (index into kRqaMeasureNames)
 };
 
 }  // namespace kov

@@ -59,6 +59,7 @@ enum RexxCommand : int {
     kRexxCmdCorrSumDirect = 1032,
     kRexxCmdFnnDirect = 1034,
     kRexxCmdSurrogateDirect = 1035,
+    kRexxCmdRqaDirect = 1036,
 };
 
 // Commands of the output window.
@@ -83,6 +84,9 @@ struct REXXSTRUCT {
     int ipar_2 = 0;
     int ipar_3 = 0;
     int ipar_4 = 1;
+    // A fifth integer and a real argument of a direct request (CALCRQA's v_min and radius).
+    int ipar_5 = 0;
+    double dpar_1 = 0.0;
     // Cleared by the main thread when a request fails; closing may clear it again while the
     // released macro thread reads it.
     std::atomic<int> ReturnFlag = 1;

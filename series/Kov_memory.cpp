@@ -8,7 +8,8 @@ namespace {
 
 void markResultsUnavailable(SAVESTRUCT& s) {
     s.Ts = s.Acf = s.Entropy = s.FillFactor = s.Prediction = s.Mut_inf = s.Svd = s.Fft = s.Wave =
-        s.Lja = s.Sqacf = s.Cordim = s.MaxLyap = s.CorrSum = s.MutualHist = s.Fnn = 2;
+        s.Lja = s.Sqacf = s.Cordim = s.MaxLyap = s.CorrSum = s.MutualHist = s.Fnn =
+        s.Rqa = 2;
 }
 
 }  // namespace
@@ -42,6 +43,7 @@ int FreeResizeMatrix(STORE& store, const JobStateReset& resetJobStates) {
     p.CORRSUMMatrix.reset();
     p.MIHISTMatrix.reset();
     p.FNNMatrix.reset();
+    p.RQAMatrix.reset();
     return 0;
 }
 

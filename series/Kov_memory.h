@@ -37,6 +37,7 @@ struct SAVESTRUCT {
     int CorrSum = 2;
     int MutualHist = 2;
     int Fnn = 2;
+    int Rqa = 2;
     int Format = 0;  // 0 = NLD, 1 = text, 2 = comma-separated values with a header row
 };
 
@@ -109,6 +110,7 @@ struct PTSSTR {
     BlockPtr CORRSUMMatrix;  // eps, C_1 ... C_(m_max+1), D_1 ... D_m_max, K2_1 ... K2_m_max
     BlockPtr MIHISTMatrix;   // I(tau) in nats
     BlockPtr FNNMatrix;      // per m: FNN share, by distance growth, by size, E1, E2
+    BlockPtr RQAMatrix;      // per window: centre time, RR ... MRT (the whole series: one row)
 };
 
 // Wall-clock run time in seconds of the most recent run of each analysis.

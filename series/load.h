@@ -184,6 +184,7 @@ struct RESULTSHAPES {
     int CorrSum_columns = 0;
     int MutualHist_rows = 0;
     int Fnn_rows = 0;
+    int Rqa_rows = 0;
 };
 
 // Writes the series and every selected result (header.Saving) under names derived from
@@ -205,7 +206,8 @@ std::string ConverterDestinationName(const std::string& source);
 class SaveDlgSelection {
 public:
     // Besides the results' boxes 2401 ... 2412, the reference estimators' boxes 2421 (divergence
-    // curve), 2422 (correlation sums), 2423 (histogram mutual information), 2424 (FNN and E1/E2).
+    // curve), 2422 (correlation sums), 2423 (histogram mutual information), 2424 (FNN and E1/E2),
+    // 2425 (recurrence measures per window).
     enum : int { kAsciiBox = 2413 };
 
     // Shows every box in its field's state; "Save as ASCII file" starts unmarked.

@@ -115,6 +115,9 @@ std::vector<ExportFile> ExportFiles(const HEADER& header, const PTSSTR& pts,
          "Mutual information (histogram)", "Unable to save the mutual information", true},
         {saving.Fnn, ".fnn.", pts.FNNMatrix, shapes.Fnn_rows, 5, "False nearest neighbours and E1/E2",
          "Unable to save the false nearest neighbours", true},
+        {saving.Rqa, ".rqa.", pts.RQAMatrix, shapes.Rqa_rows, 12,
+         "Recurrence quantification: centre time, RR DET L L_max DIV ENTR LAM TT V_max RTE MRT",
+         "Unable to save the recurrence quantification", false},
     };
 }
 
@@ -176,7 +179,7 @@ constexpr SaveBox kSaveBoxes[] = {
     {2404, &SAVESTRUCT::FillFactor}, {2405, &SAVESTRUCT::Prediction}, {2412, &SAVESTRUCT::Sqacf},
     {2407, &SAVESTRUCT::Svd},        {2410, &SAVESTRUCT::Cordim},     {2406, &SAVESTRUCT::Mut_inf},
     {2421, &SAVESTRUCT::MaxLyap},    {2422, &SAVESTRUCT::CorrSum},    {2423, &SAVESTRUCT::MutualHist},
-    {2424, &SAVESTRUCT::Fnn},
+    {2424, &SAVESTRUCT::Fnn},        {2425, &SAVESTRUCT::Rqa},
 };
 
 const SaveBox* FindBox(int id) {

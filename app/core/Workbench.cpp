@@ -17,6 +17,12 @@ void RegisterPlotCommands(Registry& registry);
 void RegisterOutputCommands(Registry& registry);
 void RegisterMacroEditCommands(Registry& registry);
 
+namespace {
+
+constexpr const char* kNoPointMemoryText = "3-D points: Cannot allocate the memory";
+
+}  // namespace
+
 KOVRECORDS::KOVRECORDS() {
     PlotData.Header = &Store.Header;
     PlotData.pKovMouse = &KovMouse;
@@ -381,7 +387,10 @@ void Workbench::refreshEmbeddedHeader() {
 void Workbench::GetPointMemory() {
     m_rec.Init3D.Valid = false;
     m_rec.PlotData.Header = &m_rec.Store.Header;
-    m_shell.GetPointMemory(m_rec.PlotData);
+    if (!m_shell.GetPointMemory(m_rec.PlotData)) {
+        m_rec.CtrlText.AddText_2 = kNoPointMemoryText;
+        showStatusTexts();
+    }
 }
 
 void Workbench::init3DPlot() {

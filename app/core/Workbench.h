@@ -132,7 +132,9 @@ public:
     void afterNewSeries();
     // Header of the embedded series: the series header with Size and ndim of RECMatrix.
     void refreshEmbeddedHeader();
-    // The plot library's point buffer for the new series (after every load or generation).
+    // The plot library's point buffer for the new series (after every load or generation). When
+    // its memory cannot be had the status line says so; the series stays loaded and is drawn,
+    // only the 3-D views keep no points for the mouse.
     void GetPointMemory();
     // Init3DPlot with the data of the 3-D view selected by Witch: the series for 3 and 4, the
     // embedded series (its header in PlotData.Header during the call) for 5 and 6.

@@ -1,8 +1,9 @@
 // kovhelpgen FOLDER: writes the HTML help pages, with the macro reference read from the macro
-// library's tables. Run by the build.
+// library's tables and the command list from the menu table. Run by the build.
 #include <cstdio>
 #include <cstring>
 
+#include "CommandList.h"
 #include "HelpPages.h"
 #include "KovVersion.h"
 #include "RexxReference.h"
@@ -16,8 +17,11 @@ int main(int argc, char** argv) {
         std::fputs("usage: kovhelpgen FOLDER\n", argc == 2 ? stdout : stderr);
         return argc == 2 ? 0 : 2;
     }
-    const kov::HELPPAGES macros{kov::RexxFunctionDocs(), kov::RexxSaveTsBits(),
-                                kov::RexxPlotFunctionCodes()};
+    kov::HELPPAGES macros{kov::RexxFunctionDocs(), kov::RexxSaveTsBits(),
+                          kov::RexxPlotFunctionCodes(), {}};
+    for (const kov::CommandListEntry& c : kov::CommandList()) {
+        macros.commands.push_back({c.id, c.name, c.path, c.needs});
+    }
     std::string reason;
     if (!kov::WriteHelpPages(argv[1], macros, reason)) {
         std::fprintf(stderr, "kovhelpgen: %s: %s\n", argv[1], reason.c_str());

@@ -188,6 +188,43 @@ std::unique_ptr<KovDialog> surrogateDialog(QWidget* parent, SurrogateParams& p, 
     return fieldDialog(parent, DLG_SURROGATE, "Surrogate Data", p, fields, extra);
 }
 
+std::unique_ptr<KovDialog> rqaDialog(QWidget* parent, RqaRunParams& p, Shell&) {
+    using F = Field<RqaRunParams>;
+    constexpr const char* kRecurrence = "Recurrences";
+    constexpr const char* kLines = "Lines";
+    constexpr const char* kWindows = "Windows over time";
+    const std::vector<F> fields = {
+        {5201, kEmbedding, "Column (from 0):", &RqaRunParams::column},
+        {5202, kEmbedding, "Delay \u03c4 (samples):", &RqaRunParams::delay},
+        {5203, kEmbedding, "Dimension m:", &RqaRunParams::dim},
+        {5205, kRecurrence, "Value:", &RqaRunParams::radius},
+        {5207, kLines, "Theiler window (1: main diagonal):", &RqaRunParams::theiler},
+        {5208, kLines, "Least diagonal line l_min:", &RqaRunParams::lmin},
+        {5209, kLines, "Least vertical line v_min:", &RqaRunParams::vmin},
+        {5210, kWindows, "Window (vectors, 0: none):", &RqaRunParams::window},
+        {5211, kWindows, "Step (vectors):", &RqaRunParams::step},
+    };
+    auto extra = [&p](KovDialog&, std::vector<std::pair<QString, QFormLayout*>>& groups) {
+        QFormLayout* recurrence = groups[1].second;
+        auto* mode = new QComboBox;
+        mode->setObjectName(IdName(5204));
+        mode->addItems({"Radius (data units)", "Recurrence rate (share)",
+                        "Fraction of the largest distance"});
+        mode->setCurrentIndex(static_cast<int>(p.radiusMode));
+        recurrence->insertRow(0, "Threshold by:", mode);
+        auto* norm = new QComboBox;
+        norm->setObjectName(IdName(5206));
+        norm->addItems({"Maximum", "Euclidean"});
+        norm->setCurrentIndex(p.norm == Norm::Maximum ? 0 : 1);
+        recurrence->addRow("Norm:", norm);
+        return std::function<void()>([&p, mode, norm] {
+            p.radiusMode = static_cast<RqaRadius>(mode->currentIndex());
+            p.norm = norm->currentIndex() == 0 ? Norm::Maximum : Norm::Euclidean;
+        });
+    };
+    return fieldDialog(parent, DLG_RQA, "Recurrence Quantification", p, fields, extra);
+}
+
 }  // namespace
 
 void RegisterEstimatorDialogs(DialogFactory& f) {
@@ -196,6 +233,7 @@ void RegisterEstimatorDialogs(DialogFactory& f) {
     f.add(DLG_MUTUALHIST, TypedDialog<MutualHistParams>(DLG_MUTUALHIST, mutualHistDialog));
     f.add(DLG_FNN, TypedDialog<FnnParams>(DLG_FNN, fnnDialog));
     f.add(DLG_SURROGATE, TypedDialog<SurrogateParams>(DLG_SURROGATE, surrogateDialog));
+    f.add(DLG_RQA, TypedDialog<RqaRunParams>(DLG_RQA, rqaDialog));
 }
 
 }  // namespace kov

@@ -25,7 +25,7 @@ PlotClient::PlotClient(QtShell& shell, Workbench& wb) : m_shell(shell) {
     PlotView* view = m_view;
     PoincareFrames* frames = m_poincare.get();
     shell.setPlotHandlers({
-        [](PLOTDATA& pd) { GetPointMemory(pd); },
+        [](PLOTDATA& pd) { return GetPointMemory(pd); },
         [](const double* data, PLOTDATA& pd) { Init3DPlot(data, pd); },
         [frames](POINCARE&) { frames->Poincare_init(); },
         [frames](POINCARE&) { frames->KillPoincare(); },

@@ -388,10 +388,8 @@ bool MacroThreadShell::startProgram(const std::string&, const std::vector<std::s
     return false;
 }
 
-void QtShell::GetPointMemory(PLOTDATA& plotData) {
-    if (m_plot.getPointMemory) {
-        m_plot.getPointMemory(plotData);
-    }
+bool QtShell::GetPointMemory(PLOTDATA& plotData) {
+    return !m_plot.getPointMemory || m_plot.getPointMemory(plotData);
 }
 
 void QtShell::Init3DPlot(const double* data, PLOTDATA& plotData) {

@@ -75,13 +75,13 @@ public:
                       const std::vector<std::string>& arguments) override;
     // The plot library's calls go to the client view, which takes them by setPlotHandlers;
     // with a repaint handler the client view draws and ends each paint itself.
-    void GetPointMemory(PLOTDATA& plotData) override;
+    bool GetPointMemory(PLOTDATA& plotData) override;
     void Init3DPlot(const double* data, PLOTDATA& plotData) override;
     void Poincare_init(POINCARE& poincare) override;
     void KillPoincare(POINCARE& poincare) override;
 
     struct PlotHandlers {
-        std::function<void(PLOTDATA&)> getPointMemory;
+        std::function<bool(PLOTDATA&)> getPointMemory;
         std::function<void(const double*, PLOTDATA&)> init3DPlot;
         std::function<void(POINCARE&)> poincareInit;
         std::function<void(POINCARE&)> killPoincare;
@@ -134,7 +134,10 @@ public:
     void repaint() override { refuse("repaint"); }
     void showHelp(int) override { refuse("showHelp"); }
     bool startProgram(const std::string&, const std::vector<std::string>&) override;
-    void GetPointMemory(PLOTDATA&) override { refuse("GetPointMemory"); }
+    bool GetPointMemory(PLOTDATA&) override {
+        refuse("GetPointMemory");
+        return false;
+    }
     void Init3DPlot(const double*, PLOTDATA&) override { refuse("Init3DPlot"); }
     void Poincare_init(POINCARE&) override { refuse("Poincare_init"); }
     void KillPoincare(POINCARE&) override { refuse("KillPoincare"); }

@@ -46,6 +46,7 @@ const std::vector<ThreadWindowLayout>& layouts() {
         {5013, {{{0, "Calculating the mutual information"}}}, 5023, true, "Stop", std::nullopt},
         {5014, {{{0, "Searching false nearest neighbours"}}}, 5024, true, "Stop", std::nullopt},
         {5015, {{{0, "Drawing surrogates and ranking them"}}}, 5025, true, "Stop", std::nullopt},
+        {5016, {{{0, "Counting the lines of the recurrences"}}}, 5026, true, "Stop", std::nullopt},
     };
     return table;
 }

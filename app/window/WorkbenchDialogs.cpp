@@ -83,7 +83,8 @@ constexpr SaveBox kSaveBoxes[] = {
     {2412, "Quadratic Autocorrelation", 1}, {2407, "Singular Value Decomposition", 1},
     {2410, "Correlation dimension", 1},     {2406, "Mutual Information", 1},
     {2421, "Divergence Curve", 2},          {2422, "Correlation Sums", 2},
-    {2423, "Mutual Information (Histogram)", 2}, {2424, "False Nearest Neighbours", 2}};
+    {2423, "Mutual Information (Histogram)", 2}, {2424, "False Nearest Neighbours", 2},
+    {2425, "Recurrence Quantification", 2}};
 
 Qt::CheckState checkState(int state) {
     return state == 2 ? Qt::PartiallyChecked : state == 1 ? Qt::Checked : Qt::Unchecked;

@@ -61,9 +61,11 @@ def test_d2(lorenz, lorenz_file, tmp_path):
     _, stdout, stderr = kovcli("d2", lorenz_file, "--delay", 10, "--dim-max", 5, "-o", out)
     r = kovalin.d2(x, delay=10, dim_max=5, t_sec=t_sec)
     lo, hi = r.plateau
-    assert stdout == f"d2: {r.d2:.4f}\nk2_nats: {r.k2_nats:.4f}\nplateau: {lo:.10g} {hi:.10g}\n"
+    exact = "" if r.exact_up_to is None else f"exact_up_to: {r.exact_up_to:.10g}\n"
+    assert stdout == (f"d2: {r.d2:.4f}\nk2_nats: {r.k2_nats:.4f}\nplateau: {lo:.10g} {hi:.10g}\n"
+                      f"norm: {r.norm}\n{exact}")
     assert stderr == warned("d2", r.warnings)
-    curves = np.column_stack([r.eps, r.sums.T, r.slopes.T, r.k2.T])
+    curves = np.column_stack([r.eps, r.sums.T, r.slopes.T, r.k2.T, r.pairs])
     assert_same(read_columns(out), curves)
 
 
@@ -128,7 +130,7 @@ def test_recur(lorenz, lorenz_file, tmp_path):
     x, _ = lorenz
     out = tmp_path / "r.pgm"
     kovcli("recur", lorenz_file, "--delay", 10, "--dim", 3, "--column", 2, "--x-size", 300,
-           "--y-size", 200, "-o", out)
+           "--y-size", 200, "--plain", "-o", out)
     r = kovalin.recur(x, delay=10, dim=3, column=2, x_size=300, y_size=200, threads=3)
     pgm = out.read_text().split()
     assert pgm[:4] == ["P2", "300", "200", "63"]

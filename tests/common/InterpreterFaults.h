@@ -11,4 +11,12 @@ inline constexpr bool kInterpreterTracebackOverflows = true;
 inline constexpr bool kInterpreterTracebackOverflows = false;
 #endif
 
+// Under the thread sanitizer a kovcli process recursing to the stack guard is killed for its
+// memory before it gets there; the in-process test of the guard still runs.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kDeepRecursionOutgrowsMemory = true;
+#else
+inline constexpr bool kDeepRecursionOutgrowsMemory = false;
+#endif
+
 }  // namespace kov::test

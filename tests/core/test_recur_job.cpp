@@ -10,6 +10,7 @@
 #include "CoreFixture.h"
 #include "RecurSettings.h"
 #include "TempDir.h"
+#include "TextNumbers.h"
 
 namespace kov::test {
 namespace {
@@ -42,7 +43,22 @@ TEST_F(RecurJob, SettingsStartValuesThenPictureBecomesThePlot) {
     EXPECT_EQ(rec().PlotData.Witch, 2);
     EXPECT_EQ(rec().PlotData.PlotFkt_ID, 9);
     EXPECT_EQ(rec().PlotData.PlotTitle, "Recurrence Plot");
-    EXPECT_EQ(shell.statusTexts(), (std::vector<std::string>{"Recurrence Plot", "None", "None"}));
+    // The status shows RR and DET of the brightest pels, counted here along the rows (lags).
+    long white = 0, onLines = 0;
+    for (int j = 1; j < 472; ++j) {
+        for (int i = 0, run = 0; i <= 472; ++i) {
+            const bool on = i < 472 && rec().Recur.image[static_cast<std::size_t>(j) * 472 + i] == 0;
+            run = on ? run + 1 : 0;
+            white += on;
+            onLines += on && run == 2 ? 2 : on && run > 2 ? 1 : 0;
+        }
+    }
+    ASSERT_GT(white, 0);
+    EXPECT_EQ(shell.statusTexts(),
+              (std::vector<std::string>{
+                  "Recurrence Plot",
+                  Formatted("RR = %.4f (brightest grey)", white / (472.0 * 471.0)),
+                  Formatted("DET = %.4f", static_cast<double>(onLines) / white)}));
     // Finished: the command shows the picture again without a new run, with its own texts.
     ASSERT_EQ(wb->command(203), R::AwaitPaint);
     EXPECT_EQ(wb->command(431), R::AwaitPaint);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Kovcli.h"
+#include "TempDir.h"
 #include "flow.h"
 #include "load.h"
 
@@ -13,11 +14,12 @@ namespace {
 using kov::test::CliRun;
 using kov::test::RunKovcli;
 
-TEST(KovcliEval, PrintsTheValueOrTheParserError) {
+TEST(KovcliEval, PrintsTheValueOrTheParserErrorOnStandardError) {
     struct Case {
         const char* args;
         const char* out;
         int status;
+        const char* err = "";
     };
     const Case cases[] = {
         {"eval '1 + 2 * 3'", "7\n", 0},
@@ -26,18 +28,22 @@ TEST(KovcliEval, PrintsTheValueOrTheParserError) {
         {"eval '-2 ^ 2'", "4\n", 0},
         {"eval 'PI'", "3.1415926535897931\n", 0},
         {"eval '1/0'", "inf\n", 0},
-        {"eval '2 3'", "ERROR: (3) at 3 - Eingabefehler: Kein Operator\n", 1},
-        {"eval ''", "ERROR: (3) at 1 - Eingabefehler: Zahl erwartet\n", 1},
-        {"eval '(1 + 2'", "ERROR: (3) at 7 - Eingabefehler: Klammmer erwartet\n", 1},
+        {"eval '2 3'", "", 1, "ERROR: (3) at 3 - Eingabefehler: Kein Operator\n"},
+        {"eval ''", "", 1, "ERROR: (3) at 1 - Eingabefehler: Zahl erwartet\n"},
+        {"eval '(1 + 2'", "", 1, "ERROR: (3) at 7 - Eingabefehler: Klammmer erwartet\n"},
         {"eval", "", 2},
         {"eval 1 --x", "", 2},
         {"eval 1 --x abc", "", 2},
         {"eval 1 2", "", 2},
     };
+    const kov::test::TempDir dir("kovcli-eval");
     for (const Case& c : cases) {
-        const CliRun run = RunKovcli(c.args);
+        const CliRun run = kov::test::RunKovcliIn(dir.path(), c.args);
         EXPECT_EQ(run.out, c.out) << c.args;
         EXPECT_EQ(run.status, c.status) << c.args;
+        if (c.status != 2) {
+            EXPECT_EQ(run.err, c.err) << c.args;
+        }
     }
 }
 

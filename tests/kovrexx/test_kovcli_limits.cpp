@@ -27,7 +27,7 @@ struct LimitCase {
     int rows;           // of the sine series given to the macro
     const char* macro;  // says what the test compares
     int status;
-    const char* out;    // the interpreter traces an incorrect call to standard output
+    const char* out;  // the interpreter traces an incorrect call to standard output
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
@@ -39,8 +39,12 @@ constexpr char kEndlessRecursion[] =
 
 TEST_P(KovcliLimits, EndsAsARefusalOrAFailedJob) {
     const LimitCase& c = GetParam();
-    if (c.macro == std::string_view(kEndlessRecursion) && kov::test::kInterpreterTracebackOverflows) {
+    if (c.macro == std::string_view(kEndlessRecursion) &&
+        kov::test::kInterpreterTracebackOverflows) {
         GTEST_SKIP() << "the interpreter's traceback of a deep error writes past its buffer";
+    }
+    if (c.macro == std::string_view(kEndlessRecursion) && kov::test::kDeepRecursionOutgrowsMemory) {
+        GTEST_SKIP() << "an instrumented process runs out of memory before the stack guard";
     }
     const kov::test::TempDir tmp("kovcli-limits");
     kov::test::WriteSineSeries(tmp.path() / "s.ts.nld", c.rows, 1);
@@ -65,9 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "call SETDELAY 16\ncall SETEMBEDDINGDIM 2\n"
                   "say CALCLYAPUNOV() GETLYAPUNOVEXPONENTS()\n",
                   0, "1 0\n"},
-        LimitCase{"ExponentFormExactInteger", 1024,
-                  "say SETDELAY(1e1) GETDELAY(0) SETEMBEDDINGDIM('2.5E+0' * 2) GETEMBEDDINGDIM(0)\n",
-                  0, "0 10 0 5\n"},
+        LimitCase{
+            "ExponentFormExactInteger", 1024,
+            "say SETDELAY(1e1) GETDELAY(0) SETEMBEDDINGDIM('2.5E+0' * 2) GETEMBEDDINGDIM(0)\n", 0,
+            "0 10 0 5\n"},
         LimitCase{"ExponentFormBeyondTheIntRange", 1024, "say SETDELAY(1e10)\n", 40,
                   "     1 +++ say SETDELAY(1e10)\n"},
         LimitCase{"ExponentFormFraction", 1024, "say SETEMBEDDINGDIM(1.5e0)\n", 40,

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "KovVersion.h"
 #include "FullDisk.h"
+#include "KovVersion.h"
 #include "LoadTestFiles.h"
 #include "load.h"
 
@@ -133,6 +133,11 @@ TEST_F(Nldconv, OptionsChooseRowsIntervalAndDoubles) {
     EXPECT_EQ((*b)[999], 0.25 * 999);
     EXPECT_EQ(HeaderLines(dest)[7], "DOUBLE/8BYTE");
     EXPECT_FALSE(std::filesystem::exists(dir.file("run.ts.nld")));
+    // --opt=value reads as --opt value.
+    const std::string equals = dir.file("equals.nld");
+    ASSERT_EQ(nldconv({source, equals, "--size=1000", "--sample-time=0.01", "--format=64"}).status,
+              0);
+    EXPECT_EQ(ReadFile(equals), ReadFile(dest));
 }
 
 TEST_F(Nldconv, ByteScalingOfTheConverter) {
@@ -401,6 +406,8 @@ TEST_F(Nldconv, ProgramsAnswerVersionHelpAndRefuseUnknownOptions) {
         {NLDCONV_PATH, {"--version"}, 0, "nldconv " + version + "\n", ""},
         {KOVCLI_PATH, {"--version"}, 0, "kovcli " + version + "\n", ""},
         {NLDCONV_PATH, {"--help"}, 0, "usage: nldconv SOURCE", ""},
+        {NLDCONV_PATH, {"-h"}, 0, "usage: nldconv SOURCE", ""},
+        {NLDCONV_PATH, {"--window=x"}, 2, "", "usage: nldconv SOURCE"},
         {KOVCLI_PATH, {"--help"}, 0, "usage: kovcli VERB", ""},
         {KOVCLI_PATH, {"help"}, 0, "usage: kovcli VERB", ""},
         {NLDCONV_PATH, {"--frobnicate"}, 2, "", "usage: nldconv SOURCE"},

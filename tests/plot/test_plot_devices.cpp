@@ -27,6 +27,19 @@ protected:
         PaintWindow(p, flag, pd(), *rec);
         return img;
     }
+    // The plot as an 800 x 600 SVG document written into `buffer`.
+    QString svg(int flag, QBuffer& buffer) {
+        buffer.open(QIODevice::WriteOnly);
+        QSvgGenerator generator;
+        generator.setOutputDevice(&buffer);
+        generator.setSize(QSize(800, 600));
+        generator.setViewBox(QRect(0, 0, 800, 600));
+        {
+            QPainter p(&generator);
+            PaintWindow(p, flag, pd(), *rec);
+        }
+        return QString::fromUtf8(buffer.data());
+    }
     void recurrence(int x, int y) {
         RECUR& r = rec->Recur;
         r.x_size = x;
@@ -87,16 +100,7 @@ TEST_F(PlotDevices, SvgTextsAreTheRecordedTextsAndPicturesAreImages) {
             PaintWindow(p, fkt == 9 ? 2 : 1, pd(), *rec);
         }
         QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(QSize(800, 600));
-        svg.setViewBox(QRect(0, 0, 800, 600));
-        {
-            QPainter p(&svg);
-            PaintWindow(p, fkt == 9 ? 2 : 1, pd(), *rec);
-        }
-        const QString xml = QString::fromUtf8(buffer.data());
+        const QString xml = svg(fkt == 9 ? 2 : 1, buffer);
         std::multiset<QString> inSvg, recorded;
         const QRegularExpression text("<text[^>]*>([^<]*)</text>");
         for (auto it = text.globalMatch(xml); it.hasNext();) {
@@ -120,16 +124,7 @@ TEST_F(PlotDevices, ADenseSvgCloudIsOneImageASparseOneStaysVectors) {
         pd().PlotFkt_ID = 1;
         pd().plot_idd = 2;
         QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(QSize(800, 600));
-        svg.setViewBox(QRect(0, 0, 800, 600));
-        {
-            QPainter p(&svg);
-            PaintWindow(p, 2, pd(), *rec);
-        }
-        const QString xml = QString::fromUtf8(buffer.data());
+        const QString xml = svg(2, buffer);
         EXPECT_EQ(xml.count("<image"), rows > 4000 ? 1 : 0) << rows;
         EXPECT_LT(buffer.size(), 1 << 20) << rows;
     }

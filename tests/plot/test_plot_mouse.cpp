@@ -1,9 +1,14 @@
 // The main client's mouse rules and the plot library calls of the core, without windows.
+#include <sys/resource.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "CoreFixture.h"
 #include "PlotMouse.h"
 #include "kovKernel.h"
+#include "plot.h"
 
 namespace kov::test {
 namespace {
@@ -33,6 +38,37 @@ TEST_F(PlotMouseTest, ALoadPreparesThePointMemoryAndA3DViewItsFrame) {
     EXPECT_EQ(rec().KovMouse.cxClient, 500);
     EXPECT_EQ(rec().SizeChange, 1);
 }
+
+TEST_F(PlotMouseTest, PointMemoryThatCannotBeHadIsSaidAndTheSeriesStays) {
+    shell.setPointMemory(false);
+    addFile("/a", 256, 3);
+    ASSERT_EQ(open("/a"), CommandResult::Done);
+    EXPECT_EQ(wb->store().Header.Size, 256);
+    ASSERT_TRUE(wb->store().Pts.TSMatrix);
+    EXPECT_EQ(shell.statusTexts()[2], "3-D points: Cannot allocate the memory");
+    EXPECT_NE(wb->command(411), CommandResult::Refused);  // the 3-D view is still drawn
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The plot library's buffer under an address-space limit far below the series' points: the
+// process exits 0 when the buffer was refused and left empty.
+[[noreturn]] void PointMemoryUnderALimit() {
+    const rlimit limit{256L << 20, 256L << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    HEADER header;
+    header.Size = 100'000'000;  // 800 MB of points
+    std::vector<POINTL> points(4);
+    PLOTDATA pd;
+    pd.Header = &header;
+    pd.patl = &points;
+    const bool granted = GetPointMemory(pd);
+    std::_Exit(!granted && points.empty() ? 0 : 1);
+}
+
+TEST(PointMemory, AnAllocationThatFailsLeavesTheBufferEmpty) {
+    EXPECT_EXIT(PointMemoryUnderALimit(), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST_F(PlotMouseTest, TrackballReleaseOnTheCentreAddsNothing) {
     show3D();

@@ -512,4 +512,40 @@ TEST(RqaKnownBehaviour, WindowedDetDropsAtThePeriodicToChaoticSwitch) {
     ExpectSameMeasures(Values(r->measures[30]), Values(alone->measures));
 }
 
+// Pictures in time-lag form, written row by row ('.' a recurrence, '#' none); row 0 is lag 0.
+TEST(RqaPicture, RrAndDetAlongTheRowsOfTheLags) {
+    const struct {
+        const char* what;
+        std::vector<std::string> rows;
+        double RR;
+        double DET;
+    } cases[] = {
+        {"lag 0 is left out", {"....", "####", "####"}, 0.0, std::nan("")},
+        {"lone points", {"####", ".#.#", "#.#."}, 0.5, 0.0},
+        {"runs cut by the edges count", {"####", "..##", "#..."}, 5.0 / 8.0, 1.0},
+        {"a run of lmin - 1 is no line", {"####", ".#..", "####"}, 3.0 / 8.0, 2.0 / 3.0},
+    };
+    for (const auto& c : cases) {
+        const int width = static_cast<int>(c.rows[0].size());
+        const int height = static_cast<int>(c.rows.size());
+        std::vector<std::uint8_t> pels;
+        for (const std::string& row : c.rows) {
+            for (char pel : row) {
+                pels.push_back(pel == '.' ? 0 : 17);
+            }
+        }
+        const kov::RqaPictureMeasures m = kov::RqaOfLagPicture(pels, width, height, 2);
+        EXPECT_DOUBLE_EQ(m.RR, c.RR) << c.what;
+        if (std::isnan(c.DET)) {
+            EXPECT_TRUE(std::isnan(m.DET)) << c.what;
+        } else {
+            EXPECT_DOUBLE_EQ(m.DET, c.DET) << c.what;
+        }
+    }
+    // A picture smaller than its size, or of lag 0 only, has nothing to count.
+    const std::vector<std::uint8_t> short_(5, 0);
+    EXPECT_TRUE(std::isnan(kov::RqaOfLagPicture(short_, 3, 2, 2).RR));
+    EXPECT_TRUE(std::isnan(kov::RqaOfLagPicture(short_, 5, 1, 2).RR));
+}
+
 }  // namespace

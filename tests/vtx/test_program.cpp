@@ -41,7 +41,9 @@ TEST(VtxProgram, VersionHelpAndBadArguments) {
     const ProgramRun help = Vtx(dir, "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: vtx [--device NAME | --source FILE [--fast]]", 0), 0u);
-    for (const char* bad : {"--bogus", "--fast", "--device x --source y", "--source", "stray"}) {
+    EXPECT_EQ(Vtx(dir, "-h").out, help.out);
+    for (const char* bad :
+         {"--bogus", "--fast", "--device x --source y", "--source", "stray", "--start=1"}) {
         const ProgramRun run = Vtx(dir, bad);
         EXPECT_EQ(run.status, 2) << bad;
         EXPECT_NE(run.err.find("usage: vtx"), std::string::npos) << bad;
@@ -105,6 +107,11 @@ TEST(VtxProgram, AFileThatCannotBeWrittenEndsAFastRunWithStatusOne) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("Unable to write the file 'missing/F0.qrs'."), std::string::npos)
         << run.err;
+    // --opt=value reads as --opt value.
+    const ProgramRun equals =
+        Vtx(dir, "--source=beat.wav --fast --start --record --prefix=missing/F");
+    EXPECT_EQ(equals.status, 1);
+    EXPECT_EQ(equals.err, run.err);
 }
 
 }  // namespace

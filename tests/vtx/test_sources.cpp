@@ -287,6 +287,103 @@ TEST(FileSource, RealTimeDeliversBlockKAtItsOwnTimeAndLoops) {
     }
 }
 
+// Kilobytes of the process's resident memory.
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmRSS:")) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// A recording of any size is streamed: a 4 GiB sparse file opens with its block count, its
+// blocks come one by one through one read buffer, and the process does not grow with the file.
+TEST(RecordingStream, StreamsAFileOfAnySizeThroughOneBuffer) {
+    kov::test::TempDir dir("vtx");
+    const std::filesystem::path huge = dir / "huge.raw";
+    std::ofstream(huge, std::ios::binary) << "x";
+    constexpr std::uint64_t kBytes = std::uint64_t{4} << 30;
+    std::filesystem::resize_file(huge, kBytes);
+    const long before = ResidentKiB();
+    std::string error;
+    const std::unique_ptr<RecordingStream> stream = RecordingStream::open(huge.string(), error);
+    ASSERT_TRUE(stream) << error;
+    EXPECT_EQ(stream->blockCount(), kBytes / B);
+    Block block;
+    for (int k = 0; k < 4096; ++k) {  // 8 MiB of samples
+        ASSERT_TRUE(stream->next(block, {})) << k;
+    }
+    EXPECT_EQ(block[0], 0);
+    EXPECT_LE(stream->heldBytes(), std::size_t{1} << 16);
+    EXPECT_LT(ResidentKiB() - before, 16 * 1024);
+    ASSERT_TRUE(stream->rewind());
+    ASSERT_TRUE(stream->next(block, {}));
+    EXPECT_EQ(block[0], 'x');
+
+    std::unique_ptr<FileSource> source =
+        FileSource::open(huge.string(), FileSource::Pace::Fast, error);
+    ASSERT_TRUE(source) << error;
+    EXPECT_EQ(source->blockCount(), kBytes / B);
+}
+
+// A WAV file spread over many reads of the buffer: 16-bit stereo frames after a chunk of odd
+// size are read as the first channel, block after block, and again after a rewind.
+TEST(RecordingStream, ReadsAWavFileAcrossItsReadsAndRewinds) {
+    constexpr int kBlocks = 40;  // 320 KiB of frames
+    std::string frames;
+    for (int k = 0; k < kBlocks; ++k) {
+        const char high = static_cast<char>(k - 128);  // v = (k − 128) · 256 gives k
+        frames += Repeat(std::string{'\0', high, '\x11', '\x22'}, B);
+    }
+    kov::test::TempDir dir("vtx");
+    std::ofstream(dir / "long.wav", std::ios::binary)
+        << Wav(1, 2, 4000, 16, frames, static_cast<std::uint32_t>(frames.size()));
+    std::string error;
+    const std::unique_ptr<RecordingStream> stream =
+        RecordingStream::open((dir / "long.wav").string(), error);
+    ASSERT_TRUE(stream) << error;
+    EXPECT_EQ(stream->blockCount(), static_cast<std::uint64_t>(kBlocks));
+    for (int pass = 0; pass < 2; ++pass) {
+        Block block;
+        for (int k = 0; k < kBlocks; ++k) {
+            ASSERT_TRUE(stream->next(block, {})) << k;
+            EXPECT_EQ(block.front(), k);
+            EXPECT_EQ(block.back(), k);
+        }
+        EXPECT_FALSE(stream->next(block, {}));
+        ASSERT_TRUE(stream->rewind());
+    }
+}
+
+// A FIFO cannot go back: in real time it ends with its writer, as the fast pace does.
+TEST(FileSource, AFifoInRealTimeEndsWithItsWriter) {
+    kov::test::TempDir dir("vtx");
+    const std::filesystem::path fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&fifo] { std::ofstream(fifo, std::ios::binary) << Repeat("\x05", 2 * B); });
+    FakeClock clock;
+    std::string reason;
+    std::unique_ptr<FileSource> source =
+        FileSource::open(fifo.string(), FileSource::Pace::RealTime, reason, clock);
+    writer.join();
+    ASSERT_TRUE(source) << reason;
+    EXPECT_EQ(source->blockCount(), 0u);
+    QueueSink sink;
+    source->start(sink);
+    for (int k = 0; k < 3; ++k) {
+        clock.release();
+    }
+    int blocks = 0;
+    while (sink.next()) {
+        ++blocks;
+    }
+    source->stop();
+    EXPECT_EQ(blocks, 2);
+}
+
 TEST(FileSource, OpenRefusesABadRecordingWithItsReason) {
     std::string reason;
     EXPECT_EQ(FileSource::open("/nonexistent/beat.wav", FileSource::Pace::Fast, reason), nullptr);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "EstimatorJobs.h"
+#include "PlotClient.h"
 #include "WindowFixture.h"
 
 namespace kov::test {
@@ -103,6 +104,57 @@ TEST_F(EstimatorWindowTest, ARefusedEntryKeepsTheWindowThenTheRunDeliversThePlot
     });
     main().action(103)->trigger();
     EXPECT_TRUE(saveShown);
+}
+
+TEST_F(EstimatorWindowTest, RecurrenceQuantificationFromTheMenuToItsPlots) {
+    load(2048, 1);
+    QAction* item = main().action(kCmdRqa);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), "Recurrence &Quantification...");
+    whenModal([&](QWidget* d) {
+        EXPECT_EQ(d->objectName(), "5006");
+        for (int id : {5201, 5202, 5203, 5205, 5207, 5208, 5209, 5210, 5211}) {
+            EXPECT_NE(Child<QLineEdit>(d, id), nullptr) << id;
+        }
+        ASSERT_NE(Child<QComboBox>(d, 5204), nullptr);
+        ASSERT_NE(Child<QComboBox>(d, 5206), nullptr);
+        Child<QComboBox>(d, 5206)->setCurrentIndex(1);
+        typeInto(d, 5210, "256");
+        typeInto(d, 5211, "128");
+        shoot(d, "dialog-5006");
+        Child<QPushButton>(d, 1)->click();
+    });
+    item->trigger();
+    ThreadWindow* window = shell->threadWindow(DLG_RQA_THREAD);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Recurrence Quantification (Thread Control)");
+    EXPECT_TRUE(idle());
+    const auto& slot = rec().Estimators.Rqa;
+    ASSERT_EQ(slot.Crtl, 2);
+    EXPECT_EQ(slot.params.norm, Norm::Euclidean);
+    EXPECT_EQ(slot.params.window, 256);
+    EXPECT_FALSE(slot.result->windows.centre.empty());
+
+    // DET over time and the line lengths draw different pictures into the plot view.
+    PlotView& view = program->plots().view();
+    const auto drawn = [&](int id) {
+        QAction* a = main().action(id);
+        EXPECT_TRUE(a->isEnabled()) << id;
+        const int before = view.renders();
+        a->trigger();
+        EXPECT_TRUE(waitFor([&] { return view.renders() > before && wb().queue().empty(); }));
+        settle();
+        shoot(&main(), QString("plot-%1").arg(id).toUtf8().constData());
+        return view.cache().copy();
+    };
+    const QImage det = drawn(kCmdPlotRqaMeasure + 1);
+    EXPECT_EQ(rec().PlotData.PlotFkt_ID, kPlotFktRqaWindows);
+    EXPECT_EQ(rec().PlotData.PlotTitle, "DET over Time");
+    const QImage lines = drawn(kCmdPlotRqaHistograms);
+    EXPECT_EQ(rec().PlotData.PlotFkt_ID, kPlotFktRqaHistograms);
+    EXPECT_NE(det, lines);
+    const QImage rr = drawn(kCmdPlotRqaMeasure);
+    EXPECT_NE(det, rr);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "FileSource.h"
 
-#include "Recording.h"
-
 namespace vtx {
 
 namespace {
@@ -27,20 +25,20 @@ SourceClock& SystemClock() {
 }
 
 FileSource::FileSource(std::vector<std::uint8_t> samples, Pace pace, SourceClock& clock)
-    : m_samples(std::move(samples)), m_pace(pace), m_clock(clock) {
-    m_samples.resize(m_samples.size() / B * B);
-}
+    : FileSource(std::make_unique<MemoryBlocks>(std::move(samples)), pace, clock) {}
+
+FileSource::FileSource(std::unique_ptr<BlockReader> blocks, Pace pace, SourceClock& clock)
+    : m_blocks(std::move(blocks)), m_pace(pace), m_clock(clock) {}
 
 FileSource::~FileSource() { stop(); }
 
 std::unique_ptr<FileSource> FileSource::open(const std::string& path, Pace pace,
                                              std::string& reason, SourceClock& clock) {
-    RecordingRead read = ReadRecording(path);
-    if (!read.ok()) {
-        reason = read.error;
+    std::unique_ptr<RecordingStream> blocks = RecordingStream::open(path, reason);
+    if (!blocks) {
         return nullptr;
     }
-    return std::make_unique<FileSource>(std::move(read.samples), pace, clock);
+    return std::make_unique<FileSource>(std::move(blocks), pace, clock);
 }
 
 void FileSource::start(BlockSink& sink) {
@@ -49,9 +47,7 @@ void FileSource::start(BlockSink& sink) {
         const std::lock_guard lock(m_mutex);
         m_handled = 0;
     }
-    if (blockCount() == 0) {
-        return;
-    }
+    m_blocks->rewind();
     m_thread = std::jthread([this, &sink](std::stop_token stop) {
         if (m_pace == Pace::RealTime) {
             runRealTime(stop, sink);
@@ -76,9 +72,14 @@ void FileSource::noticeHandled(std::uint64_t /*sequence*/) {
     m_handledChanged.notify_all();
 }
 
-BlockNotice FileSource::fillBlock(std::uint64_t k) {
-    const std::size_t first = static_cast<std::size_t>(k % blockCount()) * B;
-    return m_ring.fill(std::span<const std::uint8_t, B>(m_samples.data() + first, B));
+bool FileSource::fillBlock(std::stop_token stop, bool loop, BlockNotice& notice) {
+    Block block;
+    if (!m_blocks->next(block, stop) &&
+        !(loop && !stop.stop_requested() && m_blocks->rewind() && m_blocks->next(block, stop))) {
+        return false;
+    }
+    notice = m_ring.fill(block);
+    return true;
 }
 
 void FileSource::runRealTime(std::stop_token stop, BlockSink& sink) {
@@ -88,7 +89,14 @@ void FileSource::runRealTime(std::stop_token stop, BlockSink& sink) {
         if (!m_clock.sleepUntil(start + static_cast<long long>(k + 1) * kBlockDuration, stop)) {
             return;
         }
-        sink.blockFilled(fillBlock(k));
+        BlockNotice notice;
+        if (!fillBlock(stop, true, notice)) {
+            if (!stop.stop_requested()) {
+                sink.captureEnded();
+            }
+            return;
+        }
+        sink.blockFilled(notice);
     }
 }
 
@@ -98,15 +106,17 @@ bool FileSource::waitHandled(std::stop_token stop, std::uint64_t count) {
 }
 
 void FileSource::runFast(std::stop_token stop, BlockSink& sink) {
-    const auto blocks = static_cast<std::uint64_t>(blockCount());
-    for (std::uint64_t k = 0; k < blocks; ++k) {
-        if (!waitHandled(stop, k)) {
+    std::uint64_t delivered = 0;
+    BlockNotice notice;
+    while (waitHandled(stop, delivered)) {
+        if (!fillBlock(stop, false, notice)) {
+            if (!stop.stop_requested() && waitHandled(stop, delivered)) {
+                sink.captureEnded();
+            }
             return;
         }
-        sink.blockFilled(fillBlock(k));
-    }
-    if (waitHandled(stop, blocks)) {
-        sink.captureEnded();
+        sink.blockFilled(notice);
+        ++delivered;
     }
 }
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -64,68 +64,13 @@ std::optional<std::string> FormatProblem(const WavFormat& f) {
     return std::nullopt;
 }
 
-// The first channel of the frames of `data` as unsigned bytes.
-std::vector<std::uint8_t> FirstChannel(std::string_view data, const WavFormat& f) {
-    const std::size_t bytesPerSample = f.bits / 8;
-    const std::size_t frame = bytesPerSample * f.channels;
-    std::vector<std::uint8_t> samples(data.size() / frame);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const std::size_t at = i * frame;
-        if (f.bits == 8) {
-            samples[i] = static_cast<std::uint8_t>(data[at]);
-        } else {
-            const auto v = static_cast<std::int16_t>(Le16(data, at));
-            samples[i] = static_cast<std::uint8_t>((v + 32768) >> 8);
-        }
-    }
-    return samples;
-}
-
-RecordingRead ReadWav(std::string_view bytes) {
-    if (bytes.size() < 12 || bytes.substr(8, 4) != "WAVE") {
-        return Refused("the RIFF file is not a WAV file");
-    }
-    std::optional<WavFormat> format;
-    std::size_t pos = 12;
-    while (pos + 8 <= bytes.size()) {
-        const std::string_view id = bytes.substr(pos, 4);
-        const std::size_t size = Le32(bytes, pos + 4);
-        const std::size_t body = pos + 8;
-        if (id == "fmt ") {
-            if (size < 16 || body + 16 > bytes.size()) {
-                return Refused("the WAV format chunk is too short");
-            }
-            format = WavFormat{Le16(bytes, body), Le16(bytes, body + 2), Le32(bytes, body + 4),
-                               Le16(bytes, body + 14)};
-            // The extensible format names its sample format in the first word of a GUID.
-            constexpr std::uint16_t kExtensible = 0xFFFE;
-            if (format->formatTag == kExtensible && size >= 40 && body + 26 <= bytes.size()) {
-                format->formatTag = Le16(bytes, body + 24);
-            }
-        } else if (id == "data") {
-            if (!format) {
-                return Refused("the WAV data come before their format");
-            }
-            if (const auto problem = FormatProblem(*format)) {
-                return Refused(*problem);
-            }
-            const std::size_t available = bytes.size() - body;
-            RecordingRead read;
-            read.samples = FirstChannel(bytes.substr(body, std::min(size, available)), *format);
-            return read;
-        }
-        pos = body + size + (size & 1);
-    }
-    return Refused(format ? "the WAV file has no data chunk" : "the WAV file has no format chunk");
-}
-
-}  // namespace
-
-namespace {
-
 // Closes a descriptor at the end of its scope.
 struct Descriptor {
-    int fd;
+    int fd = -1;
+    Descriptor() = default;
+    explicit Descriptor(int d) : fd(d) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor() {
         if (fd >= 0) {
             ::close(fd);
@@ -134,7 +79,8 @@ struct Descriptor {
 };
 
 // What kind of source a path names; a refusal for anything the monitor cannot stream.
-std::optional<std::string> SourceRefusal(const std::string& path, bool& stream) {
+std::optional<std::string> SourceRefusal(const std::string& path, bool& stream,
+                                         std::uint64_t& bytes) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         return "the file cannot be opened";
@@ -143,83 +89,314 @@ std::optional<std::string> SourceRefusal(const std::string& path, bool& stream) 
     if (!S_ISREG(st.st_mode) && !stream) {
         return "it is not a regular file, a FIFO or a device";
     }
-    if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > kMaxRecordingBytes) {
-        return "it is larger than the " + std::to_string(kMaxRecordingBytes >> 20) +
-               " MiB a recording may hold";
-    }
+    bytes = stream ? 0 : static_cast<std::uint64_t>(st.st_size);
     return std::nullopt;
 }
 
-// Reads the source block by block up to kMaxRecordingBytes. A FIFO or device that delivers
-// nothing for `silence` ends the read: with what it gave, or refused when it gave nothing.
-std::optional<std::string> ReadSource(const std::string& path, bool stream,
-                                      std::chrono::milliseconds silence, std::string& refusal) {
-    const Descriptor in{::open(path.c_str(), O_RDONLY | O_CLOEXEC | (stream ? O_NONBLOCK : 0))};
-    if (in.fd < 0) {
-        refusal = "the file cannot be opened";
-        return std::nullopt;
-    }
-    std::string bytes;
-    std::vector<char> chunk(std::size_t{1} << 16);
-    auto quietSince = std::chrono::steady_clock::now();
-    while (bytes.size() < kMaxRecordingBytes) {
-        const std::size_t want = std::min(chunk.size(), kMaxRecordingBytes - bytes.size());
-        const ssize_t n = ::read(in.fd, chunk.data(), want);
-        if (n > 0) {
-            bytes.append(chunk.data(), static_cast<std::size_t>(n));
-            quietSince = std::chrono::steady_clock::now();
-            continue;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN) {
-            refusal = "the file cannot be read";
-            return std::nullopt;
-        }
-        // The end of a file, or of a FIFO whose writer has gone after writing.
-        if (!stream || (n == 0 && !bytes.empty())) {
-            break;
-        }
-        if (std::chrono::steady_clock::now() - quietSince > silence) {
-            if (bytes.empty()) {
-                refusal = "nothing came from it for " + std::to_string(silence.count()) + " ms";
-                return std::nullopt;
-            }
-            break;
-        }
-        pollfd p{in.fd, POLLIN, 0};
-        ::poll(&p, 1, 20);
-        if (n == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // no writer yet
-        }
-    }
-    return bytes;
+std::string NoWholeBlock() {
+    return "it holds no whole block of " + std::to_string(B) + " samples";
 }
+
+constexpr std::size_t kReadBuffer = std::size_t{1} << 16;
 
 }  // namespace
 
+// The source's bytes through one buffer. A FIFO or device is read without blocking: it ends when
+// its writer has gone after writing, or after `silence` without data.
+struct RecordingStream::Input {
+    Descriptor in;
+    bool stream = false;
+    std::chrono::milliseconds silence{0};
+    std::vector<char> buffer = std::vector<char>(kReadBuffer);
+    std::size_t pos = 0;
+    std::size_t end = 0;
+    std::uint64_t bufferAt = 0;  // the file offset of buffer[0]
+    bool ended = false;
+    bool delivered = false;  // anything came at all
+    std::string error;
+
+    std::uint64_t tell() const { return bufferAt + pos; }
+
+    // More bytes after the unread ones, which move to the front; false at the end.
+    bool fill(std::stop_token stop) {
+        if (ended) {
+            return false;
+        }
+        std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(pos),
+                  buffer.begin() + static_cast<std::ptrdiff_t>(end), buffer.begin());
+        bufferAt += pos;
+        end -= pos;
+        pos = 0;
+        auto quietSince = std::chrono::steady_clock::now();
+        while (!stop.stop_requested()) {
+            const ssize_t n = ::read(in.fd, buffer.data() + end, buffer.size() - end);
+            if (n > 0) {
+                end += static_cast<std::size_t>(n);
+                delivered = true;
+                return true;
+            }
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN) {
+                error = "the file cannot be read";
+                break;
+            }
+            // The end of a file, or of a FIFO whose writer has gone after writing.
+            if (!stream || (n == 0 && delivered)) {
+                break;
+            }
+            if (std::chrono::steady_clock::now() - quietSince > silence) {
+                if (!delivered) {
+                    error = "nothing came from it for " + std::to_string(silence.count()) + " ms";
+                }
+                break;
+            }
+            pollfd p{in.fd, POLLIN, 0};
+            ::poll(&p, 1, 20);
+            if (n == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));  // no writer yet
+            }
+        }
+        ended = true;
+        return false;
+    }
+
+    // At least `n` bytes in the buffer, unless the source ends first.
+    void buffered(std::size_t n) {
+        while (end - pos < n) {
+            if (!fill({})) {
+                return;
+            }
+        }
+    }
+
+    // The next `n` bytes into `out`; false when the source ends first.
+    bool read(char* out, std::size_t n, std::stop_token stop) {
+        while (n > 0) {
+            if (pos == end && !fill(stop)) {
+                return false;
+            }
+            const std::size_t take = std::min(n, end - pos);
+            std::copy_n(buffer.data() + pos, take, out);
+            pos += take;
+            out += take;
+            n -= take;
+        }
+        return true;
+    }
+
+    // Passes over `n` bytes; false when the source ends first.
+    bool skip(std::uint64_t n, std::stop_token stop) {
+        const std::uint64_t buffered = end - pos;
+        if (n <= buffered) {
+            pos += static_cast<std::size_t>(n);
+            return true;
+        }
+        if (!stream) {
+            return seek(tell() + n);
+        }
+        n -= buffered;
+        pos = end;
+        while (n > 0) {
+            if (!fill(stop)) {
+                return false;
+            }
+            const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, end));
+            pos = take;
+            n -= take;
+        }
+        return true;
+    }
+
+    // A regular file from `offset` on.
+    bool seek(std::uint64_t offset) {
+        if (::lseek(in.fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+            return false;
+        }
+        bufferAt = offset;
+        pos = end = 0;
+        ended = false;
+        return true;
+    }
+};
+
+RecordingStream::RecordingStream() : m_in(std::make_unique<Input>()) {}
+
+RecordingStream::~RecordingStream() = default;
+
+std::unique_ptr<RecordingStream> RecordingStream::open(const std::string& path, std::string& error,
+                                                       std::chrono::milliseconds silence) {
+    bool stream = false;
+    std::uint64_t fileBytes = 0;
+    if (const std::optional<std::string> why = SourceRefusal(path, stream, fileBytes)) {
+        error = *why;
+        return nullptr;
+    }
+    std::unique_ptr<RecordingStream> r(new RecordingStream());
+    Input& in = *r->m_in;
+    in.in.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (stream ? O_NONBLOCK : 0));
+    if (in.in.fd < 0) {
+        error = "the file cannot be opened";
+        return nullptr;
+    }
+    in.stream = stream;
+    in.silence = silence;
+    if (const std::optional<std::string> why = r->readHeader(fileBytes)) {
+        error = in.error.empty() ? *why : in.error;
+        return nullptr;
+    }
+    Block first;
+    if (!r->next(first, {})) {
+        error = in.error.empty() ? NoWholeBlock() : in.error;
+        return nullptr;
+    }
+    r->m_first = first;
+    return r;
+}
+
+// Raw bytes, or the WAV header up to the first byte of the data.
+std::optional<std::string> RecordingStream::readHeader(std::uint64_t fileBytes) {
+    Input& in = *m_in;
+    in.buffered(4);
+    if (!std::string_view(in.buffer.data() + in.pos, in.end - in.pos).starts_with("RIFF")) {
+        // Raw bytes from the first one on, which the buffer still holds.
+        m_dataBytes = m_dataLeft = std::numeric_limits<std::uint64_t>::max();
+        m_blocks = fileBytes / B;
+        return std::nullopt;
+    }
+    char riff[12];
+    if (!in.read(riff, 12, {}) || std::string_view(riff + 8, 4) != "WAVE") {
+        return "the RIFF file is not a WAV file";
+    }
+    std::optional<WavFormat> format;
+    char chunk[8];
+    while (in.read(chunk, 8, {})) {
+        const std::string_view head(chunk, 8);
+        const std::uint32_t size = Le32(head, 4);
+        if (head.substr(0, 4) == "fmt ") {
+            char body[40] = {};
+            const std::size_t want = std::min<std::size_t>(size, sizeof body);
+            if (size < 16 || !in.read(body, std::min<std::size_t>(want, 16), {})) {
+                return "the WAV format chunk is too short";
+            }
+            const bool rest = want <= 16 || in.read(body + 16, want - 16, {});
+            const std::string_view f(body, sizeof body);
+            format = WavFormat{Le16(f, 0), Le16(f, 2), Le32(f, 4), Le16(f, 14)};
+            // The extensible format names its sample format in the first word of a GUID.
+            constexpr std::uint16_t kExtensible = 0xFFFE;
+            if (format->formatTag == kExtensible && size >= 40 && rest) {
+                format->formatTag = Le16(f, 24);
+            }
+            if (!rest) {
+                break;
+            }
+            in.skip(size - want + (size & 1), {});
+        } else if (head.substr(0, 4) == "data") {
+            if (!format) {
+                return "the WAV data come before their format";
+            }
+            if (const auto problem = FormatProblem(*format)) {
+                return *problem;
+            }
+            m_channels = format->channels;
+            m_bits = format->bits;
+            m_dataStart = in.tell();
+            m_dataBytes = m_dataLeft = size;
+            const std::uint64_t available = fileBytes > m_dataStart ? fileBytes - m_dataStart : 0;
+            const std::uint64_t frame = std::uint64_t{m_bits} / 8 * m_channels;
+            m_blocks = std::min<std::uint64_t>(size, available) / frame / B;
+            return std::nullopt;
+        } else {
+            in.skip(std::uint64_t{size} + (size & 1), {});
+        }
+    }
+    return format ? "the WAV file has no data chunk" : "the WAV file has no format chunk";
+}
+
+bool RecordingStream::nextSample(std::uint8_t& sample, std::stop_token stop) {
+    const std::size_t bytesPerSample = m_bits / 8;
+    const std::uint64_t frame = std::uint64_t{bytesPerSample} * m_channels;
+    if (m_dataLeft < frame) {
+        return false;
+    }
+    char bytes[2];
+    if (!m_in->read(bytes, bytesPerSample, stop) || !m_in->skip(frame - bytesPerSample, stop)) {
+        return false;
+    }
+    if (m_dataLeft != std::numeric_limits<std::uint64_t>::max()) {
+        m_dataLeft -= frame;
+    }
+    if (m_bits == 8) {
+        sample = static_cast<std::uint8_t>(bytes[0]);
+    } else {
+        const auto v = static_cast<std::int16_t>(Le16(std::string_view(bytes, 2), 0));
+        sample = static_cast<std::uint8_t>((v + 32768) >> 8);
+    }
+    return true;
+}
+
+bool RecordingStream::next(std::span<std::uint8_t, B> block, std::stop_token stop) {
+    if (m_first) {
+        std::copy(m_first->begin(), m_first->end(), block.begin());
+        m_first.reset();
+        return true;
+    }
+    for (std::uint8_t& sample : block) {
+        if (!nextSample(sample, stop)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RecordingStream::rewind() {
+    if (m_in->stream || !m_in->seek(m_dataStart)) {
+        return false;
+    }
+    m_dataLeft = m_dataBytes;
+    m_first.reset();
+    return true;
+}
+
+std::size_t RecordingStream::heldBytes() const { return m_in->buffer.capacity(); }
+
+const std::string& RecordingStream::error() const { return m_in->error; }
+
+MemoryBlocks::MemoryBlocks(std::vector<std::uint8_t> samples) : m_samples(std::move(samples)) {
+    m_samples.resize(m_samples.size() / B * B);
+}
+
+bool MemoryBlocks::next(std::span<std::uint8_t, B> block, std::stop_token /*stop*/) {
+    if (m_next + B > m_samples.size()) {
+        return false;
+    }
+    std::copy_n(m_samples.begin() + static_cast<std::ptrdiff_t>(m_next), B, block.begin());
+    m_next += B;
+    return true;
+}
+
+bool MemoryBlocks::rewind() {
+    m_next = 0;
+    return true;
+}
+
 RecordingRead ReadRecording(const std::string& path, std::chrono::milliseconds silence) {
     bool stream = false;
-    if (const std::optional<std::string> why = SourceRefusal(path, stream)) {
-        return Refused(*why);
+    std::uint64_t fileBytes = 0;
+    if (!SourceRefusal(path, stream, fileBytes) && fileBytes > kMaxRecordingBytes) {
+        return Refused("it is larger than the " + std::to_string(kMaxRecordingBytes >> 20) +
+                       " MiB a recording may hold");
     }
-    std::string refusal;
-    const std::optional<std::string> source = ReadSource(path, stream, silence, refusal);
-    if (!source) {
-        return Refused(refusal);
+    std::string error;
+    const std::unique_ptr<RecordingStream> reader = RecordingStream::open(path, error, silence);
+    if (!reader) {
+        return Refused(error);
     }
-    const std::string& bytes = *source;
-    RecordingRead read =
-        std::string_view(bytes).starts_with("RIFF")
-            ? ReadWav(bytes)
-            : RecordingRead{std::vector<std::uint8_t>(bytes.begin(), bytes.end()), {}};
-    if (!read.ok()) {
-        return read;
-    }
-    read.samples.resize(read.samples.size() / B * B);
-    if (read.samples.empty()) {
-        return Refused("it holds no whole block of " + std::to_string(B) + " samples");
+    RecordingRead read;
+    Block block;
+    while (read.samples.size() < kMaxRecordingBytes && reader->next(block, {})) {
+        read.samples.insert(read.samples.end(), block.begin(), block.end());
     }
     return read;
 }

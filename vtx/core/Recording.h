@@ -6,8 +6,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
+
+#include "Qrs.h"
 
 namespace vtx {
 
@@ -20,9 +26,74 @@ struct RecordingRead {
     bool ok() const { return error.empty(); }
 };
 
-// The most a recording may hold (about four and a half hours of 8-bit samples); a larger file is
-// refused before it is read, and a FIFO or device is read no further.
+// The most ReadRecording reads (about four and a half hours of 8-bit samples); a larger file is
+// refused before it is read, and a FIFO or device is read no further. The monitor itself streams
+// its recording through a RecordingStream, whatever its size.
 inline constexpr std::size_t kMaxRecordingBytes = std::size_t{64} << 20;
+
+// The blocks of a recording, one after the other.
+class BlockReader {
+public:
+    virtual ~BlockReader() = default;
+    // The next whole block; false at the end (a shorter tail is dropped), after a stream stayed
+    // silent too long, or once `stop` is requested.
+    virtual bool next(std::span<std::uint8_t, B> block, std::stop_token stop) = 0;
+    // Back to the first block; false when the source cannot go back (a FIFO or a device).
+    virtual bool rewind() = 0;
+    // Blocks in the recording; 0 when they are not known before its end (a FIFO or a device).
+    virtual std::uint64_t blockCount() const = 0;
+};
+
+// Whole blocks of samples held in memory (a shorter tail is dropped).
+class MemoryBlocks : public BlockReader {
+public:
+    explicit MemoryBlocks(std::vector<std::uint8_t> samples);
+    bool next(std::span<std::uint8_t, B> block, std::stop_token stop) override;
+    bool rewind() override;
+    std::uint64_t blockCount() const override { return m_samples.size() / B; }
+
+private:
+    std::vector<std::uint8_t> m_samples;
+    std::size_t m_next = 0;  // the first sample of the next block
+};
+
+// A recording read from its file, FIFO or device block by block, in the formats ReadRecording
+// reads: whatever the size of the file, the reader holds one read buffer (heldBytes) and one
+// block. A FIFO or device that delivers nothing for `silence` ends the recording (a FIFO that
+// never delivers is refused when it is opened).
+class RecordingStream : public BlockReader {
+public:
+    // Opens the recording and reads its header and first block; nothing, with `error` set, when
+    // it is refused (as ReadRecording refuses it, except for its size).
+    static std::unique_ptr<RecordingStream> open(
+        const std::string& path, std::string& error,
+        std::chrono::milliseconds silence = std::chrono::seconds(5));
+    ~RecordingStream() override;
+
+    bool next(std::span<std::uint8_t, B> block, std::stop_token stop) override;
+    bool rewind() override;
+    std::uint64_t blockCount() const override { return m_blocks; }
+    // The memory the reader holds for the file's data.
+    std::size_t heldBytes() const;
+    // Why the last read ended early (a read failure); empty at a plain end.
+    const std::string& error() const;
+
+private:
+    struct Input;  // the descriptor and its read buffer
+
+    RecordingStream();
+    std::optional<std::string> readHeader(std::uint64_t fileBytes);
+    bool nextSample(std::uint8_t& sample, std::stop_token stop);
+
+    std::unique_ptr<Input> m_in;
+    std::uint16_t m_channels = 1;
+    std::uint16_t m_bits = 8;
+    std::uint64_t m_dataStart = 0;  // where the samples begin in the file
+    std::uint64_t m_dataBytes = 0;  // the data's size as the header gives it (raw: unbounded)
+    std::uint64_t m_dataLeft = 0;   // of it, not read yet
+    std::uint64_t m_blocks = 0;
+    std::optional<Block> m_first;  // the first block, read by open and not delivered yet
+};
 
 // Reads a recording. A file starting with "RIFF" must be a PCM WAV file (plain or extensible) at
 // 4000 samples per second; 8-bit samples are taken as they are, 16-bit ones v as

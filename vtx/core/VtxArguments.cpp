@@ -10,28 +10,38 @@ const char* const kVtxUsage =
     "  --start        start processing at once\n"
     "  --record       switch file recording on at once\n"
     "  --prefix P     file name prefix of the \".qrs\" files (default \"File\")\n"
-    "  --help, --version\n";
+    "  --help (also -h), --version\n"
+    "  an option's value follows it or an equals sign: --prefix P or --prefix=P\n";
 
 std::optional<VTXARGUMENTS> ParseVtxArguments(const std::vector<std::string>& args) {
     VTXARGUMENTS parsed;
     bool deviceGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
+        std::string a = args[i];
+        // "--name=value" reads as "--name value".
+        std::optional<std::string> given;
+        if (const std::size_t equals = a.find('='); a.starts_with("--") && equals != a.npos) {
+            given = a.substr(equals + 1);
+            a.resize(equals);
+        }
+        const bool hasValue = given || i + 1 < args.size();
+        const auto value = [&]() { return given ? *given : args[++i]; };
         if (a == "--device" && hasValue) {
-            parsed.device = args[++i];
+            parsed.device = value();
             deviceGiven = true;
         } else if (a == "--source" && hasValue) {
-            parsed.source = args[++i];
+            parsed.source = value();
         } else if (a == "--prefix" && hasValue) {
-            parsed.prefix = args[++i];
+            parsed.prefix = value();
+        } else if (given) {
+            return std::nullopt;
         } else if (a == "--fast") {
             parsed.fast = true;
         } else if (a == "--start") {
             parsed.start = true;
         } else if (a == "--record") {
             parsed.record = true;
-        } else if (a == "--help") {
+        } else if (a == "--help" || a == "-h") {
             parsed.help = true;
         } else if (a == "--version") {
             parsed.version = true;

@@ -64,6 +64,8 @@ std::string HelpIndexPage() {
                 "<li><a href=\"using.html\">Using Help</a></li>\n"
                 "<li><a href=\"keys.html\">Keys</a>: accelerators, F1, Esc and the mouse</li>\n"
                 "<li><a href=\"reference.html\">Macro Reference</a>: the REXX functions</li>\n"
+                "<li><a href=\"commands.html\">Command List</a>: the menu commands by id and "
+                "name, for kovcli commands and kovcli plot</li>\n"
                 "</ul>\n");
 }
 
@@ -147,6 +149,21 @@ std::string HelpReferencePage(const HELPPAGES& macros) {
     return page("Macro Reference", body);
 }
 
+std::string HelpCommandsPage(const std::vector<HelpCommand>& commands) {
+    std::string body =
+        "<p>Every menu command has a number (its id) and a name. <code>kovcli commands</code> "
+        "and <code>kovcli plot</code> take either, in the order they are to run; "
+        "<code>kovcli commands --list</code> prints this table. A command needs what the "
+        "menu needs before it enables it.</p>\n"
+        "<table border=\"1\" cellpadding=\"3\">\n"
+        "<tr><th>Id</th><th>Name</th><th>Menu</th><th>Needs</th></tr>\n";
+    for (const HelpCommand& c : commands) {
+        body += "<tr><td>" + std::to_string(c.id) + "</td><td>" + escape(c.name) + "</td><td>" +
+                escape(c.path) + "</td><td>" + escape(c.needs) + "</td></tr>\n";
+    }
+    return page("Command List", body + "</table>\n");
+}
+
 bool WriteHelpPages(const std::filesystem::path& folder, const HELPPAGES& macros,
                     std::string& reason) {
     std::error_code ec;
@@ -159,6 +176,7 @@ bool WriteHelpPages(const std::filesystem::path& folder, const HELPPAGES& macros
         {"index.html", HelpIndexPage()},   {"general.html", HelpGeneralPage()},
         {"using.html", HelpUsingPage()},   {"keys.html", HelpKeysPage()},
         {"reference.html", HelpReferencePage(macros)},
+        {"commands.html", HelpCommandsPage(macros.commands)},
     };
     for (const auto& [name, text] : pages) {
         if (!WriteFileReplacing(folder / name, text, reason)) {

@@ -11,10 +11,19 @@
 
 namespace kov {
 
+// One menu command as the command list shows it.
+struct HelpCommand {
+    int id = 0;
+    std::string name;
+    std::string path;
+    std::string needs;
+};
+
 struct HELPPAGES {
     std::vector<RexxFunctionDoc> functions;
     std::vector<RexxCodeDoc> saveTsBits;
     std::vector<RexxCodeDoc> plotCodes;
+    std::vector<HelpCommand> commands;  // the menu commands with their ids and names
 };
 
 std::string HelpIndexPage();
@@ -22,8 +31,9 @@ std::string HelpGeneralPage();
 std::string HelpUsingPage();
 std::string HelpKeysPage();
 std::string HelpReferencePage(const HELPPAGES& macros);
+std::string HelpCommandsPage(const std::vector<HelpCommand>& commands);
 
-// Writes the five pages into `folder` (created when missing). False with `reason` on failure.
+// Writes the six pages into `folder` (created when missing). False with `reason` on failure.
 bool WriteHelpPages(const std::filesystem::path& folder, const HELPPAGES& macros,
                     std::string& reason);
 

@@ -108,8 +108,12 @@ void AcfWindow::deliver(Workbench& wb) {
 void AcfWindow::refused(Workbench& wb) {
     wb.shell().beep(100, 100);
     wb.records().AcfMode.Status = 1;
+    const std::string why = runRefusal();
     dropRun();
     closeFailed(wb);
+    if (!why.empty()) {
+        wb.shell().messageBox("Kovalin", why, MsgButtons::Ok, MsgIcon::Information);
+    }
 }
 
 void AcfWindow::other(Workbench& wb, const Message& m) {

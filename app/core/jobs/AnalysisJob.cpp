@@ -9,6 +9,20 @@ AnalysisJob::AnalysisJob(AnalysisRow row)
 
 int& AnalysisJob::state(Workbench& wb) const { return m_row.state(wb.records()); }
 
+void AnalysisJob::showProgressStep(Workbench& wb, const Message& m, int step, int& shown) const {
+    if (m.mp1 >= shown + step) {
+        shown = static_cast<int>(m.mp1);
+        wb.shell().setProgress(dialogId(), shown);
+    }
+}
+
+void AnalysisJob::showPhase(Workbench& wb, const Message& m, int msg, int item,
+                            const std::string& text) const {
+    if (m.msg == msg && fromCurrentRun(m)) {
+        wb.shell().setItemText(dialogId(), item, text);
+    }
+}
+
 void AnalysisJob::handle(Workbench& wb, const Message& m) {
     if (m.msg == WM_COMMAND) {
         if (m.mp1 == DID_CANCEL || (m.mp1 == DID_OK && m_row.stop == JobStop::HidesWindow)) {
@@ -18,7 +32,9 @@ void AnalysisJob::handle(Workbench& wb, const Message& m) {
         }
     } else if (m.msg == WM_CLOSE) {
         if (fromCurrentRun(m)) {
-            finish(wb, m.mp1 != 0);
+            m_noMemory = m.mp1 == kWorkerNoMemory;
+            finish(wb, m.mp1 > 0);
+            m_noMemory = false;
         }
     } else if (m_row.progressMessage != 0 && m.msg == m_row.progressMessage) {
         if (fromCurrentRun(m)) {
@@ -39,7 +55,7 @@ void AnalysisJob::finish(Workbench& wb, bool withResult) {
 }
 
 void AnalysisJob::refused(Workbench& wb) {
-    const std::string why = refusal();
+    const std::string why = runRefusal();
     dropRun();
     closeRefused(wb, state(wb), why, m_row.refusalCaption, m_row.refusalIcon);
 }

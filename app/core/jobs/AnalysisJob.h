@@ -79,7 +79,7 @@ public:
 
 protected:
     // The worker's WM_CLOSE: with a result it is stored (deliver) and the job closes as done;
-    // without one the run closes as refused.
+    // without one the run closes as refused. A worker out of memory comes here without one.
     virtual void finish(Workbench& wb, bool withResult);
     // Stores the run's result in the records and drops the run.
     virtual void deliver(Workbench& wb) = 0;
@@ -87,7 +87,10 @@ protected:
     virtual void dropRun() = 0;
     // The refusal a finished run's outcome carries (empty without one); read on its WM_CLOSE.
     virtual std::string refusal() const { return {}; }
-    // A run without a result: the state word goes to 0, the window closes, the refusal is shown.
+    // The refusal of the run being closed: the memory refusal for a worker out of memory, else
+    // refusal().
+    std::string runRefusal() const { return m_noMemory ? kNoMemoryText : refusal(); }
+    // A run without a result: the state word goes to 0, the window closes, runRefusal() is shown.
     virtual void refused(Workbench& wb);
     // DID_CANCEL, by the row's JobStop.
     virtual void stop(Workbench& wb);
@@ -99,9 +102,15 @@ protected:
     virtual void other(Workbench& /*wb*/, const Message& /*m*/) {}
 
     int& state(Workbench& wb) const;
+    // Moves the window's slider to the run's progress m.mp1 once it is `step` past `shown`.
+    void showProgressStep(Workbench& wb, const Message& m, int step, int& shown) const;
+    // A post `msg` of the current run puts `text` into the window's item `item`.
+    void showPhase(Workbench& wb, const Message& m, int msg, int item,
+                   const std::string& text) const;
 
 private:
     AnalysisRow m_row;
+    bool m_noMemory = false;  // the WM_CLOSE being handled is the worker's kWorkerNoMemory
 };
 
 // Registers the job: its window, its commands, its completion rule, its reset and its result's
@@ -154,6 +163,38 @@ protected:
     std::string refusal() const override { return m_run ? m_run->outcome.refusal : std::string(); }
 
     std::shared_ptr<Run> m_run;
+};
+
+// A job whose worker times itself and hands back a TimedOutcome of its Result, whose refusal
+// (if any) is the result's `refusal`.
+template <class Result>
+class TimedJob : public AnalysisJob {
+public:
+    using AnalysisJob::AnalysisJob;
+
+protected:
+    using Outcome = TimedOutcome<Result>;
+    using Compute = std::function<Result(std::stop_token stop, const WorkerLink& link)>;
+    using Computed = std::function<bool(const Result&)>;
+
+    // Starts the worker: it runs `compute` on the process clock and `computed` says whether
+    // the run has a result. Refused when no thread could be created.
+    CommandResult startTimed(Workbench& wb, std::uint32_t& tid, Compute compute,
+                             Computed computed) {
+        auto outcome = std::make_shared<Outcome>();
+        m_outcome = outcome;
+        WorkerBody body = [outcome, compute = std::move(compute), computed = std::move(computed)](
+                              std::stop_token stop, const WorkerLink& link) {
+            RunTimedInto(
+                link, *outcome, [&] { return compute(stop, link); }, TokenStopped(stop), computed);
+        };
+        return open(wb, std::move(body), tid) ? CommandResult::Started : CommandResult::Refused;
+    }
+
+    void dropRun() override { m_outcome.reset(); }
+    std::string refusal() const override { return RefusalOf(m_outcome); }
+
+    std::shared_ptr<Outcome> m_outcome;
 };
 
 // An analysis of the loaded series that is its row and two functions: `compute` runs on the

@@ -129,16 +129,11 @@ void EntropyWindow::deliver(Workbench& wb) {
 
 void EntropyWindow::progress(Workbench& wb, const Message& m) {
     // The slider moves in steps of at least 3 %.
-    if (m.mp1 >= m_vOld + 3) {
-        m_vOld = static_cast<int>(m.mp1);
-        wb.shell().setProgress(DLG_ENTROPY, m_vOld);
-    }
+    showProgressStep(wb, m, 3, m_vOld);
 }
 
 void EntropyWindow::other(Workbench& wb, const Message& m) {
-    if (m.msg == WM_USER_FOUND && fromCurrentRun(m)) {
-        wb.shell().setItemText(DLG_ENTROPY, kEntropyPhaseText, "Calculating Kolmogorov Entropy.");
-    }
+    showPhase(wb, m, WM_USER_FOUND, kEntropyPhaseText, "Calculating Kolmogorov Entropy.");
 }
 
 CompletionRule EntropyWindow::completion() const {

@@ -105,6 +105,25 @@ std::optional<DialogRefusal> CheckSurrogateParams(const SurrogateParams& p, int 
     });
 }
 
+std::optional<DialogRefusal> CheckRqaParams(const RqaRunParams& p, int rows, int columns) {
+    const long long vectors = rows - static_cast<long long>(p.dim - 1) * p.delay;
+    return firstBroken({
+        {columnExists(p.column, columns), "The column does not exist."},
+        {p.delay >= 1, "The delay must be at least 1."},
+        {p.dim >= 1, "The embedding dimension must be at least 1."},
+        {p.radiusMode != RqaRadius::Rate || (p.radius > 0.0 && p.radius <= 1.0),
+         "The recurrence rate must lie above 0 and at most 1."},
+        {p.radius >= 0.0, "The radius must not be negative."},
+        {p.theiler >= 0, "The Theiler window must be at least 0."},
+        {p.lmin >= 1 && p.vmin >= 1, "The least line lengths must be at least 1."},
+        {vectors > 1 && vectors > p.theiler,
+         "The series is too short for this delay, dimension and Theiler window."},
+        {p.window == 0 || (p.window >= 2 && p.window <= vectors && p.window > p.theiler),
+         "The window must be 0 (none) or hold 2 ... N vectors, more than the Theiler window."},
+        {p.window == 0 || p.step >= 1, "The step of the windows must be at least 1."},
+    });
+}
+
 bool SetMaxLyapFitRange(ESTIMATORS& estimators, int first, int last) {
     auto& slot = estimators.MaxLyap;
     if (slot.Crtl != 2 || !slot.result) {
@@ -149,6 +168,52 @@ std::optional<SurrogateResult> CalcSurrogate(std::span<const double> ts, int N, 
             return std::nullopt;
         }
         r.refusal = r.test->refusal;
+    }
+    return r;
+}
+
+std::optional<RqaRunResult> CalcRqaRun(std::span<const double> ts, int N, int D, double t_sec,
+                                       const RqaRunParams& params,
+                                       const EstimatorProgress& progress, std::stop_token stop) {
+    RqaRunResult r;
+    r.t_sec = t_sec;
+    if (params.column < 0 || params.column >= D) {
+        r.refusal = "the column does not exist";
+        return r;
+    }
+    const std::vector<double> x = SeriesColumn(ts, N, D, params.column);
+    RqaParams p;
+    p.delay = params.delay;
+    p.dim = params.dim;
+    p.norm = params.norm;
+    p.radiusMode = params.radiusMode;
+    p.radius = params.radius;
+    p.theiler = params.theiler;
+    p.lmin = params.lmin;
+    p.vmin = params.vmin;
+    // The whole series takes the first half of the progress when windows follow.
+    const int share = params.window > 0 ? 50 : 100;
+    const auto part = [&progress](int from, int width) {
+        return RqaProgress([&progress, from, width](int percent) {
+            if (progress) {
+                progress(from + percent * width / 100);
+            }
+        });
+    };
+    std::optional<RqaResult> whole = CalcRqa(x, {}, RqaMatrix::Self, p, part(0, share), stop);
+    if (!whole) {
+        return std::nullopt;
+    }
+    r.refusal = whole->refusal;
+    r.whole = std::move(*whole);
+    if (params.window > 0 && r.refusal.empty()) {
+        std::optional<RqaWindowResult> windows = CalcWindowedRqa(
+            x, {}, RqaMatrix::Self, p, params.window, params.step, part(share, 100 - share), stop);
+        if (!windows) {
+            return std::nullopt;
+        }
+        r.refusal = windows->refusal;
+        r.windows = std::move(*windows);
     }
     return r;
 }
@@ -403,6 +468,22 @@ std::string exportFnn(KOVRECORDS& records, const FnnResult& r, const FnnParams&)
     return {};
 }
 
+// One row per window (the whole series as one window when there are none): the centre time,
+// then the measures.
+std::string exportRqa(KOVRECORDS& records, const RqaRunResult& r, const RqaRunParams&) {
+    const RqaWindowResult& w = r.windows;
+    const double wholeCentre = static_cast<double>(r.whole.N - 1) / 2.0;
+    const std::size_t rows = w.centre.empty() ? 1 : w.centre.size();
+    records.Store.Pts.RQAMatrix = exportBlock(rows, 12, [&](std::size_t i, std::size_t c) {
+        if (c == 0) {
+            return (w.centre.empty() ? wholeCentre : w.centre[i]) * r.t_sec;
+        }
+        const RqaMeasures& m = w.centre.empty() ? r.whole.measures : w.measures[i];
+        return RqaMeasureValues(m)[c - 1];
+    });
+    return {};
+}
+
 // Rows of a stored export block of `columns` columns.
 int rowsOf(const BlockPtr& block, std::size_t columns) {
     return block ? static_cast<int>(block->size() / columns) : 0;
@@ -413,6 +494,7 @@ void exportShapes(const KOVRECORDS& r, RESULTSHAPES& shapes) {
     shapes.MaxLyap_rows = rowsOf(p.MAXLYAPMatrix, 2);
     shapes.MutualHist_rows = rowsOf(p.MIHISTMatrix, 1);
     shapes.Fnn_rows = rowsOf(p.FNNMatrix, 5);
+    shapes.Rqa_rows = rowsOf(p.RQAMatrix, 12);
     const auto& corr = r.Estimators.CorrSum.result;
     shapes.CorrSum_columns = corr ? 1 + corr->dims + 2 * corr->dimMax() : 0;
     shapes.CorrSum_rows =
@@ -502,7 +584,47 @@ const EstimatorPlot kEstimatorPlots[] = {
      [](const ESTIMATORS& e) {
          return statusOf("Cao's Method", "m = " + std::to_string(e.Fnn.result->caoDim), "");
      }},
+    {kCmdPlotRqaHistograms, kPlotFktRqaHistograms, kCmdRqa, "Line Lengths of the Recurrences",
+     "log\u2081\u2080 line length l (samples)", "log\u2081\u2080 lines of length l",
+     [](const ESTIMATORS& e) { return delivered(e.Rqa); },
+     [](const ESTIMATORS& e) {
+         const RqaMeasures& m = e.Rqa.result->whole.measures;
+         return statusOf("Recurrence Quantification", Formatted("DET = %.4f", m.DET),
+                         Formatted("LAM = %.4f", m.LAM));
+     }},
 };
+
+// The recurrence measures over the window centres, one plot command per measure.
+CTRLTEXT windowsStatus(const ESTIMATORS& e) {
+    const RqaRunParams& p = e.Rqa.params;
+    const RqaWindowResult& w = e.Rqa.result->windows;
+    if (w.centre.empty()) {
+        return statusOf("Recurrence Quantification", "no windows", "");
+    }
+    return statusOf("Recurrence Quantification",
+                    "window " + std::to_string(p.window) + ", step " + std::to_string(p.step),
+                    Formatted("radius %.4g", w.radius.empty() ? 0.0 : w.radius[0]));
+}
+
+const std::vector<EstimatorPlot>& rqaMeasurePlots() {
+    static const std::vector<std::string> titles = [] {
+        std::vector<std::string> t;
+        for (const char* name : kRqaMeasureNames) {
+            t.push_back(std::string(name) + " over Time");
+        }
+        return t;
+    }();
+    static const std::vector<EstimatorPlot> plots = [] {
+        std::vector<EstimatorPlot> v;
+        for (std::size_t k = 0; k < kRqaMeasureNames.size(); ++k) {
+            v.push_back({kCmdPlotRqaMeasure + static_cast<int>(k), kPlotFktRqaWindows, kCmdRqa,
+                         titles[k].c_str(), "window centre t (s)", kRqaMeasureNames[k],
+                         [](const ESTIMATORS& e) { return delivered(e.Rqa); }, windowsStatus});
+        }
+        return v;
+    }();
+    return plots;
+}
 
 void registerPlot(Registry& registry, const EstimatorPlot& plot) {
     PlotCommand p;
@@ -516,6 +638,9 @@ void registerPlot(Registry& registry, const EstimatorPlot& plot) {
     p.statusId = plot.id;
     p.extra = [&plot](Workbench& wb) {
         PLOTDATA& pd = wb.records().PlotData;
+        if (plot.function == kPlotFktRqaWindows) {
+            wb.records().Estimators.RqaShown = plot.id - kCmdPlotRqaMeasure;
+        }
         pd.PlotTitle = plot.title;
         pd.PlotxLabel = plot.xLabel;
         pd.PlotyLabel = plot.yLabel;
@@ -533,6 +658,9 @@ std::span<const int> EstimatorPlotCommands() {
     static const std::vector<int> ids = [] {
         std::vector<int> v;
         for (const EstimatorPlot& p : kEstimatorPlots) {
+            v.push_back(p.id);
+        }
+        for (const EstimatorPlot& p : rqaMeasurePlots()) {
             v.push_back(p.id);
         }
         return v;
@@ -649,6 +777,36 @@ void RegisterEstimators(Registry& registry) {
     surrogate.deliver = writeSurrogate;
     surrogate.check = CheckSurrogateParams;
     registerEstimator(registry, surrogate);
+
+    EstimatorKind<RqaRunParams, RqaRunResult> rqa;
+    rqa.command = kCmdRqa;
+    rqa.direct = kRexxCmdRqaDirect;
+    rqa.done = kDoneRqa;
+    rqa.dialog = DLG_RQA;
+    rqa.threadDialog = DLG_RQA_THREAD;
+    rqa.title = "Recurrence Quantification";
+    rqa.slot = &ESTIMATORS::Rqa;
+    rqa.compute = CalcRqaRun;
+    // The macro form: delay, dimension, Theiler window, lmin, vmin in ipar_1 ... ipar_5 and the
+    // radius (data units) in dpar_1; column 0, maximum norm, no windows.
+    rqa.fromMacro = [](const REXXSTRUCT& x, RqaRunParams& p) {
+        p = RqaRunParams{};
+        p.delay = x.ipar_1;
+        p.dim = x.ipar_2;
+        p.theiler = x.ipar_3;
+        p.lmin = x.ipar_4;
+        p.vmin = x.ipar_5;
+        p.radiusMode = RqaRadius::Given;
+        p.radius = x.dpar_1;
+    };
+    rqa.fromEmbedding = [](const MAIN_EMB_PARAMETERS& e, RqaRunParams& p) {
+        p.delay = e.Used_delay > 0 ? e.Used_delay : p.delay;
+        p.dim = e.Used_dim_E > 0 ? e.Used_dim_E : p.dim;
+    };
+    rqa.deliver = exportRqa;
+    rqa.saveFlag = &SAVESTRUCT::Rqa;
+    rqa.check = CheckRqaParams;
+    registerEstimator(registry, rqa);
     registry.addResultShapes(exportShapes);
     // "~Estimators" is available while a series is loaded.
     registry.addAvailability({101, {}, {}, {MENU_ESTIMATORS}});
@@ -656,6 +814,9 @@ void RegisterEstimators(Registry& registry) {
     registry.addAvailability(
         {102, {}, {MENU_ESTIMATORS}, std::vector<int>(plots.begin(), plots.end())});
     for (const EstimatorPlot& plot : kEstimatorPlots) {
+        registerPlot(registry, plot);
+    }
+    for (const EstimatorPlot& plot : rqaMeasurePlots()) {
         registerPlot(registry, plot);
     }
 }

@@ -22,6 +22,12 @@ std::optional<SurrogateResult> CalcSurrogate(std::span<const double> ts, int N, 
                                              const EstimatorProgress& progress,
                                              std::stop_token stop);
 
+// The recurrence quantification of column `column` of ts: the whole series, then the windows
+// when params.window > 0, the progress shared between the two. Empty when stopped.
+std::optional<RqaRunResult> CalcRqaRun(std::span<const double> ts, int N, int D, double t_sec,
+                                       const RqaRunParams& params,
+                                       const EstimatorProgress& progress, std::stop_token stop);
+
 // The plot commands, disabled until their result is in.
 std::span<const int> EstimatorPlotCommands();
 
@@ -33,8 +39,9 @@ std::optional<DialogRefusal> CheckMutualHistParams(const MutualHistParams& p, in
                                                    int columns);
 std::optional<DialogRefusal> CheckFnnParams(const FnnParams& p, int rows, int columns);
 std::optional<DialogRefusal> CheckSurrogateParams(const SurrogateParams& p, int rows, int columns);
+std::optional<DialogRefusal> CheckRqaParams(const RqaRunParams& p, int rows, int columns);
 
-// The five estimator jobs: commands, thread-control windows with progress and "Stop",
+// The estimator jobs: commands, thread-control windows with progress and "Stop",
 // completion rules and resets.
 void RegisterEstimators(Registry& registry);
 

@@ -100,18 +100,13 @@ protected:
     virtual bool hasResult(const Result&) const { return true; }
 
 private:
-    void progress(Workbench& wb, const Message& m) override {
-        if (m.mp1 >= m_shown + 1) {
-            m_shown = static_cast<int>(m.mp1);
-            wb.shell().setProgress(dialogId(), m_shown);
-        }
-    }
+    void progress(Workbench& wb, const Message& m) override { showProgressStep(wb, m, 1, m_shown); }
 
     void finish(Workbench& wb, bool computed) override {
         if (!computed) {
             // A series the job refuses (values that are not numbers): no result.
             wb.shell().beep(100, 100);
-            wb.shell().messageBox(row().refusalCaption, m_outcome->result.refusal, MsgButtons::Ok,
+            wb.shell().messageBox(row().refusalCaption, runRefusal(), MsgButtons::Ok,
                                   row().refusalIcon);
             failed(wb);
             return;
@@ -126,6 +121,10 @@ private:
         }
         deliver(wb);
         closeDelivered(wb, state(wb), row().doneCode);
+    }
+
+    std::string refusal() const override {
+        return m_outcome ? m_outcome->result.refusal : std::string();
     }
 
     void failed(Workbench& wb) {

@@ -12,26 +12,24 @@ namespace kov {
 
 namespace {
 
-using MutInfOutcome = TimedOutcome<MutInfResult>;
-
 // MutThreadDlgProc: "Mutual Information (Thread Control)". The worker reads its own copy of
 // the record (Mutinf); "Break" ends it and discards the run.
-class MutInfWindow : public AnalysisJob {
+class MutInfWindow : public TimedJob<MutInfResult> {
 public:
     MutInfWindow()
-        : AnalysisJob({.commands = {308},
-                       .macroCommand = 1001,
-                       .dialogId = DLG_MUTINF_THREAD,
-                       .title = "Mutual Information (Thread Control)",
-                       .doneCode = kDoneMutualInformation,
-                       .state = {&KOVRECORDS::Mutinf, &MUT_INF_STR::Crtl},
-                       .saveFlag = &SAVESTRUCT::Mut_inf,
-                       .shapes = [](const KOVRECORDS& r,
-                                    RESULTSHAPES& s) { s.Mut_inf_size = r.Mutinf.size; },
-                       .refusalCaption = "Mutual Information:",
-                       .refusalIcon = MsgIcon::Information,
-                       .stop = JobStop::EndsRun,
-                       .progressMessage = WM_USER_PROGRESS_1}) {}
+        : TimedJob({.commands = {308},
+                    .macroCommand = 1001,
+                    .dialogId = DLG_MUTINF_THREAD,
+                    .title = "Mutual Information (Thread Control)",
+                    .doneCode = kDoneMutualInformation,
+                    .state = {&KOVRECORDS::Mutinf, &MUT_INF_STR::Crtl},
+                    .saveFlag = &SAVESTRUCT::Mut_inf,
+                    .shapes = [](const KOVRECORDS& r,
+                                 RESULTSHAPES& s) { s.Mut_inf_size = r.Mutinf.size; },
+                    .refusalCaption = "Mutual Information:",
+                    .refusalIcon = MsgIcon::Information,
+                    .stop = JobStop::EndsRun,
+                    .progressMessage = WM_USER_PROGRESS_1}) {}
 
     // Commands 308 (withDialog) and 1001.
     CommandResult start(Workbench& wb, bool withDialog) override;
@@ -39,11 +37,8 @@ public:
 private:
     CommandResult run(Workbench& wb);
     void deliver(Workbench& wb) override;
-    void dropRun() override { m_outcome.reset(); }
-    std::string refusal() const override { return RefusalOf(m_outcome); }
     void progress(Workbench& wb, const Message& m) override;
 
-    std::shared_ptr<MutInfOutcome> m_outcome;
     MUT_INF_STR m_copy;  // Mutinf: the run's copy of the record
 };
 
@@ -84,24 +79,17 @@ CommandResult MutInfWindow::start(Workbench& wb, bool withDialog) {
 CommandResult MutInfWindow::run(Workbench& wb) {
     KOVRECORDS& r = wb.records();
     m_copy = r.Mutinf;
-    auto outcome = std::make_shared<MutInfOutcome>();
-    m_outcome = outcome;
     const BlockPtr ts = r.Store.Pts.TSMatrix;
     const int N = r.Store.Header.Size;
     const int D = r.Store.Header.ndim;
     const MUT_INF_STR params = m_copy;
-    WorkerBody body = [outcome, ts, N, D, params](std::stop_token stop, const WorkerLink& link) {
-        const auto progress = [&link](int done) { link.post(WM_USER_PROGRESS_1, done); };
-        RunTimedInto(
-            link, *outcome,
-            [&] { return mutinformation(ts->values(), N, D, params, progress, stop); },
-            TokenStopped(stop),
-            [](const MutInfResult& result) { return static_cast<bool>(result.MUTMatrix); });
-    };
-    if (!open(wb, std::move(body), r.Store.Threads.tidMutualInformation)) {
-        return CommandResult::Refused;
-    }
-    return CommandResult::Started;
+    return startTimed(
+        wb, r.Store.Threads.tidMutualInformation,
+        [ts, N, D, params](std::stop_token stop, const WorkerLink& link) {
+            const auto progress = [&link](int done) { link.post(WM_USER_PROGRESS_1, done); };
+            return mutinformation(ts->values(), N, D, params, progress, stop);
+        },
+        [](const MutInfResult& result) { return static_cast<bool>(result.MUTMatrix); });
 }
 
 void MutInfWindow::deliver(Workbench& wb) {

@@ -8,6 +8,8 @@
 #include "RecurSettings.h"
 #include "Workbench.h"
 #include "recur.h"
+#include "rqa.h"
+#include "TextNumbers.h"
 
 namespace kov {
 
@@ -166,16 +168,11 @@ void RecurWindow::deliver(Workbench& wb) {
 }
 
 void RecurWindow::progress(Workbench& wb, const Message& m) {
-    if (m.mp1 >= m_lastShown + 3) {
-        m_lastShown = static_cast<int>(m.mp1);
-        wb.shell().setProgress(DLG_RECUR, m_lastShown);
-    }
+    showProgressStep(wb, m, 3, m_lastShown);
 }
 
 void RecurWindow::other(Workbench& wb, const Message& m) {
-    if (m.msg == WM_USER_RECUR_PAINTING && fromCurrentRun(m)) {
-        wb.shell().setItemText(DLG_RECUR, ID_RECUR_STATUS, "Calculating the recurrence plot.");
-    }
+    showPhase(wb, m, WM_USER_RECUR_PAINTING, ID_RECUR_STATUS, "Calculating the recurrence plot.");
 }
 
 // A finished picture becomes the shown plot; there is no state-word test and no macro post.
@@ -191,10 +188,27 @@ CompletionRule RecurWindow::completion() const {
     return done;
 }
 
+// The status texts of the picture: RR and DET of its brightest pels (index 0, a squared
+// distance below Dmax/64) along its rows, which are the diagonals of the recurrence matrix.
+CTRLTEXT pictureStatus(const KOVRECORDS& r) {
+    CTRLTEXT t;
+    t.ControlText = "Recurrence Plot";
+    if (r.Recur.Crtl != 2) {
+        t.AddText_1 = t.AddText_2 = "None";
+        return t;
+    }
+    const RqaPictureMeasures m =
+        RqaOfLagPicture(r.Recur.image, r.Recur.x_size, r.Recur.y_size, RqaParams{}.lmin);
+    t.AddText_1 = Formatted("RR = %.4f (brightest grey)", m.RR);
+    t.AddText_2 = Formatted("DET = %.4f", m.DET);
+    return t;
+}
+
 }  // namespace
 
 void RegisterRecurrence(Registry& registry) {
     RegisterJob(registry, std::make_shared<RecurWindow>());
+    registry.addStatusText(431, pictureStatus);
 }
 
 }  // namespace kov

@@ -12,34 +12,29 @@ namespace kov {
 
 namespace {
 
-using SqAcfOutcome = TimedOutcome<SqAcfResult>;
-
 // SqAcfDlgProc: "Quadratic Autocorrelation (Thread Control)". "Stop" ends the worker and
 // discards its table; the state returns to 0.
-class SqAcfWindow : public AnalysisJob {
+class SqAcfWindow : public TimedJob<SqAcfResult> {
 public:
     SqAcfWindow()
-        : AnalysisJob({.commands = {302},
-                       .dialogId = DLG_SQACF,
-                       .title = "Quadratic Autocorrelation (Thread Control)",
-                       .doneCode = kDoneSqAcf,
-                       .state = {&KOVRECORDS::SqAcf, &SQACF::Crtl},
-                       .saveFlag = &SAVESTRUCT::Sqacf,
-                       .refusalCaption = "Quadratic Autocorrelation:",
-                       .refusalIcon = MsgIcon::Information,
-                       .stop = JobStop::EndsRun,
-                       .progressMessage = WM_USER_SQPROGRESS}) {}
+        : TimedJob({.commands = {302},
+                    .dialogId = DLG_SQACF,
+                    .title = "Quadratic Autocorrelation (Thread Control)",
+                    .doneCode = kDoneSqAcf,
+                    .state = {&KOVRECORDS::SqAcf, &SQACF::Crtl},
+                    .saveFlag = &SAVESTRUCT::Sqacf,
+                    .refusalCaption = "Quadratic Autocorrelation:",
+                    .refusalIcon = MsgIcon::Information,
+                    .stop = JobStop::EndsRun,
+                    .progressMessage = WM_USER_SQPROGRESS}) {}
 
     CommandResult start(Workbench& wb, bool withDialog) override;
 
 private:
     void deliver(Workbench& wb) override;
-    void dropRun() override { m_outcome.reset(); }
-    std::string refusal() const override { return RefusalOf(m_outcome); }
     void stopped(Workbench& wb) override { wb.store().Pts.SQACFMatrix.reset(); }
     void progress(Workbench& wb, const Message& m) override;
 
-    std::shared_ptr<SqAcfOutcome> m_outcome;
     int m_shown = 0;  // v_old: the last progress value shown
 };
 
@@ -63,28 +58,22 @@ CommandResult SqAcfWindow::start(Workbench& wb, bool /*withDialog*/) {
     AttachRecord(job, r.Store, DLG_SQACF);
     job.Crtl = 3;
     m_shown = 0;
-    auto outcome = std::make_shared<SqAcfOutcome>();
-    m_outcome = outcome;
     const int N = h.Size;
     const int D = h.ndim;
-    WorkerBody body = [outcome, acf, N, D](std::stop_token stop, const WorkerLink& link) {
-        // Only changes of the percentage can move the slider, so repeats are not posted.
-        int posted = -1;
-        auto progress = [&link, &posted](int percent) {
-            if (percent != posted) {
-                posted = percent;
-                link.post(WM_USER_SQPROGRESS, percent);
-            }
-        };
-        RunTimedInto(
-            link, *outcome, [&] { return Calc_ACF_2(acf->values(), N, D, progress, stop); },
-            TokenStopped(stop),
-            [](const SqAcfResult& result) { return static_cast<bool>(result.SQACFMatrix); });
-    };
-    if (!open(wb, std::move(body), r.Store.Threads.tidsqacf)) {
-        return CommandResult::Refused;
-    }
-    return CommandResult::Started;
+    return startTimed(
+        wb, r.Store.Threads.tidsqacf,
+        [acf, N, D](std::stop_token stop, const WorkerLink& link) {
+            // Only changes of the percentage can move the slider, so repeats are not posted.
+            int posted = -1;
+            auto progress = [&link, &posted](int percent) {
+                if (percent != posted) {
+                    posted = percent;
+                    link.post(WM_USER_SQPROGRESS, percent);
+                }
+            };
+            return Calc_ACF_2(acf->values(), N, D, progress, stop);
+        },
+        [](const SqAcfResult& result) { return static_cast<bool>(result.SQACFMatrix); });
 }
 
 void SqAcfWindow::deliver(Workbench& wb) {

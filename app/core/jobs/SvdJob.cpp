@@ -12,25 +12,23 @@ namespace kov {
 
 namespace {
 
-using SvdOutcome = TimedOutcome<SvdResult>;
-
 // SvdThreadDlgProc: "Singular Value Decomposition (Thread Control)". "Stop" only hides the
 // window (Crtl 1); the worker finishes and its result is reported as usual.
-class SvdWindow : public AnalysisJob {
+class SvdWindow : public TimedJob<SvdResult> {
 public:
     SvdWindow()
-        : AnalysisJob({.commands = {309},
-                       .macroCommand = 1002,
-                       .dialogId = DLG_SVD_THREAD,
-                       .title = "Singular Value Decomposition (Thread Control)",
-                       .doneCode = kDoneSvd,
-                       .state = {&KOVRECORDS::SvdStruct, &SVDSTRUCT::Crtl},
-                       .saveFlag = &SAVESTRUCT::Svd,
-                       .shapes = [](const KOVRECORDS& r,
-                                    RESULTSHAPES& s) { s.Svd_size = r.SvdStruct.size; },
-                       .refusalCaption = "Singular Value Decomposition:",
-                       .refusalIcon = MsgIcon::Information,
-                       .stop = JobStop::HidesWindow}) {}
+        : TimedJob({.commands = {309},
+                    .macroCommand = 1002,
+                    .dialogId = DLG_SVD_THREAD,
+                    .title = "Singular Value Decomposition (Thread Control)",
+                    .doneCode = kDoneSvd,
+                    .state = {&KOVRECORDS::SvdStruct, &SVDSTRUCT::Crtl},
+                    .saveFlag = &SAVESTRUCT::Svd,
+                    .shapes = [](const KOVRECORDS& r,
+                                 RESULTSHAPES& s) { s.Svd_size = r.SvdStruct.size; },
+                    .refusalCaption = "Singular Value Decomposition:",
+                    .refusalIcon = MsgIcon::Information,
+                    .stop = JobStop::HidesWindow}) {}
 
     // Commands 309 (withDialog) and 1002.
     CommandResult start(Workbench& wb, bool withDialog) override;
@@ -47,10 +45,6 @@ private:
         AnalysisJob::finish(wb, withResult);
     }
     void deliver(Workbench& wb) override;
-    void dropRun() override { m_outcome.reset(); }
-    std::string refusal() const override { return RefusalOf(m_outcome); }
-
-    std::shared_ptr<SvdOutcome> m_outcome;
 };
 
 CommandResult SvdWindow::start(Workbench& wb, bool withDialog) {
@@ -104,8 +98,6 @@ CommandResult SvdWindow::start(Workbench& wb, bool withDialog) {
 
 CommandResult SvdWindow::run(Workbench& wb) {
     KOVRECORDS& r = wb.records();
-    auto outcome = std::make_shared<SvdOutcome>();
-    m_outcome = outcome;
     const BlockPtr ts = r.SvdStruct.Ts;
     const int N = r.Store.Header.Size;
     const int D = r.Store.Header.ndim;
@@ -113,16 +105,12 @@ CommandResult SvdWindow::run(Workbench& wb) {
     params.delay = r.SvdStruct.delay;
     params.dim_E = r.SvdStruct.dim_E;
     params.no_process = r.SvdStruct.no_process;
-    WorkerBody body = [outcome, ts, N, D, params](std::stop_token stop, const WorkerLink& link) {
-        RunTimedInto(
-            link, *outcome, [&] { return svd(ts->values(), N, D, params, {}, stop); },
-            TokenStopped(stop),
-            [](const SvdResult& result) { return static_cast<bool>(result.SVDMatrix); });
-    };
-    if (!open(wb, std::move(body), r.Store.Threads.tidSvd)) {
-        return CommandResult::Refused;
-    }
-    return CommandResult::Started;
+    return startTimed(
+        wb, r.Store.Threads.tidSvd,
+        [ts, N, D, params](std::stop_token stop, const WorkerLink&) {
+            return svd(ts->values(), N, D, params, {}, stop);
+        },
+        [](const SvdResult& result) { return static_cast<bool>(result.SVDMatrix); });
 }
 
 void SvdWindow::deliver(Workbench& wb) {

@@ -1,12 +1,24 @@
 #include "ThreadControl.h"
 
 #include <ctime>
+#include <new>
+#include <stdexcept>
 
 #include "Workbench.h"
 
 namespace kov {
 
 float ProcessClockSeconds() { return static_cast<float>(std::clock() / CLOCKS_PER_SEC); }
+
+namespace {
+
+void NoMemoryClose(const std::stop_token& stop, const WorkerLink& link) {
+    if (!stop.stop_requested()) {
+        link.post(WM_CLOSE, kWorkerNoMemory);
+    }
+}
+
+}  // namespace
 
 bool ThreadControl::workerRunning(Workbench& wb) const { return wb.jobs().running(m_dialogId); }
 
@@ -16,8 +28,15 @@ bool ThreadControl::open(Workbench& wb, WorkerBody body, std::uint32_t& tid) {
     wb.shell().openWindow(m_dialogId, m_title);
     const std::intptr_t run = m_nextRun++;
     WorkerLink link(wb.queue(), m_dialogId, run);
-    tid = wb.jobs().start(
-        m_dialogId, [body = std::move(body), link](std::stop_token stop) { body(stop, link); });
+    tid = wb.jobs().start(m_dialogId, [body = std::move(body), link](std::stop_token stop) {
+        try {
+            body(stop, link);
+        } catch (const std::bad_alloc&) {
+            NoMemoryClose(stop, link);
+        } catch (const std::length_error&) {
+            NoMemoryClose(stop, link);
+        }
+    });
     if (tid == 0) {
         m_run = 0;
         wb.shell().beep(100, 100);

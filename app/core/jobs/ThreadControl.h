@@ -33,6 +33,11 @@ private:
 // mp1 = 1 with a result, 0 when it could not produce one.
 using WorkerBody = std::function<void(std::stop_token, const WorkerLink&)>;
 
+// The WM_CLOSE mp1 of a worker whose body ran out of memory (std::bad_alloc, or a vector size
+// past its maximum): the run ends without a result and with the memory refusal below.
+inline constexpr std::intptr_t kWorkerNoMemory = -1;
+inline constexpr const char* kNoMemoryText = "Cannot allocate the memory";
+
 // The process clock in whole seconds, as the jobs time themselves.
 float ProcessClockSeconds();
 
@@ -57,7 +62,8 @@ public:
 protected:
     // Shows and activates the window, starts the worker at idle priority, keeps its thread
     // number in `tid` and counts it in ThreadRunning. When no thread can be created: beeps
-    // 100 Hz 100 ms, the window stays open, nothing is counted, returns false.
+    // 100 Hz 100 ms, the window stays open, nothing is counted, returns false. A body that runs
+    // out of memory ends its run with WM_CLOSE kWorkerNoMemory (nothing once stopped).
     bool open(Workbench& wb, WorkerBody body, std::uint32_t& tid);
     // A started run has not closed yet (its worker may have returned with its close queued).
     bool runOpen() const { return m_run != 0; }
