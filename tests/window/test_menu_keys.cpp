@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "ControlText.h"
-#include "EstimatorIds.h"
 #include "HelpPages.h"
 #include "HelpTable.h"
 #include "MenuTable.h"
@@ -42,8 +41,8 @@ TEST(MenuKeys, MnemonicsAreUniqueInEveryMenuAndNoAcceleratorTakesAMenuBarLetter)
         }
     }
     EXPECT_EQ(used[0].size(), 8U);
-    // The Estimators menu keeps 'q' for the recurrence quantification item.
-    EXPECT_EQ(used[MENU_ESTIMATORS].count('q'), 0U);
+    // Every menu bar letter opens its menu: Alt+E is Edit's, Alt+T the Estimators'.
+    EXPECT_EQ(used[0], (std::set<char>{'f', 'e', 'c', 'p', 'o', 's', 't', 'h'}));
     int accelerators = 0;
     for (const MenuRow& row : MainMenuRows()) {
         if (*row.accelerator == '\0') {
