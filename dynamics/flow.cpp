@@ -98,11 +98,11 @@ int MakeSure(const DEQ& deq, FormulaParser& parser, std::string* reason) {
     }
     const double accuracy = TextToDouble(deq.accuracy);
     if (roundsToZeroInFloat(accuracy)) {
-        return refuse(reason, "Accurary = " + deq.accuracy + ": 0 in single precision");
+        return refuse(reason, "Accuracy = " + deq.accuracy + ": 0 in single precision");
     }
     // A negative tolerance would make the integrator reject every trial step.
     if (accuracy < 0) {
-        return refuse(reason, "Accurary = " + deq.accuracy + ": negative tolerance");
+        return refuse(reason, "Accuracy = " + deq.accuracy + ": negative tolerance");
     }
     if (roundsToZeroInFloat(TextToDouble(deq.time_step))) {
         return refuse(reason, "dt = " + deq.time_step + ": 0 in single precision");

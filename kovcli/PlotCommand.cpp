@@ -204,7 +204,7 @@ int paintTo(kov::Workbench& wb, const PlotOptions& o) {
         written = paintFigure(wb, o);
     } else if (out.ends_with(".pdf")) {
         QPdfWriter writer(QString::fromStdString(o.output));
-        const int w = std::max(1, pd.PlotxSize), h = std::max(1, pd.PlotySize);
+        const double w = std::max(1.0, pd.PlotxSize), h = std::max(1.0, pd.PlotySize);
         writer.setPageSize(QPageSize(QSizeF(w, h), QPageSize::Inch));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         writer.setResolution(1200);

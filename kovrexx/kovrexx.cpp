@@ -436,6 +436,14 @@ bool HaltMacro() {
     return g_macroThreadSet && pthread_kill(g_macroThread, haltSignal()) == 0;
 }
 
+std::string InterpreterVersion() {
+    // The integer part in the higher bytes, the two-digit fraction in the lowest.
+    const unsigned long version = ReginaVersion(nullptr);
+    char text[32];
+    std::snprintf(text, sizeof text, "%lu.%02lu", version >> 8, version & 0xFFU);
+    return text;
+}
+
 MacroThread::MacroThread(REXXSTRUCT* pKovRexx) : m_record(pKovRexx) {
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) {

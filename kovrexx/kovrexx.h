@@ -40,6 +40,9 @@ bool MacroFileUsable(const std::string& file);
 // Any thread may call it. True when a macro was running to receive it.
 bool HaltMacro();
 
+// The interpreter's version, "3.9" say, as the About box shows it.
+std::string InterpreterVersion();
+
 // Runs InstallHandler(pKovRexx) on a thread of its own whose stack (kMacroStackBytes) lets a
 // deeply recursive macro run far beyond what a default thread allows. The destructor joins it.
 class MacroThread {

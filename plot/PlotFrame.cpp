@@ -87,6 +87,14 @@ PlotFrame::PlotFrame(QPainter& p, const PLOTDATA& pd, bool withTitle)
 }
 
 void PlotFrame::setRanges(double xlo, double xhi, double ylo, double yhi, bool pad) {
+    if (PlotViewApplies(m_pd)) {
+        // A zoomed or panned plot shows those ranges exactly, on screen and in its copies.
+        xlo = m_pd.View.xlo;
+        xhi = m_pd.View.xhi;
+        ylo = m_pd.View.ylo;
+        yhi = m_pd.View.yhi;
+        pad = false;
+    }
     auto widen = [](double& lo, double& hi) {
         if (!std::isfinite(lo) || !std::isfinite(hi)) {
             lo = 0;

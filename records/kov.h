@@ -140,6 +140,14 @@ inline TrackBallCircle TrackBallOf(int cxClient, int cyClient) {
     return {cxClient / 2.0, kStatusStrip + height / 2.0, std::min(cxClient, height) / 2 - 1};
 }
 
+// The ranges a curve or phase plot is zoomed or panned to, in the units of its axes, and the plot
+// they belong to (Witch, PlotFkt_ID, plot_id, plot_idd); Zoomed false: the plot's own ranges.
+struct PLOTVIEW {
+    bool Zoomed = false;
+    int Witch = 0, PlotFkt_ID = 0, plot_id = 0, plot_idd = 0;
+    double xlo = 0, xhi = 0, ylo = 0, yhi = 0;
+};
+
 // Plot settings handed to every drawing call. Titles and labels hold at most 63 characters.
 struct PLOTDATA {
     short style = 0;
@@ -152,8 +160,8 @@ struct PLOTDATA {
     int Pagexoffset = 0;
     int Pageyoffset = 0;
     int Printer_offset = 0;
-    int PlotxSize = 0;
-    int PlotySize = 0;
+    double PlotxSize = 0;  // printed plot size in inches (decimals allowed)
+    double PlotySize = 0;
     int Output = 0;
     int Witch = 0;
     short plot_id = 0;
@@ -169,6 +177,7 @@ struct PLOTDATA {
     double CubeLenght = 0.0;
     double sf = 0.0;
     double zf = 0.0;
+    PLOTVIEW View;
     int RealTimeFlag = 0;
     std::string PlotTitle, PlotxLabel, PlotyLabel, PlotzLabel;
     PTLSPECIAL* pPtlSpecial = nullptr;
@@ -186,6 +195,13 @@ struct PLOTDATA {
     double UnitsPerPt = 0.0;
     bool SquarePictures = false;
 };
+
+// Whether pd.View holds ranges for the plot pd draws now.
+inline bool PlotViewApplies(const PLOTDATA& pd) {
+    const PLOTVIEW& v = pd.View;
+    return v.Zoomed && v.Witch == pd.Witch && v.PlotFkt_ID == pd.PlotFkt_ID &&
+           v.plot_id == pd.plot_id && v.plot_idd == pd.plot_idd;
+}
 
 // The record of the Poincare-map windows. The main window fills pPlotData, pTs and the mode;
 // the rest belongs to the map windows. Level is the height c of the section plane z = c.
@@ -263,6 +279,20 @@ struct CHARACTERISTICDIALOG {
 
 // Every record of the workbench, one instance each. Neither copied nor moved: records point
 // into each other.
+// Exchange record of "Export Figure": the file's format, the size in the chosen unit (mm,
+// inches or pixels at Dpi), the resolution and the text size in points, and the file.
+enum class FigureFormat { Pdf, Svg, Png };
+enum class FigureUnit { Mm, Inch, Pixel };
+struct FIGUREEXPORT {
+    FigureFormat Format = FigureFormat::Pdf;
+    FigureUnit Unit = FigureUnit::Mm;
+    double Width = 85.0;
+    double Height = 60.0;
+    double Dpi = 300.0;
+    double FontPt = 8.0;
+    std::string FileName = "figure.pdf";
+};
+
 struct KOVRECORDS {
     KOVRECORDS();
     KOVRECORDS(const KOVRECORDS&) = delete;
@@ -285,6 +315,7 @@ struct KOVRECORDS {
     HEADER EmbHeader;  // the embedded series' header, refreshed by 313, 435, 440
 
     PLOTDATA PlotData;
+    FIGUREEXPORT FigureExport;  // the last settings of "Export Figure"
     INIT3DPLOT Init3D;
     std::vector<POINTL> PointBuffer;
     POINCARE Poincare;

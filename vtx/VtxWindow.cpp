@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -97,12 +98,30 @@ VtxWindow::VtxWindow(BlockSource& source, TonePlayer& beeper, QWidget* parent)
     m_repaint.setSingleShot(true);
     m_repaint.setInterval(16);
     connect(&m_repaint, &QTimer::timeout, this, &VtxWindow::refresh);
-    if (const QScreen* screen = this->screen()) {
-        const QRect available = screen->availableGeometry();
-        move(available.topLeft() + QPoint(1, 1));  // the frame's corner
-        resize(available.size() - QSize(5, 5));
-    }
+    fitToScreen();
     refresh();
+}
+
+void VtxWindow::fitToScreen() {
+    const QScreen* screen = this->screen();
+    if (screen == nullptr) {
+        return;
+    }
+    // The frame, title bar included, takes the screen's free area less 5 pixels at (1, 1); the
+    // panels shrink with it.
+    const QRect available = screen->availableGeometry();
+    const QSize decoration = frameGeometry().size() - geometry().size();
+    move(available.topLeft() + QPoint(1, 1));
+    resize((available.size() - QSize(5, 5) - decoration).expandedTo(QSize(1, 1)));
+}
+
+void VtxWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!m_fitted) {
+        // Only a shown frame knows its decoration.
+        m_fitted = true;
+        fitToScreen();
+    }
 }
 
 VtxWindow::~VtxWindow() { m_source.stop(); }
@@ -285,6 +304,15 @@ void VtxWindow::scheduleRepaint() {
 void VtxWindow::refresh() {
     for (const auto& [id, b] : m_buttons) {
         b->setEnabled(m_monitor->enabled(id));
+    }
+    // The switches show their state.
+    const std::pair<int, bool> switched[] = {{IDB_RECORD, m_monitor->recordOn()},
+                                             {IDB_MARK, m_monitor->markOn()},
+                                             {IDB_POINCARE, m_monitor->poincareOn()},
+                                             {IDB_SWAP, m_monitor->polarity() < 0}};
+    for (const auto& [id, on] : switched) {
+        m_buttons[id]->setCheckable(true);
+        m_buttons[id]->setChecked(on);
     }
     m_monitor->refreshRunningTime();
     for (const auto& [id, field] : m_fields) {

@@ -44,6 +44,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // MonitorHost
@@ -57,6 +58,8 @@ private:
     void handleEnd();
 
     void buildMenu();
+    // Places the frame, decoration included, inside the screen's available area.
+    void fitToScreen();
     QWidget* buildClient();
     QWidget* panelGroup(const PanelEntry& entry);
     QPushButton* button(int id, const QString& text);
@@ -74,6 +77,7 @@ private:
     SinkBridge* m_bridge;
     QTimer m_repaint;
     bool m_capturing = false;
+    bool m_fitted = false;
     int m_exitStatus = kOk;
 };
 

@@ -30,11 +30,11 @@ constexpr std::array<const char*, 25> kTitles = {"1-dimensional Plot x(t)",
                                                  "Kolmogorov Entropy",
                                                  "Recurrence Plot",
                                                  "Lyapunov Exponents",
-                                                 "Power Sectrum",
+                                                 "Power Spectrum",
                                                  "Correlation Dimension",
                                                  "Correlation Integral",
                                                  "Quadratic Autocorrelation",
-                                                 "Lyapunov Konvergence",
+                                                 "Lyapunov Convergence",
                                                  "3-dimensional Plot"};
 
 std::string xLabel(int k) {
@@ -49,7 +49,7 @@ std::string xLabel(int k) {
         case 14:
             return "Delay Time";
         case 13:
-            return "Dimnesion";
+            return "Dimension";
         case 15:
             return "Dimension";
         case 20:
@@ -77,7 +77,7 @@ const std::map<int, const char*>& fixedRows() {
         {402, "1-dimensional Plot of Time Series"},
         {407, "2-dimensional Plot of Time Series"},
         {411, "3-dimensional RGB-Plot of Time Series"},
-        {412, "3-dimensional Modell of Time Series"},
+        {412, "3-dimensional Model of Time Series"},
         {414, "Autocorrelation Function"},
         {418, "Fill Factor Spectrum"},
         {421, "Wavelet spectrum"},

@@ -278,6 +278,7 @@ CommandResult Workbench::selectPlot(const PlotCommand& plot) {
         return CommandResult::Refused;
     }
     PLOTDATA& pd = m_rec.PlotData;
+    pd.View = {};  // a plot chosen again shows its own ranges
     m_rec.PaintFlag = plot.PaintFlag;
     if (plot.Witch >= 0) {
         pd.Witch = plot.Witch;

@@ -1,8 +1,10 @@
 #include "HelpBrowser.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -37,6 +39,9 @@ HelpBrowser::HelpBrowser(std::filesystem::path folder, QWidget* parent)
     layout->addLayout(row);
     layout->addWidget(m_browser, 1);
     resize(720, 600);
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    close->setContext(Qt::WindowShortcut);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 }
 
 void HelpBrowser::showPanel(int panel) {
@@ -69,8 +74,14 @@ void HelpConnection::showHelp(int panel) {
     if (!available()) {
         return;
     }
+    // Over a modal dialog the help belongs to that dialog: it stays above it and takes input,
+    // which the dialog would otherwise block.
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* owner = modal != nullptr && modal != m_window ? modal : m_owner;
     if (!m_window) {
-        m_window = new HelpBrowser(m_folder, m_owner);
+        m_window = new HelpBrowser(m_folder, owner);
+    } else if (m_window->parentWidget() != owner) {
+        m_window->setParent(owner, Qt::Window);
     }
     m_window->showPanel(panel);
 }

@@ -3,6 +3,7 @@
 // The help window "Help of Kovalin": the HTML help pages in a text browser, opened at a help
 // panel's page and anchor.
 
+#include <QPointer>
 #include <QWidget>
 #include <filesystem>
 
@@ -27,7 +28,7 @@ private:
 
 // The help of the main window: a browser on the folder found beside `programFolder`, or, when
 // there is none, the message "No Module KOV.HLP" (window-modal, not waited for) and help
-// commands that do nothing.
+// commands that do nothing. Help asked for over a modal dialog opens above that dialog.
 class HelpConnection {
 public:
     HelpConnection(const std::filesystem::path& programFolder, QWidget* owner);
@@ -40,7 +41,7 @@ public:
 private:
     std::filesystem::path m_folder;
     QWidget* m_owner;
-    HelpBrowser* m_window = nullptr;
+    QPointer<HelpBrowser> m_window;  // gone with the dialog it was shown over
 };
 
 }  // namespace kov

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -30,6 +31,17 @@ QSpinBox* spinBox(int id, int low, int high, int value, QWidget* parent) {
     auto* box = new QSpinBox(parent);
     box->setObjectName(QString::number(id));
     box->setRange(low, high);
+    box->setValue(value);
+    return box;
+}
+
+// Inches from 1 to `high`, to hundredths.
+QDoubleSpinBox* inchBox(int id, double high, double value, QWidget* parent) {
+    auto* box = new QDoubleSpinBox(parent);
+    box->setObjectName(QString::number(id));
+    box->setDecimals(2);
+    box->setSingleStep(0.25);
+    box->setRange(1, high);
     box->setValue(value);
     return box;
 }
@@ -64,8 +76,8 @@ void PagePreview::paintEvent(QPaintEvent*) {
 PageSetupDialog::PageSetupDialog(PLOTDATA& record, QWidget* parent)
     : QDialog(parent), m_record(record), m_logic(record) {
     identify(this, DLG_PAGE, "Page Setup");
-    m_height = spinBox(1801, 1, 9, m_logic.height(), this);
-    m_width = spinBox(1802, 1, 7, m_logic.width(), this);
+    m_height = inchBox(1801, 9, m_logic.height(), this);
+    m_width = inchBox(1802, 7, m_logic.width(), this);
     auto* sizes = new QFormLayout;
     sizes->addRow(tr("Height:"), m_height);
     sizes->addRow(tr("Width:"), m_width);
@@ -80,8 +92,8 @@ PageSetupDialog::PageSetupDialog(PLOTDATA& record, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(okCancel(this));
-    for (QSpinBox* box : {m_height, m_width}) {
-        connect(box, &QSpinBox::valueChanged, this, &PageSetupDialog::changed);
+    for (QDoubleSpinBox* box : {m_height, m_width}) {
+        connect(box, &QDoubleSpinBox::valueChanged, this, &PageSetupDialog::changed);
     }
 }
 

@@ -12,6 +12,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QDoubleSpinBox;
 class QSpinBox;
 
 namespace kov {
@@ -42,8 +43,8 @@ private:
 
     PLOTDATA& m_record;
     PageSetupLogic m_logic;
-    QSpinBox* m_height;
-    QSpinBox* m_width;
+    QDoubleSpinBox* m_height;
+    QDoubleSpinBox* m_width;
     PagePreview* m_preview;
 };
 

@@ -4,6 +4,8 @@
 #include <charconv>
 
 #include "EstimatorJobs.h"
+#include "FigureExport.h"
+#include "PlotZoom.h"
 
 namespace kov {
 
@@ -33,9 +35,10 @@ constexpr MenuRow kRows[] = {
     {kFile, 103, "~Save Time Series...", "Ctrl+S", "save"},
     {kFile, 106, "P~age Setup...", "", "page-setup"},
     {kFile, 107, "~Print Screen", "Ctrl+P", "print-screen"},
+    {kFile, kCmdExportFigure, "~Export Figure...", "", "export-figure"},
     {kFile, 108, "~Characteristic...", "", "characteristic"},
     {kFile, 109, "E~xit", "", "exit"},
-    {kFile, 110, "~About KOV...", "", "about"},
+    {kFile, 110, "About ~KOV...", "", "about"},
 
     {0, kEdit, "~Edit", "", ""},
     {kEdit, 202, "Copy as ~Bitmap", "", "copy-bitmap"},
@@ -49,16 +52,16 @@ constexpr MenuRow kRows[] = {
     {0, kCalculate, "~Calculate", "", ""},
     {kCalculate, 319, "~Rank Time Series", "", "rank"},
     {kCalculate, 301, "~Autocorrelation", "", "acf"},
-    {kCalculate, 303, "~Fourier Spectrum", "", "fourier-spectrum"},
-    {kCalculate, 302, "~SQ Autokorrelation", "", "sq-acf"},
+    {kCalculate, 303, "Fo~urier Spectrum", "", "fourier-spectrum"},
+    {kCalculate, 302, "S~Q Autocorrelation", "", "sq-acf"},
     {kCalculate, 310, "~Fill Factor...", "", "fill-factor"},
     {kCalculate, 305, "~Correlation Dimension", "Alt+D", "correlation-dimension"},
-    {kCalculate, 307, "~Prediction Error", "Alt+P", "prediction-error"},
+    {kCalculate, 307, "~Prediction Error", "Ctrl+Shift+P", "prediction-error"},
     {kCalculate, 308, "~Mutual Information...", "", "mutual-information"},
     {kCalculate, 309, "~Singular Value Decomposition...", "", "svd"},
     {kCalculate, 314, "~Wavelet Spectrum", "", "wavelet-spectrum"},
     {kCalculate, 316, "~Lyapunov Exponents", "", "lyapunov"},
-    {kCalculate, 318, "Lyapuno~v Konvergence", "", "lyapunov-convergence"},
+    {kCalculate, 318, "Lyapuno~v Convergence", "", "lyapunov-convergence"},
     {kCalculate, 317, "~Kolmogorov Entropy", "", "kolmogorov-entropy"},
     {kCalculate, kPoincare, "P~oincare Map", "", ""},
     {kPoincare, 312, "of ~Time Series", "", "poincare-map"},
@@ -75,7 +78,7 @@ constexpr MenuRow kRows[] = {
     {kPlot2D, 408, "(x,~z) plot", "", "plot-xz"},
     {kPlot2D, 409, "(~y,z) plot", "", "plot-yz"},
     {kPlot2D, 410, "~User defined...", "", "plot-2d-user"},
-    {kPlot, 411, "~Real View of Time Series", "", "view-3d"},
+    {kPlot, 411, "Real View of ~Time Series", "", "view-3d"},
     {kPlot, 412, "~Normal View of Time Series", "", "normal-view"},
     {kPlot, 435, "Real View of ~Embedded", "", "view-3d-embedded"},
     {kPlot, 440, "Normal ~View of Embedded", "", "normal-view-embedded"},
@@ -90,7 +93,7 @@ constexpr MenuRow kRows[] = {
     {kPlot, 429, "~Prediction Error", "", "plot-prediction-error"},
     {kPlot, 433, "~Correlation Integral", "", "plot-correlation-integral"},
     {kPlot, 432, "Correlation ~Dimension", "", "plot-correlation-dimension"},
-    {kPlot, 425, "Mutual ~Information", "", "plot-mutual-information"},
+    {kPlot, 425, "~Mutual Information", "", "plot-mutual-information"},
     {kPlot, 428, "~Singular Values", "", "plot-singular-values"},
     {kPlot, 419, "~Fourier Spectrum", "", "plot-fourier-spectrum"},
     {kPlot, kWavelet, "~Wavelet Spectrum", "", ""},
@@ -99,8 +102,8 @@ constexpr MenuRow kRows[] = {
     {kWavelet, 423, "Only ~z(t)", "", "plot-wavelet-z"},
     {kWavelet, 424, "~User defined...", "", "plot-wavelet-user"},
     {kPlot, 430, "~Kolmogorov Entropy", "", "plot-kolmogorov-entropy"},
-    {kPlot, 427, "~Lyaponov Exponents", "", "plot-lyapunov"},
-    {kPlot, 437, "Lyapono~v Konvergence", "", "plot-lyapunov-convergence"},
+    {kPlot, 427, "~Lyapunov Exponents", "", "plot-lyapunov"},
+    {kPlot, 437, "Lyapunov Conver~gence", "", "plot-lyapunov-convergence"},
 
     {0, kOptions, "~Options", "", ""},
     {kOptions, 501, "Plot ~Settings...", "", "plot-settings"},
@@ -124,6 +127,7 @@ constexpr MenuRow kRows[] = {
     {kZoom, 611, "~7:1", "", "zoom-7"},
     {kZoom, 612, "~8:1", "", "zoom-8"},
     {kZoom, 613, "~9:1", "", "zoom-9"},
+    {kZoom, kCmdResetZoom, "~Reset Zoom", "", "reset-zoom"},
     {kSpecial, 614, "~Statistics...", "", "statistics"},
     {kSpecial, 616, "Ray~tracer Output", "", "raytracer-output"},
     {kSpecial, kRexx, "Rexx ~Program", "", ""},
@@ -131,7 +135,7 @@ constexpr MenuRow kRows[] = {
     {kRexx, 621, "Edit...", "", "macro-edit"},
     {kRexx, 617, "Start...", "", "macro-start"},
 
-    {0, MENU_ESTIMATORS, "~Estimators", "", ""},
+    {0, MENU_ESTIMATORS, "Es~timators", "", ""},
     {MENU_ESTIMATORS, kCmdMaxLyap, "Largest ~Lyapunov Exponent...", "", "largest-lyapunov"},
     {MENU_ESTIMATORS, kCmdCorrSum, "~Correlation Sums (D2, K2)...", "", "correlation-sums"},
     {MENU_ESTIMATORS, kCmdMutualHist, "~Mutual Information (Histogram)...", "",
@@ -169,7 +173,7 @@ constexpr MenuRow kRows[] = {
     {kHelp, 702, "~General Help", "", "general-help"},
     {kHelp, 703, "~Using Help", "", "using-help"},
     {kHelp, 704, "~Macro Reference", "", "macro-reference"},
-    {kHelp, 705, "~Produkt Information", "", "product-information"},
+    {kHelp, 705, "~Product Information", "", "product-information"},
 };
 
 constexpr int kDisabledAtStart[] = {206,

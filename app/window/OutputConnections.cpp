@@ -1,6 +1,8 @@
 #include "OutputConnections.h"
 
 #include "Exchange.h"
+#include "FigureDialog.h"
+#include "FigureExport.h"
 #include "HelpTable.h"
 #include "OffscreenOutput.h"
 #include "OutputDialogs.h"
@@ -10,7 +12,15 @@ namespace kov {
 
 namespace {
 
-void registerOutputDialogs(DialogFactory& factory) {
+void registerOutputDialogs(DialogFactory& factory, KOVRECORDS& records) {
+    factory.addRunner(DLG_EXPORT_FIGURE, [&records](QWidget* parent, std::any& record) {
+        auto* settings = std::any_cast<FIGUREEXPORT>(&record);
+        if (settings == nullptr) {
+            return false;
+        }
+        FigureDialog dialog(*settings, CurrentFigurePainter(records), parent);
+        return dialog.exec() == QDialog::Accepted;
+    });
     for (const int id : {DLG_PAGE, DLG_PRINT, DLG_RAYTRACER}) {
         factory.addRunner(id, [id](QWidget* parent, std::any& record) {
             return RunOutputDialog(id, record, parent);
@@ -34,7 +44,7 @@ OutputConnections::OutputConnections(QtShell& shell, Workbench& wb, RexxHost& ho
       m_exchange([&wb] { return ExchangeData(wb); },
                  [this](std::function<void()> work) { m_windowThread.post(std::move(work)); }) {
     m_wb.setOutput(&m_output);
-    registerOutputDialogs(shell.dialogs());
+    registerOutputDialogs(shell.dialogs(), wb.records());
     m_host.setOutputWindow({[this] { m_rexxWindows.open(); },
                             [this](const Message& m) { m_rexxWindows.deliver(m); }});
     m_shell.setHelpHandler([this](int panel) { m_help.showHelp(panel); });

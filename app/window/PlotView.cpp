@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <optional>
 
 #include "plot.h"
 
@@ -84,6 +85,13 @@ void PlotView::paintEvent(QPaintEvent*) {
         p.setPen(QPen(QColor(200, 40, 40, 200), 1.0));
         p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
     }
+    if (const std::optional<MousePlotRect> band = m_zoom.band()) {
+        // The rubber band of a zoom drag.
+        p.setPen(QPen(palette().color(QPalette::Highlight), 1.0, Qt::DashLine));
+        p.setBrush(QColor(60, 120, 220, 40));
+        p.drawRect(QRectF(band->left, height() - band->bottom - band->height, band->width,
+                          band->height));
+    }
     if (r.PaintFlag == 3 && r.TrackBallFlag) {
         // The outline, and the marker at the last pointer position (also after a resize).
         r.SizeChange = 0;
@@ -100,7 +108,48 @@ void PlotView::resizeEvent(QResizeEvent*) {
     m_dirty = true;
 }
 
+bool PlotView::startZoomOrPan(QMouseEvent* e) {
+    const Qt::MouseButton button = e->button();
+    const Qt::KeyboardModifiers keys = e->modifiers();
+    ZoomDrag::Kind kind = ZoomDrag::Kind::Zoom;
+    if (button == Qt::MiddleButton || (button == Qt::LeftButton && keys == Qt::ControlModifier)) {
+        kind = ZoomDrag::Kind::Pan;
+    } else if (button != Qt::RightButton &&
+               !(button == Qt::LeftButton && keys == Qt::ShiftModifier)) {
+        return false;
+    }
+    const QPoint w = toWindow(e->position().toPoint());
+    if (!m_zoom.press(kind, m_wb.records(), w.x(), w.y())) {
+        return false;
+    }
+    m_zoomButton = button;
+    m_zoomPress = e->globalPosition().toPoint();
+    setCursor(kind == ZoomDrag::Kind::Pan ? Qt::ClosedHandCursor : Qt::CrossCursor);
+    return true;
+}
+
+void PlotView::endZoomOrPan(QMouseEvent* e) {
+    const QPoint w = toWindow(e->position().toPoint());
+    const bool zooming = m_zoom.band().has_value();
+    const bool changed = m_zoom.release(m_wb.records(), w.x(), w.y());
+    unsetCursor();
+    if (changed) {
+        refresh();
+        return;
+    }
+    update();
+    if (zooming && m_zoomButton == Qt::RightButton) {
+        openPopup(m_zoomPress);  // a right click without a drag
+    }
+}
+
 void PlotView::mousePressEvent(QMouseEvent* e) {
+    if (m_zoom.active()) {
+        return;
+    }
+    if (startZoomOrPan(e)) {
+        return;
+    }
     if (e->button() == Qt::RightButton) {
         openPopup(e->globalPosition().toPoint());
         return;
@@ -118,6 +167,16 @@ void PlotView::mousePressEvent(QMouseEvent* e) {
 
 void PlotView::mouseMoveEvent(QMouseEvent* e) {
     const QPoint w = toWindow(e->position().toPoint());
+    if (m_zoom.active()) {
+        const bool pan = !m_zoom.band().has_value();
+        m_zoom.move(m_wb.records(), w.x(), w.y());
+        if (pan) {
+            refresh();
+        } else {
+            update();
+        }
+        return;
+    }
     if (m_mouse.rangeDragging()) {
         // The estimate follows the range: the plot is drawn again.
         m_mouse.move(w.x(), w.y());
@@ -135,6 +194,12 @@ void PlotView::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void PlotView::mouseReleaseEvent(QMouseEvent* e) {
+    if (m_zoom.active()) {
+        if (e->button() == m_zoomButton) {
+            endZoomOrPan(e);
+        }
+        return;
+    }
     if (e->button() != Qt::LeftButton) {
         return;
     }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "PlotMouse.h"
+#include "PlotZoom.h"
 #include "PopupMenus.h"
 #include "Workbench.h"
 
@@ -46,9 +47,16 @@ private:
     // Window position with y up (0 at the bottom of the client).
     QPoint toWindow(const QPoint& p) const { return {p.x(), height() - p.y()}; }
     void openPopup(const QPoint& global);
+    // Right button, Shift+left: rubber-band zoom; middle button, Ctrl+left: pan. False when
+    // the press is not one of them or the plot takes neither.
+    bool startZoomOrPan(QMouseEvent* e);
+    void endZoomOrPan(QMouseEvent* e);
 
     Workbench& m_wb;
     PlotMouse m_mouse;
+    ZoomDrag m_zoom;
+    Qt::MouseButton m_zoomButton = Qt::NoButton;
+    QPoint m_zoomPress;
     PopupMenus m_popups;
     std::function<void(int)> m_command;
     QImage m_cache;

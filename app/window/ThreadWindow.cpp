@@ -22,7 +22,7 @@ const std::vector<ThreadWindowLayout>& layouts() {
           {{0, "Points :"}, {1181, "0"}}},
          0, false, "Break", QPoint(200, 200)},
         {1207,
-         {{{0, "Calculating the fill-factor of the time serie"}},
+         {{{0, "Calculating the fill-factor of the time series"}},
           {{0, "Done :"}, {1208, "0"}, {0, "%"}},
           {{0, "( tau,d ) :"}, {1216, ""}}},
          0, false, "Break", QPoint(200, 200)},

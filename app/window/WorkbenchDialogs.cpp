@@ -28,6 +28,9 @@
 #include "mut_inf.h"
 #include "ranking.h"
 #include "svd.h"
+#ifdef KOV_HAVE_KOVREXX
+#include "kovrexx.h"
+#endif
 
 namespace kov {
 
@@ -75,7 +78,7 @@ struct SaveBox {
 constexpr SaveBox kSaveBoxes[] = {
     {2401, "Time Series", 0},        {2411, "Autocorrelation", 0},
     {2402, "Wavelet spectrum", 0},   {2403, "Kolmogorov Entropy", 0},
-    {2408, "Fourier sprectrum", 0},  {2409, "Lyaponov Exponents", 0},
+    {2408, "Fourier spectrum", 0},  {2409, "Lyapunov Exponents", 0},
     {2404, "Fill Factor", 1},       {2405, "Prediction Error", 1},
     {2412, "Quadratic Autocorrelation", 1}, {2407, "Singular Value Decomposition", 1},
     {2410, "Correlation dimension", 1},     {2406, "Mutual Information", 1},
@@ -419,7 +422,7 @@ Dialog equationDialog(QWidget* parent, DEQDIALOG& deq, Shell&) {
     AddGroup(dialog->body(), "Settings:", 0, settingsBox);
     QGridLayout* settings = addGrid(settingsBox);
     edits.push_back(gridEntry(settings, 0, "Size =", 1304, deq.ndata, 29));
-    edits.push_back(gridEntry(settings, 1, "Accurary = ", 1305, deq.accuracy, 29));
+    edits.push_back(gridEntry(settings, 1, "Accuracy = ", 1305, deq.accuracy, 29));
     edits.push_back(gridEntry(settings, 2, "dt =", 1306, deq.time_step, 29));
     // Where the check only beeps, its reason shows here.
     QLabel* reason = AddLabel(dialog->body(), "", 0);
@@ -528,6 +531,17 @@ Dialog statisticsDialog(QWidget* parent, STATDIALOG& stat, Shell&) {
     return dialog;
 }
 
+// The libraries the About box names beside the program's own version.
+QStringList libraryVersions() {
+    QStringList lines{QStringLiteral("Qt %1").arg(QString::fromLatin1(qVersion()))};
+#ifdef KOV_HAVE_KOVREXX
+    lines << QStringLiteral("Regina REXX %1").arg(qs(InterpreterVersion()));
+#else
+    lines << QStringLiteral("Macros: built without Regina REXX");
+#endif
+    return lines;
+}
+
 DialogBuilder informationDialog(int dialogId, bool withCancel) {
     return TypedDialog<ABOUTDIALOG>(
         dialogId, [dialogId, withCancel](QWidget* parent, ABOUTDIALOG& about, Shell&) {
@@ -539,6 +553,11 @@ DialogBuilder informationDialog(int dialogId, bool withCancel) {
             }
             for (const std::string& line : about.lines) {
                 AddLabel(dialog->body(), qs(line))->setAlignment(Qt::AlignCenter);
+            }
+            if (dialogId == DLG_ABOUT) {
+                for (const QString& line : libraryVersions()) {
+                    AddLabel(dialog->body(), line)->setAlignment(Qt::AlignCenter);
+                }
             }
             if (withCancel) {
                 dialog->addButtons({{1, "OK"}, {2, "Cancel"}});

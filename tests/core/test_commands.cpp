@@ -198,7 +198,7 @@ TEST_F(Commands, PlotSelectionsSetStateTitlesAndStatus) {
         {409, 2, 1, 2, "2-dimensional Plot y(t),z(t)", "y(t) Values", "z(t) Values",
          "2-dimensional Plot of Time Series"},
         {412, 3, -1, -1, "3-dimensional Plot", "y(t) Values", "z(t) Values",
-         "3-dimensional Modell of Time Series"},
+         "3-dimensional Model of Time Series"},
     };
     for (const Case& c : cases) {
         shell.clearCalls();
@@ -238,8 +238,8 @@ TEST_F(Commands, PlotWhosePreconditionFailsChangesNothing) {
 }
 
 TEST_F(Commands, TitleTableAndWindowTitle) {
-    EXPECT_EQ(TitleString(9019), "Power Sectrum");
-    EXPECT_EQ(TitleString(9113), "Dimnesion");
+    EXPECT_EQ(TitleString(9019), "Power Spectrum");
+    EXPECT_EQ(TitleString(9113), "Dimension");
     EXPECT_EQ(TitleString(9124), "y(t) Values");
     EXPECT_EQ(TitleString(9223), "Time Step");
     EXPECT_EQ(TitleString(9025), "");

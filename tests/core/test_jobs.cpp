@@ -151,7 +151,7 @@ TEST_F(Jobs, AutocorrelationEndToEnd) {
     EXPECT_EQ(wb->command(415), R::Refused);
     EXPECT_EQ(wb->command(419), R::AwaitPaint);
     EXPECT_EQ(rec().PlotData.PlotFkt_ID, 11);
-    EXPECT_EQ(rec().PlotData.PlotTitle, "Power Sectrum");
+    EXPECT_EQ(rec().PlotData.PlotTitle, "Power Spectrum");
     // Period 16 rows: 6.283185 * (1024 / 16) / 1024.
     EXPECT_EQ(shell.statusTexts(),
               (std::vector<std::string>{"Fast Fourier Spectrum", "Main Frequency", "0.39 Hz"}));

@@ -131,6 +131,15 @@ TEST(PageSetupLogic, KeepsTheOffsetOnThePageAndMovesThePreview) {
     EXPECT_EQ(copy.PlotySize, 5);
     EXPECT_EQ(copy.PlotxSize, 7);
     EXPECT_EQ(copy.Printer_offset, 2);
+    // Decimal inches: 3.5 x 2.25 in, the offset kept below the page.
+    page.change(7.5, 3.5);
+    EXPECT_EQ(page.offset(), 1);
+    EXPECT_EQ(page.current(), (PREVIEWRECT{33, 26, 53, 113}));
+    page.apply(copy);
+    EXPECT_DOUBLE_EQ(copy.PlotxSize, 3.5);
+    const PAGELAYOUT print = PageLayout({210, 297}, 3.35, 2.25);
+    EXPECT_EQ(print.PlotWidth, 335);
+    EXPECT_EQ(print.PlotHeight, 225);
 }
 
 // Runs in a folder of its own, also the trace folder "metafile.txt" goes to.

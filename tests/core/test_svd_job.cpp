@@ -70,7 +70,7 @@ TEST_F(SvdJob, DialogDefaultsRunAndArePlotted) {
     EXPECT_EQ(wb->command(428), R::AwaitPaint);
     EXPECT_EQ(rec().PlotData.PlotFkt_ID, 6);
     EXPECT_EQ(rec().PlotData.PlotTitle, "Singular Value Decomposition");
-    EXPECT_EQ(rec().PlotData.PlotxLabel, "Dimnesion");
+    EXPECT_EQ(rec().PlotData.PlotxLabel, "Dimension");
     EXPECT_EQ(rec().PlotData.PlotyLabel, "SVD(t)");
     EXPECT_EQ(status(), (std::vector<std::string>{"Singular Value Decomposition", "None", "None"}));
 

@@ -157,7 +157,7 @@ TEST_F(LyaJob, ConvergenceRunsAndPlotsItsPicture) {
     EXPECT_TRUE(enabled(437));
     EXPECT_EQ(wb->command(437), R::AwaitPaint);
     EXPECT_EQ(rec().PlotData.PlotFkt_ID, 16);
-    EXPECT_EQ(rec().PlotData.PlotTitle, "Lyapunov Konvergence");
+    EXPECT_EQ(rec().PlotData.PlotTitle, "Lyapunov Convergence");
     const HeadlessShell::Call status = lastStatus();
     EXPECT_EQ(status.caption, "Lyapunov Bifurcation");
     EXPECT_EQ(status.text, "Dimension = 2");

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -13,6 +16,7 @@
 
 #include "HelpBrowser.h"
 #include "HelpPages.h"
+#include "HelpTable.h"
 #include "OutputDialogs.h"
 #include "RexxWindows.h"
 #include "TempDir.h"
@@ -35,13 +39,16 @@ TEST_F(OutputWindows, PageSetupAppliesTheOffsetRule) {
     pd.PlotySize = 4;
     pd.Printer_offset = 3;
     PageSetupDialog dialog(pd);
-    EXPECT_EQ(child<QSpinBox>(dialog, "1801")->maximum(), 9);
-    EXPECT_EQ(child<QSpinBox>(dialog, "1802")->maximum(), 7);
+    EXPECT_EQ(child<QDoubleSpinBox>(dialog, "1801")->maximum(), 9);
+    EXPECT_EQ(child<QDoubleSpinBox>(dialog, "1802")->maximum(), 7);
+    EXPECT_EQ(child<QDoubleSpinBox>(dialog, "1802")->decimals(), 2);
     EXPECT_EQ(child<QWidget>(dialog, "1803")->size(), QSize(121, 166));
-    child<QSpinBox>(dialog, "1801")->setValue(7);
+    child<QDoubleSpinBox>(dialog, "1801")->setValue(7.25);
+    child<QDoubleSpinBox>(dialog, "1802")->setValue(3.35);
     dialog.accept();
-    EXPECT_EQ(pd.PlotySize, 7);
-    EXPECT_EQ(pd.Printer_offset, 2);
+    EXPECT_DOUBLE_EQ(pd.PlotySize, 7.25);
+    EXPECT_DOUBLE_EQ(pd.PlotxSize, 3.35);
+    EXPECT_EQ(pd.Printer_offset, 1);
 }
 
 TEST_F(OutputWindows, PrintScreenShowsTheDefaultAndTheCopies) {
@@ -118,6 +125,39 @@ TEST_F(OutputWindows, HelpOpensThePanelsAnchorOrSaysItIsMissing) {
     EXPECT_EQ(box->windowTitle(), "Kovalin");
     missing.showHelp(0);
     EXPECT_EQ(missing.window(), nullptr);
+}
+
+TEST_F(OutputWindows, HelpOverAModalDialogComesAboveItTakesKeysAndEscClosesIt) {
+    TempDir tmp("kov-helpmodal");
+    std::string reason;
+    ASSERT_TRUE(WriteHelpPages(tmp.path() / "share" / "kovalin" / "help", {}, reason));
+    ::unsetenv("KOV_HELP");
+    QWidget owner;
+    owner.show();
+    HelpConnection help(tmp.path() / "bin", &owner);
+    QDialog dialog(&owner);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    help.showHelp(kHelpGeneral);
+    HelpBrowser* window = help.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->parentWidget(), &dialog);
+    EXPECT_TRUE(window->isWindow());
+    ASSERT_TRUE(window->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // A key from the window system reaches the help window only when the dialog does not
+    // block it; Esc closes the help and leaves the dialog open.
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(dialog.isVisible());
+    // Without a modal dialog the help is the owner's window again.
+    dialog.hide();
+    help.showHelp(kHelpIndex);
+    EXPECT_EQ(help.window()->parentWidget(), &owner);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help.window()));
+    QTest::keyClick(help.window()->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(help.window()->isVisible());
 }
 
 }  // namespace

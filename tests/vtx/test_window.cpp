@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -146,6 +147,25 @@ TEST_F(VtxWindowTest, RecordingShowsTheFileNameInRed) {
     QTest::mouseClick(button(IDB_RECORD), Qt::LeftButton);
     EXPECT_EQ(name->text(), "None");
     EXPECT_EQ(name->textColor(), normal);
+}
+
+TEST_F(VtxWindowTest, OpensInsideTheScreenAndItsSwitchesShowTheirState) {
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    const QRect available = m_window->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(m_window->frameGeometry()))
+        << m_window->frameGeometry().height() << " in " << available.height();
+    EXPECT_GE(m_window->frameGeometry().height(), available.height() - 5 - 1);
+    for (const int id : {IDB_RECORD, IDB_MARK, IDB_POINCARE, IDB_SWAP}) {
+        QPushButton* b = button(id);
+        ASSERT_TRUE(b->isCheckable()) << id;
+        EXPECT_FALSE(b->isChecked()) << id;
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_TRUE(b->isChecked()) << id;
+        m_window->command(id);  // a command from elsewhere moves the button too
+        EXPECT_FALSE(b->isChecked()) << id;
+    }
+    EXPECT_FALSE(button(IDB_CLEAR)->isCheckable());
 }
 
 TEST_F(VtxWindowTest, PrefixDialogStoresTheEntryOnOkOnly) {

@@ -1,4 +1,7 @@
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -7,7 +10,10 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <fstream>
+#include <iterator>
 
+#include "FigureExport.h"
 #include "HelpTable.h"
 #include "WindowFixture.h"
 #include "kovdefs.h"
@@ -241,6 +247,22 @@ TEST_F(DialogTest, InformationDialogsShowTheirRecords) {
         press(d, 1);
     });
     main().action(705)->trigger();
+    QStringList about;
+    whenModal([&](QWidget* d) {
+        EXPECT_EQ(d->windowTitle(), "About Kovalin");
+        for (const QLabel* label : d->findChildren<QLabel*>()) {
+            about << label->text();
+        }
+        press(d, 1);
+    });
+    main().action(110)->trigger();
+    const QString shown = about.join('\n');
+    for (const QString& part : {QStringLiteral("Kovalin"), QStringLiteral("Version 0."),
+                                QStringLiteral("Built 20"), QStringLiteral("Qt ") + qVersion(),
+                                QStringLiteral("Regina REXX 3."),
+                                QStringLiteral("GPL-3.0-or-later")}) {
+        EXPECT_TRUE(shown.contains(part)) << part.toStdString() << " in " << shown.toStdString();
+    }
     whenModal([&](QWidget* d) {
         EXPECT_EQ(textOf(d, 1501), "Not loaded");
         EXPECT_EQ(textOf(d, 1504), "0.0000 [sec]");
@@ -260,6 +282,54 @@ TEST_F(DialogTest, InformationDialogsShowTheirRecords) {
 
 namespace kov::test {
 namespace {
+
+TEST_F(DialogTest, ExportFigureWritesTheSizeInMmInchesOrPixelsWithAPreview) {
+    load(4096, 1);
+    main().action(402)->trigger();
+    settle();
+    const std::string png = (dir / "fig.png").string();
+    whenModal([&](QWidget* d) {
+        EXPECT_EQ(d->windowTitle(), "Export Figure");
+        auto* preview = Child<QLabel>(d, 1820);
+        ASSERT_NE(preview, nullptr);
+        EXPECT_FALSE(preview->pixmap().isNull());
+        // 85 x 60 mm shows as 3.35 x 2.36 inches, 670 x 472 pixels at 200 dpi.
+        Child<QComboBox>(d, 1812)->setCurrentIndex(1);
+        EXPECT_NEAR(Child<QDoubleSpinBox>(d, 1813)->value(), 3.35, 1e-9);
+        Child<QComboBox>(d, 1811)->setCurrentIndex(2);
+        Child<QLineEdit>(d, 1817)->setText(QString::fromStdString(png));
+        Child<QDoubleSpinBox>(d, 1815)->setValue(200);
+        EXPECT_TRUE(Child<QLabel>(d, 1819)->text().contains("670 \u00d7 472"));
+        press(d, 1);
+    });
+    main().action(kCmdExportFigure)->trigger();
+    const QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(670, 472));
+    EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, 200, 0.5);
+    EXPECT_EQ(rec().FigureExport.Format, FigureFormat::Png);
+    int ink = 0;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3) {
+            ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ink, 100);
+
+    // The settings stay; a PDF at them has the page of the figure.
+    const std::string pdf = (dir / "fig.pdf").string();
+    whenModal([&](QWidget* d) {
+        EXPECT_EQ(Child<QComboBox>(d, 1811)->currentIndex(), 2);
+        Child<QComboBox>(d, 1811)->setCurrentIndex(0);
+        EXPECT_TRUE(Child<QLineEdit>(d, 1817)->text().endsWith("fig.pdf"));
+        press(d, 1);
+    });
+    main().action(kCmdExportFigure)->trigger();
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(bytes.rfind("%PDF", 0), 0U);
+    EXPECT_NE(bytes.find("/MediaBox [0 0 241"), std::string::npos);
+}
 
 TEST_F(DialogTest, F1ShowsTheHelpTablesPanel) {
     load(4096, 1);

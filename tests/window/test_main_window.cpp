@@ -46,14 +46,14 @@ TEST_F(MainWindowTest, MenuTableBuildsEveryItemWithItsIdTextAndKeys) {
     const QList<QAction*> bar = main().menuBar()->actions();
     ASSERT_EQ(bar.size(), 8);
     const char* titles[] = {"&File",    "&Edit",    "&Calculate",  "&Plot",
-                            "&Options", "&Special", "&Estimators", "&Help"};
+                            "&Options", "&Special", "Es&timators", "&Help"};
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(bar[i]->text(), titles[i]);
     }
     EXPECT_EQ(main().action(103)->shortcut(), QKeySequence("Ctrl+S"));
     EXPECT_EQ(main().action(107)->shortcut(), QKeySequence("Ctrl+P"));
     EXPECT_EQ(main().action(305)->shortcut(), QKeySequence("Alt+D"));
-    EXPECT_EQ(main().action(307)->shortcut(), QKeySequence("Alt+P"));
+    EXPECT_EQ(main().action(307)->shortcut(), QKeySequence("Ctrl+Shift+P"));
     EXPECT_EQ(MenuText("S~Q Autocorrelation"), "S&Q Autocorrelation");
     EXPECT_EQ(MenuText("a & b"), "a && b");
 }
@@ -149,19 +149,20 @@ TEST_F(MainWindowTest, StandardKeysSitBesideTheDesignsAccelerators) {
     EXPECT_EQ(title, "Open Time Series");
 }
 
-TEST_F(MainWindowTest, AltPRunsThePredictionErrorNotThePlotMenu) {
+TEST_F(MainWindowTest, CtrlShiftPRunsThePredictionErrorAndAltPLeavesThePlotMenuItsKey) {
     program->start({});
-    QTest::keyClick(&main(), Qt::Key_P, Qt::AltModifier);  // Calculate is disabled: nothing
-    EXPECT_EQ(shell->threadWindow(2000), nullptr);
+    QTest::keyClick(&main(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(shell->threadWindow(2000), nullptr);  // Calculate is disabled: nothing
     load(4096, 3);
     ASSERT_TRUE(main().itemAvailable(307));
     main().activateWindow();
     QTest::keyClick(&main(), Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(shell->threadWindow(2000), nullptr);
+    QTest::keyClick(&main(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
     ThreadWindow* window = shell->threadWindow(2000);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Prediction Error (Thread Control)");
     EXPECT_EQ(rec().Store.Threads.ThreadRunning, 1u);
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);  // the Plot menu did not open
 
     // Esc in the thread-control window is its Stop: the worker ends, no result is reported.
     QTest::keyClick(window, Qt::Key_Escape);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "PlotClient.h"
+#include "PlotZoom.h"
 #include "WindowFixture.h"
 
 namespace kov::test {
@@ -132,7 +133,8 @@ TEST_F(PlotClientTest, RightClickOpensThePopupOfTheMode) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         choose(c.command);
-        QTest::mousePress(&view(), Qt::RightButton, {}, QPoint(200, 200));
+        // In a curve or phase plot the menu opens on the release: a right drag zooms.
+        QTest::mouseClick(&view(), Qt::RightButton, {}, QPoint(200, 200));
         auto* menu = view().findChild<QMenu*>(QString::number(c.menu));
         ASSERT_NE(menu, nullptr);
         EXPECT_TRUE(menu->isVisible());
@@ -148,10 +150,41 @@ TEST_F(PlotClientTest, APopupChoiceRunsItsCommandAndTheMarkFollows) {
     menu->findChild<QAction*>("1103")->trigger();  // "Shadows"
     ASSERT_TRUE(waitFor([&] { return view().renders() > before; }));
     EXPECT_TRUE(rec().Modell.Shadow);
-    QTest::mousePress(&view(), Qt::RightButton, {}, QPoint(200, 200));
+    QTest::mouseClick(&view(), Qt::RightButton, {}, QPoint(200, 200));
     EXPECT_TRUE(menu->isVisible());
     EXPECT_TRUE(view().popups().isChecked(1100, 1103));
     menu->hide();
+}
+
+TEST_F(PlotClientTest, ShiftOrRightDragZoomsCtrlDragPansAndResetZoomShowsAllAgain) {
+    choose(402);
+    const KOVMOUSE own = rec().KovMouse;
+    auto drag = [&](Qt::MouseButton button, Qt::KeyboardModifiers keys, QPoint from, QPoint to) {
+        const int before = view().renders();
+        QTest::mousePress(&view(), button, keys, from);
+        QTest::mouseMove(&view(), (from + to) / 2);
+        QTest::mouseMove(&view(), to);
+        QTest::mouseRelease(&view(), button, keys, to);
+        ASSERT_TRUE(waitFor([&] { return view().renders() > before; }));
+    };
+    drag(Qt::LeftButton, Qt::ShiftModifier, QPoint(300, 200), QPoint(400, 300));
+    ASSERT_TRUE(rec().PlotData.View.Zoomed);
+    const float zoomedWidth = rec().KovMouse.Max_x - rec().KovMouse.Min_x;
+    EXPECT_LT(zoomedWidth, (own.Max_x - own.Min_x) / 2);
+    EXPECT_GT(rec().KovMouse.Min_x, own.Min_x);
+    EXPECT_FALSE(rec().KovMouse.MovingFlag);  // no read-out drag meanwhile
+    drag(Qt::LeftButton, Qt::ControlModifier, QPoint(300, 200), QPoint(350, 200));
+    EXPECT_NEAR(rec().KovMouse.Max_x - rec().KovMouse.Min_x, zoomedWidth, zoomedWidth * 1e-4);
+    const float panned = rec().KovMouse.Min_x;
+    drag(Qt::RightButton, {}, QPoint(250, 150), QPoint(450, 350));
+    EXPECT_NE(rec().KovMouse.Min_x, panned);
+    EXPECT_FALSE(view().popups().menu(800)->isVisible());  // a drag, not a click
+    const int before = view().renders();
+    main().action(kCmdResetZoom)->trigger();
+    ASSERT_TRUE(waitFor([&] { return view().renders() > before; }));
+    EXPECT_FALSE(rec().PlotData.View.Zoomed);
+    EXPECT_FLOAT_EQ(rec().KovMouse.Min_x, own.Min_x);
+    EXPECT_FLOAT_EQ(rec().KovMouse.Max_x, own.Max_x);
 }
 
 TEST_F(PlotClientTest, PlotDialogsOpenFromTheirMenuItems) {

@@ -6,6 +6,9 @@
 #include "CommandTable.h"
 #include "ControlText.h"
 #include "JobHelpers.h"
+#include "KovVersion.h"
+#include "FigureExport.h"
+#include "PlotZoom.h"
 #include "Preferences.h"
 #include "SampleTimeDialog.h"
 #include "TextNumbers.h"
@@ -23,7 +26,7 @@ R newSeries(Workbench& wb) {
     if (wb.TestRunningThreads() != 0) {
         return R::Refused;
     }
-    ABOUTDIALOG confirm{"KOV - Info", {"Do you really want to quit the actual time serie."}};
+    ABOUTDIALOG confirm{"KOV - Info", {"Do you really want to quit the actual time series."}};
     // A job may have started while the dialog was up.
     if (!RunDialog(wb.shell(), DLG_NEW_CONFIRM, confirm) || wb.TestRunningThreads() != 0) {
         return R::Refused;
@@ -347,7 +350,11 @@ void RegisterMainCommands(Registry& r) {
         return R::Done;
     });
     r.addCommand(110, [](Workbench& wb, std::intptr_t) {
-        return information(wb, DLG_ABOUT, {"About Kovalin", {"Kovalin"}});
+        return information(wb, DLG_ABOUT,
+                           {"About Kovalin",
+                            {"Kovalin", std::string("Version ") + kVersion,
+                             std::string("Built ") + kBuildDate,
+                             std::string("Licence: ") + kLicence}});
     });
     r.addCommand(705, [](Workbench& wb, std::intptr_t) {
         return information(
@@ -373,6 +380,20 @@ void RegisterMainCommands(Registry& r) {
     for (int id = 605; id <= 613; ++id) {
         r.addCommand(id, [id](Workbench& wb, std::intptr_t) { return zoom(wb, id); });
     }
+    r.addCommand(kCmdExportFigure, [](Workbench& wb, std::intptr_t) {
+        // The dialog draws its preview and writes the file; the record keeps the settings.
+        if (wb.records().PaintFlag == 0) {
+            return R::Refused;
+        }
+        RunDialog(wb.shell(), DLG_EXPORT_FIGURE, wb.records().FigureExport);
+        return R::Done;
+    });
+    r.addCommand(kCmdResetZoom, [](Workbench& wb, std::intptr_t) {
+        if (ResetZoom(wb.records().PlotData)) {
+            wb.invalidate();
+        }
+        return R::Done;
+    });
     struct HelpCommand {
         int id;
         int panel;

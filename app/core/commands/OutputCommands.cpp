@@ -2,6 +2,7 @@
 
 #include <sys/xattr.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -13,15 +14,15 @@
 
 namespace kov {
 
-PAGELAYOUT PageLayout(const PageForm& form, int PlotxSize, int PlotySize) {
+PAGELAYOUT PageLayout(const PageForm& form, double PlotxSize, double PlotySize) {
     PAGELAYOUT p;
     const float width = static_cast<float>(form.widthMm / 0.254);
     const float height = static_cast<float>(form.heightMm / 0.254);
     p.PageWidth = static_cast<int>(width);
     p.PageHeight = static_cast<int>(height);
     const bool portrait = p.PageWidth < p.PageHeight;
-    p.PlotWidth = 100 * (portrait ? PlotxSize : PlotySize);
-    p.PlotHeight = 100 * (portrait ? PlotySize : PlotxSize);
+    p.PlotWidth = static_cast<int>(std::lround(100 * (portrait ? PlotxSize : PlotySize)));
+    p.PlotHeight = static_cast<int>(std::lround(100 * (portrait ? PlotySize : PlotxSize)));
     p.Pagexoffset = (p.PageWidth - p.PlotWidth) / 2;
     p.Pageyoffset = (p.PageHeight - p.PlotHeight) / 2;
     return p;
@@ -164,19 +165,19 @@ PageSetupLogic::PageSetupLogic(const PLOTDATA& pd)
       m_previous(plotRect(m_width, m_height)),
       m_current(m_previous) {}
 
-PREVIEWRECT PageSetupLogic::plotRect(int width, int height) {
-    const int cx = width * kPixelsPerInch;
-    const int cy = height * kPixelsPerInch;
-    const int left = (8 - width) * kPixelsPerInch / 2;
-    const int bottom = (11 - height) * kPixelsPerInch / 2;
+PREVIEWRECT PageSetupLogic::plotRect(double width, double height) {
+    const int cx = static_cast<int>(std::lround(width * kPixelsPerInch));
+    const int cy = static_cast<int>(std::lround(height * kPixelsPerInch));
+    const int left = static_cast<int>(std::floor((8 - width) * kPixelsPerInch / 2));
+    const int bottom = static_cast<int>(std::floor((11 - height) * kPixelsPerInch / 2));
     return {left, kPreviewHeight - (bottom + cy), cx, cy};
 }
 
-void PageSetupLogic::change(int height, int width) {
+void PageSetupLogic::change(double height, double width) {
     m_height = height;
     m_width = width;
     if (m_offset + m_height > 8) {
-        m_offset = 9 - m_height;
+        m_offset = static_cast<int>(std::floor(9 - m_height));
     }
     m_previous = m_current;
     m_current = plotRect(m_width, m_height);

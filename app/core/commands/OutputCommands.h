@@ -24,7 +24,7 @@ struct PAGELAYOUT {
 };
 
 // The page of `form` and the plot of PlotxSize x PlotySize inches on it, turned with the page.
-PAGELAYOUT PageLayout(const PageForm& form, int PlotxSize, int PlotySize);
+PAGELAYOUT PageLayout(const PageForm& form, double PlotxSize, double PlotySize);
 
 // The queue list of "Print Screen" and PRINTSCREEN: the system's queues (the comment falls back
 // to the name), then "PDF file", which is the application default when no queue is.
@@ -64,7 +64,8 @@ struct PREVIEWRECT {
     bool operator==(const PREVIEWRECT&) const = default;
 };
 
-// The logic of "Page Setup" (1800): height 1..9 (1801), width 1..7 (1802), the printer offset
+// The logic of "Page Setup" (1800): height 1..9 (1801), width 1..7 (1802) inches to hundredths,
+// the printer offset
 // kept so that offset + height stays within the page, and the preview 1803 of an 8 x 11 inch
 // page at 15 pixels per inch.
 class PageSetupLogic {
@@ -76,22 +77,22 @@ public:
     explicit PageSetupLogic(const PLOTDATA& pd);
 
     // A spin button changed: both values as they stand now.
-    void change(int height, int width);
+    void change(double height, double width);
     // OK: the values into the dialog's copy of PLOTDATA.
     void apply(PLOTDATA& pd) const;
 
-    int height() const { return m_height; }
-    int width() const { return m_width; }
+    double height() const { return m_height; }
+    double width() const { return m_width; }
     int offset() const { return m_offset; }
     // The rectangle to clear in white and the one to fill with the diagonal pattern.
     PREVIEWRECT previous() const { return m_previous; }
     PREVIEWRECT current() const { return m_current; }
 
 private:
-    static PREVIEWRECT plotRect(int width, int height);
+    static PREVIEWRECT plotRect(double width, double height);
 
-    int m_height;
-    int m_width;
+    double m_height;
+    double m_width;
     int m_offset;
     PREVIEWRECT m_previous;
     PREVIEWRECT m_current;

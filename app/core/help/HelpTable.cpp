@@ -23,7 +23,12 @@ constexpr HELPPANEL kMenuPanels[] = {
      "file."},
     {108, 31006, "Characteristic", "Shows the file name, length, dimension and sampling time."},
     {109, 31007, "Exit", "Closes the workbench; the window placement is kept for the next start."},
-    {110, 31008, "About", "Shows the program name."},
+    {110, 31008, "About",
+     "Shows the program name, its version and build date, the Qt and Regina REXX versions and "
+     "the licence."},
+    {112, 31009, "Export Figure",
+     "Writes the current plot as PDF, SVG or PNG at a size in mm, inches or pixels, with a "
+     "resolution and a text size; the preview shows the figure's proportions."},
     {202, 32001, "Copy as Bitmap", "Copies the current plot to the clipboard as a picture."},
     {201, 32002, "Copy as Metafile", "Copies the current plot to the clipboard as SVG."},
     {203, 32003, "Clear the Screen", "Clears the plot area."},
@@ -44,7 +49,8 @@ constexpr HELPPANEL kMenuPanels[] = {
      "Computes the correlation integral and the correlation dimension with the embedding in "
      "use."},
     {307, 33006, "Prediction Error",
-     "Computes the prediction error and recommends the delay and the embedding dimension."},
+     "Computes the prediction error and recommends the delay and the embedding dimension. "
+     "Its key is Ctrl+Shift+P: Alt+P opens the Plot menu."},
     {308, 33007, "Mutual Information", "Computes the mutual information over a range of delays."},
     {309, 33008, "Singular Value Decomposition",
      "Computes the singular values of the embedded series."},
@@ -53,7 +59,7 @@ constexpr HELPPANEL kMenuPanels[] = {
     {315, 33011, "Rank", "Rank transform of the series."},
     {316, 33012, "Lyapunov Exponents", "Estimates the Lyapunov exponents of the embedded series."},
     {317, 33013, "Kolmogorov Entropy", "Estimates the Kolmogorov entropy."},
-    {318, 33014, "Lyapunov Konvergence",
+    {318, 33014, "Lyapunov Convergence",
      "Repeats the Lyapunov estimate in sliding windows and paints its convergence."},
     {401, 34001, "Time Series", "Plots the columns of the series over time."},
     {406, 34002, "Phase Plot", "Plots one column of the series against another."},
@@ -73,7 +79,7 @@ constexpr HELPPANEL kMenuPanels[] = {
     {430, 34015, "Kolmogorov Entropy", "Plots the Kolmogorov entropy."},
     {426, 34016, "Fourier Spectrum", "Plots the Fourier spectrum."},
     {427, 34017, "Lyapunov Exponents", "Plots the Lyapunov exponents per iteration."},
-    {437, 34018, "Lyapunov Konvergence", "Shows the convergence picture of the Lyapunov estimate."},
+    {437, 34018, "Lyapunov Convergence", "Shows the convergence picture of the Lyapunov estimate."},
     {440, 34019, "Normal View of Embedded", "Shows the embedded series as a 3-D model."},
     {435, 34020, "Real View of Embedded", "Shows the embedded series in a rotatable box."},
     {501, 35001, "Plot Settings", "Colour, marker, grids, line style and stereo colours."},
@@ -85,7 +91,9 @@ constexpr HELPPANEL kMenuPanels[] = {
     {507, 35006, "Perspective", "Sets the stereo offset and the viewing distance."},
     {615, 36001, "Rexx Program", "New, edit and start REXX macros."},
     {601, 36002, "Real Time", "Switches the real-time rotation of the 3-D views."},
-    {604, 36003, "Zoom", "Enlarges the plot."},
+    {604, 36003, "Zoom",
+     "Enlarges the plot. Reset Zoom shows a curve or phase plot zoomed by a right or Shift drag "
+     "or moved by a Ctrl or middle drag at its own ranges again."},
     {614, 36004, "Statistics", "Shows the run time of every analysis."},
     {616, 36005, "Raytracer Output",
      "Writes the 3-D view of the first three columns as a POV-Ray scene file."},

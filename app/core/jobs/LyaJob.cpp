@@ -52,7 +52,7 @@ public:
           m_compute(compute) {}
 
     // The flag is shared by both jobs, but only the exponents leave a table to export: after
-    // the convergence picture alone, offering "Lyaponov Exponents" would make the save fail.
+    // the convergence picture alone, offering "Lyapunov Exponents" would make the save fail.
     CompletionRule completion() const override {
         CompletionRule done = AnalysisJob::completion();
         done.ownSteps = [](Workbench& wb) {
