@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "FigureExport.h"
+#include "FigureExportDialog.h"
 #include "plot.h"
 
 namespace kov {
@@ -260,8 +260,8 @@ void FigureDialog::refresh() {
     }
     // The figure at its proportions, scaled to fit the preview box.
     const QSizeF units = pointsOf(s);
-    const double scale = std::min(kPreviewBox.width() / units.width(),
-                                  kPreviewBox.height() / units.height());
+    const double scale =
+        std::min(kPreviewBox.width() / units.width(), kPreviewBox.height() / units.height());
     const qreal dpr = devicePixelRatioF();
     QImage image((units * scale * dpr).toSize().expandedTo(QSize(1, 1)),
                  QImage::Format_ARGB32_Premultiplied);
@@ -275,9 +275,9 @@ void FigureDialog::refresh() {
 
 void FigureDialog::browse() {
     read();
-    const QString name = QFileDialog::getSaveFileName(
-        this, tr("Export Figure"), QString::fromStdString(m_f.FileName),
-        tr("PDF (*.pdf);;SVG (*.svg);;PNG (*.png)"));
+    const QString name = QFileDialog::getSaveFileName(this, tr("Export Figure"),
+                                                      QString::fromStdString(m_f.FileName),
+                                                      tr("PDF (*.pdf);;SVG (*.svg);;PNG (*.png)"));
     if (name.isEmpty()) {
         return;
     }

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "EstimatorJobs.h"
-#include "FigureExport.h"
+#include "FigureExportDialog.h"
 #include "PlotZoom.h"
 
 namespace kov {

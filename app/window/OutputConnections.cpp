@@ -2,7 +2,7 @@
 
 #include "Exchange.h"
 #include "FigureDialog.h"
-#include "FigureExport.h"
+#include "FigureExportDialog.h"
 #include "HelpTable.h"
 #include "OffscreenOutput.h"
 #include "OutputDialogs.h"
@@ -39,18 +39,18 @@ OutputConnections::OutputConnections(QtShell& shell, Workbench& wb, RexxHost& ho
       m_windowThread(windowThread),
       m_output(CurrentPlotPainter(wb.records())),
       m_help(programFolder, &shell.mainWindow()),
-      m_rexxWindows(wb.records().KovRexx, RexxMleSemaphore(),
-                    [this] { m_help.showHelp(kHelpMacroReference); }, &shell.mainWindow()),
+      m_rexxWindows(
+          wb.records().KovRexx, RexxMleSemaphore(),
+          [this] { m_help.showHelp(kHelpMacroReference); }, &shell.mainWindow()),
       m_exchange([&wb] { return ExchangeData(wb); },
                  [this](std::function<void()> work) { m_windowThread.post(std::move(work)); }) {
     m_wb.setOutput(&m_output);
     registerOutputDialogs(shell.dialogs(), wb.records());
-    m_host.setOutputWindow({[this] { m_rexxWindows.open(); },
-                            [this](const Message& m) { m_rexxWindows.deliver(m); }});
+    m_host.setOutputWindow(
+        {[this] { m_rexxWindows.open(); }, [this](const Message& m) { m_rexxWindows.deliver(m); }});
     m_shell.setHelpHandler([this](int panel) { m_help.showHelp(panel); });
     ServeExchange(m_exchange);
-    m_wb.setSiblingStarter(
-        [&wb] { StartSibling(wb, ExchangeSocketPath().parent_path()); });
+    m_wb.setSiblingStarter([&wb] { StartSibling(wb, ExchangeSocketPath().parent_path()); });
 }
 
 OutputConnections::~OutputConnections() {

@@ -1,7 +1,7 @@
 // The size, unit, resolution and file rules of "Export Figure".
 #include <gtest/gtest.h>
 
-#include "FigureExport.h"
+#include "FigureExportDialog.h"
 
 namespace kov::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "FigureExport.h"
+#include "FigureExportDialog.h"
 #include "HelpTable.h"
 #include "WindowFixture.h"
 #include "kovdefs.h"
@@ -78,7 +78,7 @@ TEST_F(DialogTest, SaveBoxesShowThreeStatesAndBeepOnAnUnavailableResult) {
         Child<QCheckBox>(d, 2411)->setFocus();
         QTest::keyClick(Child<QCheckBox>(d, 2411), Qt::Key_Space);
         Child<QCheckBox>(d, 2413)->click();
-        s.Wave = 1;  // a completion meanwhile
+        s.Wave = 1;                                         // a completion meanwhile
         whenModal([](QWidget* files) { files->close(); });  // the file dialog that follows
         press(d, 1);
     });
@@ -257,10 +257,10 @@ TEST_F(DialogTest, InformationDialogsShowTheirRecords) {
     });
     main().action(110)->trigger();
     const QString shown = about.join('\n');
-    for (const QString& part : {QStringLiteral("Kovalin"), QStringLiteral("Version 0."),
-                                QStringLiteral("Built 20"), QStringLiteral("Qt ") + qVersion(),
-                                QStringLiteral("Regina REXX 3."),
-                                QStringLiteral("GPL-3.0-or-later")}) {
+    for (const QString& part :
+         {QStringLiteral("Kovalin"), QStringLiteral("Version 0."), QStringLiteral("Built 20"),
+          QStringLiteral("Qt ") + qVersion(), QStringLiteral("Regina REXX 3."),
+          QStringLiteral("GPL-3.0-or-later")}) {
         EXPECT_TRUE(shown.contains(part)) << part.toStdString() << " in " << shown.toStdString();
     }
     whenModal([&](QWidget* d) {

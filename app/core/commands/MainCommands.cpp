@@ -5,9 +5,9 @@
 
 #include "CommandTable.h"
 #include "ControlText.h"
+#include "FigureExportDialog.h"
 #include "JobHelpers.h"
 #include "KovVersion.h"
-#include "FigureExport.h"
 #include "PlotZoom.h"
 #include "Preferences.h"
 #include "SampleTimeDialog.h"
@@ -55,8 +55,7 @@ bool fileNameFits(Workbench& wb, const std::string& path) {
         return true;
     }
     wb.shell().beep(400, 100);
-    wb.shell().messageBox("Kovalin:", "The file name is too long.", MsgButtons::Ok,
-                          MsgIcon::Error);
+    wb.shell().messageBox("Kovalin:", "The file name is too long.", MsgButtons::Ok, MsgIcon::Error);
     return false;
 }
 
@@ -132,9 +131,10 @@ R saveResults(Workbench& wb) {
 // opened), so a result completed while the dialog was up stays as its completion set it.
 void takeSaveChoices(SAVESTRUCT& saving, const SAVESTRUCT& opened, const SAVESTRUCT& chosen) {
     int SAVESTRUCT::*const boxes[] = {
-        &SAVESTRUCT::Ts,  &SAVESTRUCT::Acf,      &SAVESTRUCT::Entropy, &SAVESTRUCT::FillFactor,
-        &SAVESTRUCT::Prediction, &SAVESTRUCT::Mut_inf, &SAVESTRUCT::Svd, &SAVESTRUCT::Fft,
-        &SAVESTRUCT::Wave, &SAVESTRUCT::Lja,     &SAVESTRUCT::Sqacf,   &SAVESTRUCT::Cordim};
+        &SAVESTRUCT::Ts,         &SAVESTRUCT::Acf,        &SAVESTRUCT::Entropy,
+        &SAVESTRUCT::FillFactor, &SAVESTRUCT::Prediction, &SAVESTRUCT::Mut_inf,
+        &SAVESTRUCT::Svd,        &SAVESTRUCT::Fft,        &SAVESTRUCT::Wave,
+        &SAVESTRUCT::Lja,        &SAVESTRUCT::Sqacf,      &SAVESTRUCT::Cordim};
     for (int SAVESTRUCT::*box : boxes) {
         if (opened.*box != 2) {
             saving.*box = chosen.*box;
@@ -350,11 +350,11 @@ void RegisterMainCommands(Registry& r) {
         return R::Done;
     });
     r.addCommand(110, [](Workbench& wb, std::intptr_t) {
-        return information(wb, DLG_ABOUT,
-                           {"About Kovalin",
-                            {"Kovalin", std::string("Version ") + kVersion,
-                             std::string("Built ") + kBuildDate,
-                             std::string("Licence: ") + kLicence}});
+        return information(
+            wb, DLG_ABOUT,
+            {"About Kovalin",
+             {"Kovalin", std::string("Version ") + kVersion, std::string("Built ") + kBuildDate,
+              std::string("Licence: ") + kLicence}});
     });
     r.addCommand(705, [](Workbench& wb, std::intptr_t) {
         return information(

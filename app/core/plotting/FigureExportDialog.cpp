@@ -1,4 +1,4 @@
-#include "FigureExport.h"
+#include "FigureExportDialog.h"
 
 #include <algorithm>
 #include <cctype>
