@@ -66,4 +66,6 @@ function(kov_check_layers)
                    REASON "the records and the plot library sit below the workbench")
   kov_forbid_links(TARGETS KOVREXX FORBIDDEN ${KOV_WORKBENCH_TARGETS}
                    REASON "the macro host reads the workbench's records and links none of its code")
+  kov_forbid_links(TARGETS kovcli FORBIDDEN kovoutputwin kovwindow Qt6::Widgets Qt6::PrintSupport
+                   REASON "the command line draws with Qt Gui and Qt Svg only, without windows")
 endfunction()

@@ -21,7 +21,7 @@
 #include "TerminationSignals.h"
 #include "Workbench.h"
 #include "kovrexx.h"
-#ifdef KOV_HAVE_OUTPUTWIN
+#ifdef KOV_HAVE_PLOT_OUTPUT
 #include "OffscreenOutput.h"
 #endif
 
@@ -151,7 +151,7 @@ int runMacro(std::span<char* const> args) {
     // The client a macro's pictures are drawn at.
     wb.records().PlotData.cxClient = 800;
     wb.records().PlotData.cyClient = 600;
-#ifdef KOV_HAVE_OUTPUTWIN
+#ifdef KOV_HAVE_PLOT_OUTPUT
     kov::OffscreenOutput output(kov::CurrentPlotPainter(wb.records()));
     wb.setOutput(&output);
 #endif

@@ -25,9 +25,9 @@ endfunction()
 
 function(kov_qt_allowed target out)
   # Folders whose targets may use Qt (relative to the source tree).
-  set(KOV_QT_FOLDERS app/window app/outputwin plot poincare controls tests/window bench/window
-                     tests/plot tests/plotwidgets bench/plot tests/poincare tests/outputwin
-                     bench/output nldconv/window)
+  set(KOV_QT_FOLDERS app/window app/output app/outputwin plot poincare controls tests/window
+                     bench/window tests/plot tests/plotwidgets bench/plot tests/poincare
+                     tests/outputwin bench/output nldconv/window)
   # Targets that may use Qt wherever they are declared: the window programs, their window
   # libraries and tests, and kovcli, whose plot verb draws offscreen.
   set(KOV_QT_TARGETS kovwindow kov plot plotwidgets poincare vtx vtxwindow vtx_window_tests

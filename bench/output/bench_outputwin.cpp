@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "OffscreenOutput.h"
+#include "QtOutput.h"
 #include "RexxWindows.h"
 
 namespace {

@@ -1,7 +1,8 @@
 #include "OffscreenOutput.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <cstdlib>
+#include <memory>
 
 #include "plot.h"
 
@@ -16,11 +17,8 @@ void OffscreenOutput::startPlatform() {
     static char name[] = "kovcli";
     static char* argv[] = {name, nullptr};
     // Lives until the process ends, as the one application object must.
-    static const std::unique_ptr<QApplication> app = std::make_unique<QApplication>(argc, argv);
-}
-
-std::optional<PageForm> OffscreenOutput::firstForm(const PrinterQueue& queue) {
-    return queue.pdfFile ? m_devices.firstForm(queue) : std::nullopt;
+    static const std::unique_ptr<QGuiApplication> app =
+        std::make_unique<QGuiApplication>(argc, argv);
 }
 
 bool OffscreenOutput::print(const PrintJob& job) {
@@ -28,25 +26,25 @@ bool OffscreenOutput::print(const PrintJob& job) {
         return false;
     }
     startPlatform();
-    return m_devices.print(job);
+    return PlotDevices::print(job);
 }
 
 SvgPicture OffscreenOutput::svg(int cx, int cy) {
     startPlatform();
-    return m_devices.svg(cx, cy);
+    return PlotDevices::svg(cx, cy);
 }
 
 bool OffscreenOutput::copySvg(const std::string& bytes) {
     startPlatform();
-    return m_devices.copySvg(bytes);
+    return PlotDevices::copySvg(bytes);
 }
 
 bool OffscreenOutput::copyBitmap(int width, int height) {
     startPlatform();
-    return m_devices.copyBitmap(width, height);
+    return PlotDevices::copyBitmap(width, height);
 }
 
-QtOutput::Paint CurrentPlotPainter(KOVRECORDS& records) {
+PlotDevices::Paint CurrentPlotPainter(KOVRECORDS& records) {
     return [&records](QPainter& painter, int, int) {
         PaintWindow(painter, records.PaintFlag, records.PlotData, records);
     };
