@@ -101,8 +101,9 @@ bool WriteFigure(const FIGUREEXPORT& f, const FigurePaint& paint) {
 }
 
 FigurePaint CurrentFigurePainter(KOVRECORDS& records) {
-    return [&records](QPainter& p, const QSizeF& units, double) {
-        // As a print: the figure's size as the client, its drawing area at the top left.
+    return [&records](QPainter& p, const QSizeF& units, double fontPt) {
+        // As a print: the figure's size as the client, its drawing area at the top left, one
+        // painter unit a point and the texts at the chosen size.
         PLOTDATA& pd = records.PlotData;
         const PLOTDATA saved = pd;
         pd.cxClient = static_cast<short>(std::lround(units.width()));
@@ -110,7 +111,11 @@ FigurePaint CurrentFigurePainter(KOVRECORDS& records) {
         pd.Pagexoffset = 0;
         pd.Pageyoffset = kStatusStrip;
         pd.Output = 1;
+        pd.UnitsPerPt = 1.0;
+        pd.TextPt = fontPt;
         PaintWindow(p, records.PaintFlag, pd, records);
+        pd.UnitsPerPt = saved.UnitsPerPt;
+        pd.TextPt = saved.TextPt;
         pd.cxClient = saved.cxClient;
         pd.cyClient = saved.cyClient;
         pd.Pagexoffset = saved.Pagexoffset;
