@@ -3,9 +3,8 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
-#include <csignal>
-
 #include <QElapsedTimer>
+#include <csignal>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -44,8 +43,11 @@ TEST(MacroExitStatus, ReturnCodesErrorsAndFailedStarts) {
         long startRc;
         long returnCode;
         int status;
-    } cases[] = {{true, 0, 7, 7}, {true, 0, 300, 255}, {true, 0, -1, 255},
-                 {true, -35, 0, 35}, {false, 0, 0, 2}};
+    } cases[] = {{true, 0, 7, 7},
+                 {true, 0, 300, 255},
+                 {true, 0, -1, 255},
+                 {true, -35, 0, 35},
+                 {false, 0, 0, 2}};
     for (const auto& c : cases) {
         EXPECT_EQ(MacroExitStatus(c.started, c.startRc, c.returnCode), c.status) << c.returnCode;
     }
@@ -70,15 +72,24 @@ TEST(Beeper, RecordsEveryCallAndAppendsItToTheLog) {
     for (std::string line; std::getline(in, line);) {
         lines.push_back(line);
     }
-    EXPECT_EQ(lines, (std::vector<std::string>{"earlier", "beep 400 100", "alarm note",
-                                               "beep 100 100"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"earlier", "beep 400 100", "alarm note", "beep 100 100"}));
 }
+
+#if defined(__SANITIZE_THREAD__)
+// The kov process's Qt thread pool races where the sanitizer cannot see, as in this process.
+constexpr char kChildSanitizer[] =
+    "TSAN_OPTIONS=suppressions='" KOV_SOURCE_PATH "/tests/plot/tsan-qt.supp' ";
+#else
+constexpr char kChildSanitizer[] = "";
+#endif
 
 // Runs the kov program offscreen; returns its exit status.
 int runKov(const TempDir& dir, const std::string& arguments) {
-    const std::string command = "QT_QPA_PLATFORM=offscreen KOV_INI='" + (dir / "KOV.INI").string() +
-                                "' KOV_BEEP_LOG= '" KOV_BINARY "' " + arguments +
-                                " >'" + (dir / "out.txt").string() + "' 2>&1";
+    const std::string command = std::string(kChildSanitizer) +
+                                "QT_QPA_PLATFORM=offscreen KOV_INI='" + (dir / "KOV.INI").string() +
+                                "' KOV_BEEP_LOG= '" KOV_BINARY "' " + arguments + " >'" +
+                                (dir / "out.txt").string() + "' 2>&1";
     const int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
@@ -153,15 +164,14 @@ TEST(KovProgram, TerminationSignalAfterAMacroClosesCleanly) {
         TempDir dir("kovwin");
         std::ofstream(dir / "m.rex") << "/* */\nsay 'ready'\nexit 0\n";
         const std::filesystem::path socket = dir / "exchange.sock";
-        const std::string command =
-            "exec env QT_QPA_PLATFORM=offscreen KOV_BEEP_LOG= KOV_INI='" +
-            (dir / "KOV.INI").string() + "' KOV_EXCHANGE='" + socket.string() + "' '" KOV_BINARY
-            "' --macro '" + (dir / "m.rex").string() + "' >'" + (dir / "out.txt").string() +
-            "' 2>&1";
+        const std::string command = "exec env QT_QPA_PLATFORM=offscreen KOV_BEEP_LOG= KOV_INI='" +
+                                    (dir / "KOV.INI").string() + "' KOV_EXCHANGE='" +
+                                    socket.string() + "' '" KOV_BINARY "' --macro '" +
+                                    (dir / "m.rex").string() + "' >'" + (dir / "out.txt").string() +
+                                    "' 2>&1";
         const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
         pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv),
-                              environ),
+        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ),
                   0);
         for (int i = 0; i < 1000 && (slurp(dir / "out.txt").find("ready") == std::string::npos ||
                                      !std::filesystem::exists(socket));
