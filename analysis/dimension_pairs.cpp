@@ -11,6 +11,8 @@
 #include <limits>
 #include <thread>
 
+#include "work_share.h"
+
 namespace kov {
 
 int CorrBinOfSquaredDistance(double s, const CorrBinScale& scale) {
@@ -612,27 +614,6 @@ std::optional<CorrPairCounts> CountCorrPairs(std::span<const double> x, std::int
 
 namespace {
 
-// Runs work(thread, item) for items 0 ... count-1 on `threads` threads, items dealt one at a
-// time; false when stopped.
-template <typename Work>
-bool forEachItem(unsigned threads, std::int64_t count, const std::stop_token& stop, Work work) {
-    std::atomic<std::int64_t> next{0};
-    const auto run = [&](unsigned t) {
-        for (std::int64_t i; !stop.stop_requested() &&
-                             (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
-            work(t, i);
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (unsigned t = 1; t < threads; ++t) {
-            helpers.emplace_back(run, t);
-        }
-        run(0);
-    }
-    return !stop.stop_requested();
-}
-
 // Dimension 1 at every bin, exactly: the far pairs within each threshold, from the sorted
 // first coordinates (pairs of all lags by two pointers), less those within the window.
 // Returns the cumulative counts over the bins.
@@ -644,7 +625,7 @@ std::vector<std::uint64_t> firstDimensionWithin(const CorrPairSet& set, const Co
         std::sort(v.begin(), v.end());
         const auto n = static_cast<std::int64_t>(v.size());
         // within[b]: pairs with bin <= b, i.e. a squared difference below threshold(b + 1).
-        forEachItem(threads, kCorrBins - 1, stop, [&](unsigned, std::int64_t b) {
+        ForEachItem(threads, kCorrBins - 1, stop, [&](unsigned, std::int64_t b) {
             const double limit = table.threshold(static_cast<int>(b) + 1);
             std::uint64_t pairs = 0;
             std::int64_t l = 0;
@@ -663,7 +644,7 @@ std::vector<std::uint64_t> firstDimensionWithin(const CorrPairSet& set, const Co
     constexpr std::int64_t kRows = 16384;
     std::vector<std::vector<std::uint64_t>> nearBins(threads, std::vector<std::uint64_t>(kCorrBins, 0));
     const CorrBinTable::Lookup lookup = table.lookup();
-    forEachItem(threads, (set.n + kRows - 1) / kRows, stop, [&](unsigned t, std::int64_t item) {
+    ForEachItem(threads, (set.n + kRows - 1) / kRows, stop, [&](unsigned t, std::int64_t item) {
         const std::int64_t end = std::min(set.n, (item + 1) * kRows);
         for (std::int64_t j = std::max<std::int64_t>(1, item * kRows); j < end; ++j) {
             for (std::int64_t k = std::max<std::int64_t>(0, j - set.window); k < j; ++k) {
@@ -762,7 +743,7 @@ std::vector<std::uint64_t> withinLimit(const CorrPairSet& set, const CorrBinTabl
     const std::size_t bins = static_cast<std::size_t>(limitBin) * static_cast<std::size_t>(dims);
     std::vector<std::vector<std::uint64_t>> hists(threads, std::vector<std::uint64_t>(bins, 0));
     const CorrBinTable::Lookup lookup = table.lookup();
-    forEachItem(threads, (set.n + kBoxRows - 1) / kBoxRows, stop, [&](unsigned t, std::int64_t item) {
+    ForEachItem(threads, (set.n + kBoxRows - 1) / kBoxRows, stop, [&](unsigned t, std::int64_t item) {
         std::vector<std::uint64_t>& hist = hists[t];
         const std::int64_t end = std::min(set.n, (item + 1) * kBoxRows);
         for (std::int64_t j = item * kBoxRows; j < end; ++j) {
@@ -900,7 +881,7 @@ double CorrSmallestDistance(const CorrPairSet& set, double floor, unsigned threa
     for (;;) {
         const BoxGrid grid(set, side);
         std::vector<double> best(threads, std::numeric_limits<double>::infinity());
-        forEachItem(threads, (set.n + kBoxRows - 1) / kBoxRows, stop, [&](unsigned t, std::int64_t item) {
+        ForEachItem(threads, (set.n + kBoxRows - 1) / kBoxRows, stop, [&](unsigned t, std::int64_t item) {
             const std::int64_t end = std::min(set.n, (item + 1) * kBoxRows);
             for (std::int64_t j = item * kBoxRows; j < end; ++j) {
                 grid.earlierNeighbours(j, [&](std::int64_t k) {

@@ -7,6 +7,8 @@
 #include <limits>
 #include <thread>
 
+#include "work_share.h"
+
 namespace kov {
 
 namespace {
@@ -85,13 +87,6 @@ int segmentsOf(std::int64_t j, std::int64_t N, int W, bool upper, std::array<Seg
         out[n++] = {j + W, N};
     }
     return n;
-}
-
-unsigned workerCount(unsigned threads, std::int64_t items) {
-    if (threads == 0) {
-        threads = std::max(1u, std::thread::hardware_concurrency());
-    }
-    return static_cast<unsigned>(std::clamp<std::int64_t>(items, 1, threads));
 }
 
 // A share [from, to] of the whole run's progress, reported by the first worker.
@@ -184,7 +179,7 @@ std::optional<double> largestDistance(const Layer& layer, bool upper, unsigned t
         std::vector<double> dist;
         double largest = 0.0;
     };
-    std::vector<State> states(workerCount(threads, layer.b.count));
+    std::vector<State> states(WorkerCount(threads, layer.b.count));
     if (!forRegionDistances(layer, upper, upper ? 1 : 0, states, stage, stop, norm,
                             [](State& s, const double* d, std::int64_t n) {
                                 s.largest = std::max(s.largest, *std::max_element(d, d + n));
@@ -245,7 +240,7 @@ double distanceBound(const Layer& layer, Norm norm) {
 std::optional<double> selectDistance(const Layer& layer, bool upper, int W, std::int64_t rank,
                                      unsigned threads, const Stage& stage,
                                      const std::stop_token& stop, Norm norm) {
-    const unsigned workers = workerCount(threads, layer.b.count);
+    const unsigned workers = WorkerCount(threads, layer.b.count);
     const double bound = distanceBound(layer, norm);
     if (!(bound > 0.0)) {
         return 0.0;
@@ -453,7 +448,7 @@ std::optional<RqaHistograms> countLines(std::span<const Layer> layers, bool symm
                                         std::int64_t N, int W, Norm norm, unsigned threads,
                                         const Stage& stage, const std::stop_token& stop) {
     std::vector<LineCounts> states;
-    const unsigned workers = workerCount(threads, N);
+    const unsigned workers = WorkerCount(threads, N);
     for (unsigned t = 0; t < workers; ++t) {
         states.emplace_back(N);
     }
@@ -702,7 +697,7 @@ std::optional<RqaWindowResult> CalcWindowedRqa(std::span<const double> x, std::s
     struct Worker {
         std::vector<Layer> layers;
     };
-    std::vector<Worker> workers(workerCount(params.threads, count), Worker{layers});
+    std::vector<Worker> workers(WorkerCount(params.threads, count), Worker{layers});
     const bool done = runParallel(
         count, 1, workers, {&progress, chosen, 100.0}, stop, [&](Worker& w, std::int64_t k) {
             const std::int64_t start = k * step;
