@@ -169,7 +169,8 @@ std::optional<CorrSumResult> CalcCorrSum(std::span<const double> ts, int N, int 
         return r;
     }
     const int dims = params.dimMax + 1;
-    const std::vector<double> x = SeriesColumn(ts, N, D, params.column);
+    std::vector<double> copy;
+    const std::span<const double> x = ColumnSpan(ts, N, D, params.column, copy);
     const std::int64_t n = DelayVectorCount(N, params.delay, dims);
     const std::int64_t window =
         params.theiler >= 0 ? params.theiler

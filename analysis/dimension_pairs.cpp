@@ -679,10 +679,13 @@ public:
         for (std::size_t b = 1; b < m_start.size(); ++b) {
             m_start[b] += m_start[b - 1];
         }
-        std::vector<std::uint32_t> fill(m_start.begin(), m_start.end() - 1);
+        // Each box is filled from its start, which moves up to the next box's start; the starts
+        // are then moved back one box.
         for (std::uint32_t j = 0; j < n; ++j) {
-            m_order[fill[keyOf(j)]++] = j;
+            m_order[m_start[keyOf(j)]++] = j;
         }
+        std::copy_backward(m_start.begin(), m_start.end() - 2, m_start.end() - 1);
+        m_start[0] = 0;
     }
 
     // Calls visit(k) for every vector k < j - window in the boxes around y_j.

@@ -1,6 +1,7 @@
 #include "MatrixBlock.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <limits>
 
@@ -22,6 +23,19 @@ MatrixBlock::MatrixBlock(Key, double* data, std::size_t count, std::size_t mappe
     : m_data(data), m_count(count), m_mappedBytes(mappedBytes) {}
 
 MatrixBlock::~MatrixBlock() { munmap(m_data, m_mappedBytes); }
+
+void MatrixBlock::shrinkTo(std::size_t count) {
+    if (count == 0 || count >= m_count) {
+        return;
+    }
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t keep = (count * sizeof(double) + page - 1) / page * page;
+    if (keep < m_mappedBytes &&
+        munmap(reinterpret_cast<char*>(m_data) + keep, m_mappedBytes - keep) == 0) {
+        m_mappedBytes = keep;
+    }
+    m_count = count;
+}
 
 void MatrixBlock::makeReadOnly() {
     if (!m_readOnly && mprotect(m_data, m_mappedBytes, PROT_READ) == 0) {

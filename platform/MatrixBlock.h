@@ -26,6 +26,10 @@ public:
     double operator[](std::size_t i) const { return m_data[i]; }
     double& operator[](std::size_t i) { return m_data[i]; }
 
+    // Keeps the first `count` values (0 < count <= size()) and returns the pages beyond them to
+    // the system, so a block reserved for an unknown amount need not be copied.
+    void shrinkTo(std::size_t count);
+
     // Write-protects the pages; a later write faults instead of changing a finished result.
     void makeReadOnly();
     bool isReadOnly() const { return m_readOnly; }
@@ -38,7 +42,6 @@ public:
     MatrixBlock(Key, double* data, std::size_t count, std::size_t mappedBytes);
 
 private:
-
     double* m_data;
     std::size_t m_count;
     std::size_t m_mappedBytes;

@@ -626,7 +626,8 @@ READEROPTIONS ConverterReaderOptions() {
 
 BlockPtr ReadASCII(std::FILE* f, HEADER& header, const READEROPTIONS& options) {
     // The table's size is not known in advance: the values go into one reservation of the growth
-    // limit, whose pages the system commits on first write, and are copied once at the end.
+    // limit, whose pages the system commits on first write, and the pages past the table are
+    // given back at the end.
     BlockPtr reserve = AllocateSeries(kAsciiMaxValues, options);
     if (!reserve) {
         return nullptr;
@@ -697,16 +698,12 @@ BlockPtr ReadASCII(std::FILE* f, HEADER& header, const READEROPTIONS& options) {
             }
         }
     }
-    BlockPtr block = AllocateSeries(rows * columns, options);
-    if (!block) {
-        return nullptr;
-    }
-    std::copy_n(reserve->data(), rows * columns, block->data());
-    Finish(block, options);
+    reserve->shrinkTo(rows * columns);
+    Finish(reserve, options);
     header.Size = static_cast<int>(rows);
     header.ndim = static_cast<int>(columns);
     header.Labels = std::move(names);
-    return block;
+    return reserve;
 }
 
 BlockPtr ReadWAV(std::FILE* f, HEADER& header, const READEROPTIONS& options) {

@@ -27,11 +27,19 @@ const std::vector<double>& lorenz(int n) {
     return it->second;
 }
 
-// The process's peak resident memory per row (run one size alone for that figure).
-double peakBytesPerRow(int rows) {
+long peakResidentKib() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) * 1024.0 / rows;
+    return usage.ru_maxrss;
+}
+
+// The process's resident memory before any series is made: the libraries and the runtime.
+const long kStartKib = peakResidentKib();
+
+// The process's peak resident memory above its start, per row, the series itself included (run
+// one size alone for that figure).
+double peakBytesPerRow(int rows) {
+    return static_cast<double>(peakResidentKib() - kStartKib) * 1024.0 / rows;
 }
 
 // maxlyap on Lorenz x (tau 10, m 3, K 1000). Args: log2 of the rows, the Kantz radius in
@@ -80,9 +88,9 @@ BENCHMARK(BM_MutualHistLorenz)
     ->UseRealTime();
 
 // The pair counting of corrsum: pair-dimension updates per second. Args: norm (0 Euclidean,
-// 1 maximum), kernel (0 fastest, 1 portable), threads (0 = all cores).
+// 1 maximum), kernel (0 fastest, 1 portable), threads (0 = all cores), log2 of the rows.
 void BM_CorrSumPairs(benchmark::State& state) {
-    const int n = 1 << 15;
+    const int n = 1 << state.range(3);
     const int dims = 7;
     const std::vector<double> x = kov::test::HenonX(n + dims);
     kov::CorrBinScale scale;
@@ -106,13 +114,15 @@ void BM_CorrSumPairs(benchmark::State& state) {
         benchmark::Counter(updates, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_CorrSumPairs)
-    ->ArgNames({"max", "portable", "threads"})
-    ->Args({1, 0, 1})
-    ->Args({0, 0, 1})
-    ->Args({1, 1, 1})
-    ->Args({0, 1, 1})
-    ->Args({1, 0, 0})
-    ->Args({0, 0, 0})
+    ->ArgNames({"max", "portable", "threads", "log2n"})
+    ->Args({1, 0, 1, 15})
+    ->Args({0, 0, 1, 15})
+    ->Args({1, 1, 1, 15})
+    ->Args({0, 1, 1, 15})
+    ->Args({1, 0, 0, 15})
+    ->Args({0, 0, 0, 15})
+    ->Args({1, 0, 1, 17})
+    ->Args({1, 0, 0, 17})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -154,5 +154,20 @@ TEST(MatrixBlock, RefusesZeroAndOverflow) {
     EXPECT_FALSE(AllocateBlock(~std::size_t{0} / 4));
 }
 
+TEST(MatrixBlock, ShrinkKeepsTheFirstValues) {
+    BlockPtr b = AllocateBlock(1 << 20);
+    ASSERT_TRUE(b);
+    for (std::size_t i = 0; i < b->size(); ++i) {
+        (*b)[i] = static_cast<double>(i);
+    }
+    b->shrinkTo(1000);
+    b->shrinkTo(5000);  // growing is no shrink: ignored
+    ASSERT_EQ(b->size(), 1000u);
+    EXPECT_EQ((*b)[0], 0.0);
+    EXPECT_EQ((*b)[999], 999.0);
+    b->makeReadOnly();
+    EXPECT_TRUE(b->isReadOnly());
+}
+
 }  // namespace
 }  // namespace kov
