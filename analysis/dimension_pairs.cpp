@@ -105,7 +105,7 @@ CorrSegment tileSegment(const CorrPairSet& set, const Tile& tile, std::int64_t l
     return {std::max(s.first, tile.first - lag), std::min(s.last, tile.last - lag)};
 }
 
-constexpr std::int64_t kTileLags = 1024;
+constexpr std::int64_t kTileLags = 256;
 // Positions of one diagonal taken at a time: their bins stay in L1 for all dimensions.
 constexpr std::int64_t kSegment = 512;
 // 32-bit counters are flushed before any of them could reach 2^32.
@@ -176,8 +176,9 @@ private:
 };
 
 // One thread's histograms, laid out [copy][k][b] so a dimension's row stays together, and the
-// buffers of one diagonal segment.
-struct ThreadHistogram {
+// buffers of one diagonal segment. Each thread's record has cache lines of its own: the fields
+// it writes after every segment would otherwise sit beside those its neighbour reads.
+struct alignas(128) ThreadHistogram {
     ThreadHistogram(const CorrPairSet& pairs, const CorrBinTable& table)
         : set(&pairs),
           x(pairs.x.data()),
