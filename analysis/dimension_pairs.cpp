@@ -886,21 +886,24 @@ double CorrSmallestDistance(const CorrPairSet& set, double floor, unsigned threa
         const BoxGrid grid(set, side);
         std::vector<double> best(threads, std::numeric_limits<double>::infinity());
         ForEachItem(threads, (set.n + kBoxRows - 1) / kBoxRows, stop, [&](unsigned t, std::int64_t item) {
+            // The block's best stays local: the threads' entries share cache lines.
+            double mine = best[t];
             const std::int64_t end = std::min(set.n, (item + 1) * kBoxRows);
             for (std::int64_t j = item * kBoxRows; j < end; ++j) {
                 grid.earlierNeighbours(j, [&](std::int64_t k) {
                     double s = 0.0;
-                    for (int d = 0; d < set.dims && s < best[t]; ++d) {
+                    for (int d = 0; d < set.dims && s < mine; ++d) {
                         const std::size_t off = static_cast<std::size_t>(d) * lag;
                         const double diff = set.x[static_cast<std::size_t>(j) + off] -
                                             set.x[static_cast<std::size_t>(k) + off];
                         s = maxNorm ? std::max(s, std::fabs(diff)) : s + diff * diff;
                     }
-                    if (s < best[t] && s > scaledFloor) {
-                        best[t] = s;
+                    if (s < mine && s > scaledFloor) {
+                        mine = s;
                     }
                 });
             }
+            best[t] = mine;
         });
         if (stop.stop_requested()) {
             return std::numeric_limits<double>::infinity();
