@@ -1,6 +1,7 @@
 #include "maxlyap.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <numbers>
@@ -156,58 +157,130 @@ std::string checkParams(const MaxLyapParams& p, int N, int D) {
     return {};
 }
 
-// The loops over the steps, element by element (so every lane rounds as the scalar loop does),
-// in AVX2 where the processor has it.
-void addSquaredDifferencesPortable(const double* a, const double* b, double* squared,
-                                   std::int64_t n) {
-    for (std::int64_t k = 0; k < n; ++k) {
-        const double diff = a[k] - b[k];
-        squared[k] += diff * diff;
-    }
-}
+// Neighbours followed together: a points to the first values of one delay vector, b[0 ...
+// count-1] to those of its neighbours (a group of kGroupSize, or one).
+constexpr int kGroupSize = 4;
 
-void addRootsPortable(const double* squared, double* total, std::int64_t n) {
+struct DelayGroup {
+    const double* a;
+    std::array<const double*, kGroupSize> b;
+    std::int64_t delay;
+    int dim;
+};
+
+// The loops over the steps: total[k] += |a_k - b_k| for k = 0 ... n-1 and each of the Count
+// b's in turn (the loops over them unrolled, so the sums stay in registers), each squared distance summed over the dimensions from 0, element by element,
+// so that every lane rounds as the portable loop does.
+using AddDistances = void (*)(const DelayGroup&, double* total, std::int64_t n);
+
+template <int Count>
+void addDistancesPortable(const DelayGroup& g, double* total, std::int64_t n) {
     for (std::int64_t k = 0; k < n; ++k) {
-        total[k] += std::sqrt(squared[k]);
+        std::array<double, Count> squared{};
+        for (int d = 0; d < g.dim; ++d) {
+            const std::int64_t at = k + d * g.delay;
+            #pragma GCC unroll 4
+            for (std::size_t p = 0; p < Count; ++p) {
+                const double diff = g.a[at] - g.b[p][at];
+                squared[p] += diff * diff;
+            }
+        }
+        #pragma GCC unroll 4
+        for (std::size_t p = 0; p < Count; ++p) {
+            total[k] += std::sqrt(squared[p]);
+        }
     }
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define KOV_STEPS_AVX2 1
+#define KOV_STEPS_SIMD 1
 
-[[gnu::target("avx2")]] void addSquaredDifferencesAvx2(const double* a, const double* b,
-                                                       double* squared, std::int64_t n) {
+template <int Count>
+[[gnu::target("avx2")]] void addDistancesAvx2(const DelayGroup& g, double* total,
+                                              std::int64_t n) {
+    const DelayGroup group = g;
     std::int64_t k = 0;
     for (; k + 4 <= n; k += 4) {
-        const __m256d diff = _mm256_sub_pd(_mm256_loadu_pd(a + k), _mm256_loadu_pd(b + k));
-        _mm256_storeu_pd(squared + k,
-                         _mm256_add_pd(_mm256_loadu_pd(squared + k), _mm256_mul_pd(diff, diff)));
+        __m256d squared[Count];
+        std::fill_n(squared, Count, _mm256_setzero_pd());
+        for (int d = 0; d < group.dim; ++d) {
+            const std::int64_t at = k + d * group.delay;
+            const __m256d a = _mm256_loadu_pd(group.a + at);
+            #pragma GCC unroll 4
+            for (std::size_t p = 0; p < Count; ++p) {
+                const __m256d diff = _mm256_sub_pd(a, _mm256_loadu_pd(group.b[p] + at));
+                squared[p] = _mm256_add_pd(squared[p], _mm256_mul_pd(diff, diff));
+            }
+        }
+        __m256d sum = _mm256_loadu_pd(total + k);
+        #pragma GCC unroll 4
+        for (std::size_t p = 0; p < Count; ++p) {
+            sum = _mm256_add_pd(sum, _mm256_sqrt_pd(squared[p]));
+        }
+        _mm256_storeu_pd(total + k, sum);
     }
-    addSquaredDifferencesPortable(a + k, b + k, squared + k, n - k);
+    DelayGroup rest = group;
+    rest.a += k;
+    for (const double*& b : rest.b) {
+        b += k;
+    }
+    addDistancesPortable<Count>(rest, total + k, n - k);
 }
 
-[[gnu::target("avx2")]] void addRootsAvx2(const double* squared, double* total, std::int64_t n) {
-    std::int64_t k = 0;
-    for (; k + 4 <= n; k += 4) {
-        _mm256_storeu_pd(total + k, _mm256_add_pd(_mm256_loadu_pd(total + k),
-                                                  _mm256_sqrt_pd(_mm256_loadu_pd(squared + k))));
+// Eight steps at a time; the last few under a mask, whose lanes load nothing.
+template <int Count>
+[[gnu::target("avx512f")]] inline void addDistances8(const DelayGroup& g, double* total,
+                                                     std::int64_t k, __mmask8 lanes) {
+    __m512d squared[Count];
+    std::fill_n(squared, Count, _mm512_setzero_pd());
+    for (int d = 0; d < g.dim; ++d) {
+        const std::int64_t at = k + d * g.delay;
+        const __m512d a = _mm512_maskz_loadu_pd(lanes, g.a + at);
+        #pragma GCC unroll 4
+        for (std::size_t p = 0; p < Count; ++p) {
+            const __m512d diff = _mm512_sub_pd(a, _mm512_maskz_loadu_pd(lanes, g.b[p] + at));
+            squared[p] = _mm512_add_pd(squared[p], _mm512_mul_pd(diff, diff));
+        }
     }
-    addRootsPortable(squared + k, total + k, n - k);
+    __m512d sum = _mm512_maskz_loadu_pd(lanes, total + k);
+    #pragma GCC unroll 4
+    for (std::size_t p = 0; p < Count; ++p) {
+        sum = _mm512_add_pd(sum, _mm512_maskz_sqrt_pd(lanes, squared[p]));
+    }
+    _mm512_mask_storeu_pd(total + k, lanes, sum);
+}
+
+template <int Count>
+[[gnu::target("avx512f")]] void addDistancesAvx512(const DelayGroup& g, double* total,
+                                                   std::int64_t n) {
+    const DelayGroup group = g;
+    std::int64_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        addDistances8<Count>(group, total, k, 0xff);
+    }
+    if (k < n) {
+        addDistances8<Count>(group, total, k, static_cast<__mmask8>((1u << (n - k)) - 1));
+    }
 }
 #endif
 
+// The kernels for a group and for one neighbour.
 struct StepKernels {
-    void (*addSquaredDifferences)(const double*, const double*, double*, std::int64_t);
-    void (*addRoots)(const double*, double*, std::int64_t);
+    AddDistances group;
+    AddDistances single;
 };
 
-StepKernels stepKernels() {
-#ifdef KOV_STEPS_AVX2
-    if (__builtin_cpu_supports("avx2")) {
-        return {addSquaredDifferencesAvx2, addRootsAvx2};
+StepKernels stepKernels(MaxLyapKernel kernel) {
+#ifdef KOV_STEPS_SIMD
+    if (kernel == MaxLyapKernel::Fastest && __builtin_cpu_supports("avx512f")) {
+        return {addDistancesAvx512<kGroupSize>, addDistancesAvx512<1>};
+    }
+    if (kernel != MaxLyapKernel::Portable && __builtin_cpu_supports("avx2")) {
+        return {addDistancesAvx2<kGroupSize>, addDistancesAvx2<1>};
     }
 #endif
-    return {addSquaredDifferencesPortable, addRootsPortable};
+    (void)kernel;
+    return {addDistancesPortable<kGroupSize>, addDistancesPortable<1>};
 }
 
 // The sums of S(k) over a block of vectors: ln distances and how many there were.
@@ -228,35 +301,41 @@ struct StepSums {
 // loop runs over the steps, where the values lie next to each other.
 class Divergence {
 public:
-    Divergence(const DelayVectors& v, int steps, double floor)
+    Divergence(const DelayVectors& v, int steps, double floor, MaxLyapKernel kernel)
         : m_v(v),
           m_floor(floor),
           m_steps(static_cast<std::int64_t>(steps) + 1),
-          m_kernels(stepKernels()),
-          m_squared(static_cast<std::size_t>(m_steps)),
-          m_total(m_squared.size()),
-          m_ends(m_squared.size() + 1) {}
+          m_kernels(stepKernels(kernel)),
+          m_total(static_cast<std::size_t>(m_steps)),
+          m_ends(m_total.size() + 1),
+          m_logs(2 * m_total.size()) {}
 
     // Rosenstein: ln |y_(i+k) - y_(j+k)|.
     void addPair(std::int64_t i, std::int64_t j, StepSums& into) {
-        const std::int64_t end = squaredDistances(i, j, stepsFrom(std::max(i, j)));
-        for (std::int64_t k = 0; k < end; ++k) {
-            const double d = std::sqrt(m_squared[static_cast<std::size_t>(k)]);
-            if (d > m_floor) {
-                into.sum[static_cast<std::size_t>(k)] += std::log(d);
-                ++into.count[static_cast<std::size_t>(k)];
+        const std::int64_t end = stepsFrom(std::max(i, j));
+        const double* logs = diagonalLogs(i, j - i, end);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(end); ++k) {
+            if (logs[k] != kLeftOut) {
+                into.sum[k] += logs[k];
+                ++into.count[k];
             }
         }
     }
 
-    // Kantz: ln of the mean distance to the neighbourhood's vectors after k steps.
-    void addNeighbourhood(std::int64_t i, std::span<const std::int64_t> js, StepSums& into) {
+    // Kantz: ln of the mean distance to the neighbourhood's vectors after k steps. The
+    // neighbours are followed in groups over the steps they share, then each over the rest
+    // of its own, so every step adds its distances in the order of the neighbours.
+    void addNeighbourhood(std::int64_t i, std::span<const std::int32_t> js, StepSums& into) {
         const std::int64_t steps = stepsFrom(i);
         std::fill_n(m_total.begin(), steps, 0.0);
         std::fill_n(m_ends.begin(), steps + 1, 0);
-        for (std::int64_t j : js) {
-            const std::int64_t end = squaredDistances(i, j, std::min(steps, stepsFrom(j)));
-            m_kernels.addRoots(m_squared.data(), m_total.data(), end);
+        std::size_t first = 0;
+        for (; first + kGroupSize <= js.size(); first += kGroupSize) {
+            addGroup(i, steps, js.subspan(first, kGroupSize));
+        }
+        for (const std::int64_t j : js.subspan(first)) {
+            const std::int64_t end = std::min(steps, stepsFrom(j));
+            m_kernels.single(single(i, j), m_total.data(), end);
             ++m_ends[static_cast<std::size_t>(end)];
         }
         // The neighbours still followed at step k are those whose steps end after k.
@@ -271,29 +350,76 @@ public:
     }
 
 private:
+    // A distance at or below the floor has no logarithm in the curve.
+    static constexpr double kLeftOut = -HUGE_VAL;
+
     // The steps that stay within the vectors from vector i on.
     std::int64_t stepsFrom(std::int64_t i) const { return std::min(m_steps, m_v.count - i); }
 
-    // |y_(i+k) - y_(j+k)|^2 into m_squared for k = 0 ... end-1; returns end.
-    std::int64_t squaredDistances(std::int64_t i, std::int64_t j, std::int64_t end) {
-        double* squared = m_squared.data();
-        std::fill_n(squared, end, 0.0);
-        for (int d = 0; d < m_v.dim; ++d) {
-            const std::int64_t offset = static_cast<std::int64_t>(d) * m_v.delay;
-            const double* a = m_v.x.data() + i + offset;
-            const double* b = m_v.x.data() + j + offset;
-            m_kernels.addSquaredDifferences(a, b, squared, end);
+    // The steps all members of a group share, then each member's own further ones.
+    void addGroup(std::int64_t i, std::int64_t steps, std::span<const std::int32_t> members) {
+        DelayGroup group = single(i, members[0]);
+        std::int64_t shared = steps;
+        for (std::size_t p = 0; p < members.size(); ++p) {
+            group.b[p] = m_v.x.data() + members[p];
+            shared = std::min(shared, stepsFrom(members[p]));
         }
-        return end;
+        m_kernels.group(group, m_total.data(), shared);
+        for (const std::int64_t j : members) {
+            const std::int64_t end = std::min(steps, stepsFrom(j));
+            if (end > shared) {
+                m_kernels.single(single(i + shared, j + shared), m_total.data() + shared,
+                                 end - shared);
+            }
+            ++m_ends[static_cast<std::size_t>(end)];
+        }
+    }
+
+    // y_i and its neighbour y_j.
+    DelayGroup single(std::int64_t i, std::int64_t j) const {
+        return {m_v.x.data() + i, {m_v.x.data() + j}, m_v.delay, m_v.dim};
+    }
+
+    // ln |y_t - y_(t+lag)| (or kLeftOut) for t = i ... i+end-1. A vector's nearest neighbour is
+    // mostly the successor of its predecessor's, on the same lag, so the logarithms of the
+    // steps the last pair shared are kept: m_logs[t - m_base] holds them for t in
+    // [m_first, m_last) on lag m_lag.
+    const double* diagonalLogs(std::int64_t i, std::int64_t lag, std::int64_t end) {
+        if (lag != m_lag || i < m_first || i > m_last) {
+            m_lag = lag;
+            m_base = m_first = m_last = i;
+        }
+        if (i + end - m_base > static_cast<std::int64_t>(m_logs.size())) {
+            std::copy(m_logs.begin() + (i - m_base), m_logs.begin() + (m_last - m_base),
+                      m_logs.begin());
+            m_base = i;
+        }
+        const std::int64_t from = m_last;
+        const std::int64_t n = i + end - from;
+        if (n > 0) {
+            std::fill_n(m_total.begin(), n, 0.0);
+            m_kernels.single(single(from, from + lag), m_total.data(), n);
+            double* logs = m_logs.data() + (from - m_base);
+            for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
+                logs[k] = m_total[k] > m_floor ? std::log(m_total[k]) : kLeftOut;
+            }
+            m_last = i + end;
+        }
+        m_first = i;
+        return m_logs.data() + (i - m_base);
     }
 
     const DelayVectors& m_v;
     double m_floor;  // distances at rounding level are left out
     std::int64_t m_steps;
     StepKernels m_kernels;
-    std::vector<double> m_squared;
     std::vector<double> m_total;
     std::vector<int> m_ends;  // neighbours followed for exactly k steps
+    std::vector<double> m_logs;
+    std::int64_t m_lag = 0;  // 0: nothing kept
+    std::int64_t m_base = 0;
+    std::int64_t m_first = 0;
+    std::int64_t m_last = 0;
 };
 
 // Vectors summed into one partial sum: the blocks are merged in order, so the curve does not
@@ -341,15 +467,15 @@ std::optional<MaxLyapResult> CalcMaxLyapunov(std::span<const double> ts, int N, 
     const auto stepCount = static_cast<std::size_t>(steps) + 1;
     const unsigned workers =
         WorkerCount(params.threads, (v.count + kMaxLyapBlock - 1) / kMaxLyapBlock);
-    std::vector<Divergence> divergence(workers, Divergence(v, steps, floor));
-    std::vector<std::vector<std::int64_t>> hoods(workers);
+    std::vector<Divergence> divergence(workers, Divergence(v, steps, floor, params.kernel));
+    std::vector<std::vector<std::int32_t>> hoods(workers);
     StepSums total(stepCount);
     std::atomic<std::int64_t> done{0};
     int shown = -1;
     const auto block = [&](unsigned worker, std::int64_t first, std::int64_t last) {
         StepSums sums(stepCount);
         Divergence& div = divergence[worker];
-        std::vector<std::int64_t>& hood = hoods[worker];
+        std::vector<std::int32_t>& hood = hoods[worker];
         // A vector may have a large neighbourhood, so the stop is polled for every one.
         for (std::int64_t i = first; i < last && !stop.stop_requested(); ++i) {
             if (params.kantzRadius > 0.0) {
