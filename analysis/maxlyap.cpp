@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -264,23 +266,52 @@ template <int Count>
 }
 #endif
 
-// The kernels for a group and for one neighbour.
+// total[k] += values[k] for k = 0 ... n-1.
+void addValuesPortable(const double* values, double* total, std::int64_t n) {
+    for (std::int64_t k = 0; k < n; ++k) {
+        total[k] += values[k];
+    }
+}
+
+#ifdef KOV_STEPS_SIMD
+[[gnu::target("avx2")]] void addValuesAvx2(const double* values, double* total, std::int64_t n) {
+    std::int64_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        _mm256_storeu_pd(total + k,
+                         _mm256_add_pd(_mm256_loadu_pd(total + k), _mm256_loadu_pd(values + k)));
+    }
+    addValuesPortable(values + k, total + k, n - k);
+}
+
+[[gnu::target("avx512f")]] void addValuesAvx512(const double* values, double* total,
+                                                std::int64_t n) {
+    std::int64_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        _mm512_storeu_pd(total + k,
+                         _mm512_add_pd(_mm512_loadu_pd(total + k), _mm512_loadu_pd(values + k)));
+    }
+    addValuesPortable(values + k, total + k, n - k);
+}
+#endif
+
+// The kernels for a group, for one neighbour and for adding kept distances.
 struct StepKernels {
     AddDistances group;
     AddDistances single;
+    void (*addValues)(const double*, double*, std::int64_t);
 };
 
 StepKernels stepKernels(MaxLyapKernel kernel) {
 #ifdef KOV_STEPS_SIMD
     if (kernel == MaxLyapKernel::Fastest && __builtin_cpu_supports("avx512f")) {
-        return {addDistancesAvx512<kGroupSize>, addDistancesAvx512<1>};
+        return {addDistancesAvx512<kGroupSize>, addDistancesAvx512<1>, addValuesAvx512};
     }
     if (kernel != MaxLyapKernel::Portable && __builtin_cpu_supports("avx2")) {
-        return {addDistancesAvx2<kGroupSize>, addDistancesAvx2<1>};
+        return {addDistancesAvx2<kGroupSize>, addDistancesAvx2<1>, addValuesAvx2};
     }
 #endif
     (void)kernel;
-    return {addDistancesPortable<kGroupSize>, addDistancesPortable<1>};
+    return {addDistancesPortable<kGroupSize>, addDistancesPortable<1>, addValuesPortable};
 }
 
 // The sums of S(k) over a block of vectors: ln distances and how many there were.
@@ -297,18 +328,107 @@ struct StepSums {
     }
 };
 
+// Distances along lags, kept from one vector to the next: the neighbourhood of y_(i+1) is
+// mostly that of y_i moved on by one step, and a neighbour on the same lag needs the same
+// distances, so each is taken once. Slot s holds |y_t - y_(t+lag)| for t in [first, last) at
+// m_values[s * m_capacity + t % m_capacity].
+class LagDistances {
+public:
+    LagDistances(std::int64_t steps, std::size_t slots)
+        : m_capacity(std::bit_ceil(static_cast<std::size_t>(steps))),
+          m_slots(slots),
+          m_values(slots * m_capacity) {
+        m_index.reserve(2 * slots);
+    }
+
+    std::size_t slots() const { return m_slots.size(); }
+
+    // The distances of t = i ... i+end-1 on `lag` in one or two runs (where the ring wraps);
+    // the missing ones are made by fill(t, n, out), which adds n distances from t on to out.
+    // Vector i asks for at most slots() lags, each once.
+    template <class Fill>
+    std::array<std::span<const double>, 2> get(std::int64_t i, std::int64_t lag, std::int64_t end,
+                                               Fill fill) {
+        Slot& slot = find(i, lag);
+        if (i < slot.first || i > slot.last) {
+            slot.first = slot.last = i;
+        }
+        for (std::int64_t t = slot.last; t < i + end;) {
+            const std::size_t at = position(t);
+            const std::int64_t n = std::min<std::int64_t>(i + end - t,
+                                                          static_cast<std::int64_t>(m_capacity - at));
+            double* out = values(slot) + at;
+            std::fill_n(out, n, 0.0);
+            fill(t, n, out);
+            t += n;
+        }
+        slot.first = i;
+        slot.last = std::max(slot.last, i + end);
+        const std::size_t at = position(i);
+        const auto wrapped = static_cast<std::size_t>(
+            std::max<std::int64_t>(0, static_cast<std::int64_t>(at) + end -
+                                          static_cast<std::int64_t>(m_capacity)));
+        const double* ring = values(slot);
+        return {std::span<const double>(ring + at, static_cast<std::size_t>(end) - wrapped),
+                std::span<const double>(ring, wrapped)};
+    }
+
+private:
+    struct Slot {
+        std::int64_t lag = 0;  // 0: free
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+        std::int64_t usedBy = -1;  // the last vector that asked for it
+    };
+
+    std::size_t position(std::int64_t t) const {
+        return static_cast<std::size_t>(t) & (m_capacity - 1);
+    }
+    double* values(const Slot& slot) {
+        return m_values.data() + static_cast<std::size_t>(&slot - m_slots.data()) * m_capacity;
+    }
+
+    // The slot of the lag; else one that vector i has not asked for, taken over.
+    Slot& find(std::int64_t i, std::int64_t lag) {
+        if (const auto it = m_index.find(lag); it != m_index.end()) {
+            Slot& slot = m_slots[it->second];
+            slot.usedBy = i;
+            return slot;
+        }
+        while (m_slots[m_hand].usedBy == i) {
+            m_hand = (m_hand + 1) % m_slots.size();
+        }
+        Slot& slot = m_slots[m_hand];
+        if (slot.lag != 0) {
+            m_index.erase(slot.lag);
+        }
+        m_index.emplace(lag, m_hand);
+        m_hand = (m_hand + 1) % m_slots.size();
+        slot = Slot{lag, i, i, i};
+        return slot;
+    }
+
+    std::size_t m_capacity;  // a power of 2, at least the steps
+    std::vector<Slot> m_slots;
+    std::vector<double> m_values;
+    std::unordered_map<std::int64_t, std::size_t> m_index;  // slot of each lag kept
+    std::size_t m_hand = 0;  // where the search for a slot to take over starts
+};
+
 // One worker's means of following vectors and their neighbour(s) for k = 0 ... K steps; each
 // loop runs over the steps, where the values lie next to each other.
 class Divergence {
 public:
-    Divergence(const DelayVectors& v, int steps, double floor, MaxLyapKernel kernel)
+    Divergence(const DelayVectors& v, int steps, double floor, MaxLyapKernel kernel,
+               std::size_t keptLags)
         : m_v(v),
           m_floor(floor),
           m_steps(static_cast<std::int64_t>(steps) + 1),
           m_kernels(stepKernels(kernel)),
           m_total(static_cast<std::size_t>(m_steps)),
           m_ends(m_total.size() + 1),
-          m_logs(2 * m_total.size()) {}
+          m_logs(2 * m_total.size()),
+          m_lags(m_steps, keptLags) {}
 
     // Rosenstein: ln |y_(i+k) - y_(j+k)|.
     void addPair(std::int64_t i, std::int64_t j, StepSums& into) {
@@ -322,14 +442,18 @@ public:
         }
     }
 
-    // Kantz: ln of the mean distance to the neighbourhood's vectors after k steps. The
-    // neighbours are followed in groups over the steps they share, then each over the rest
-    // of its own, so every step adds its distances in the order of the neighbours.
+    // Kantz: ln of the mean distance to the neighbourhood's vectors after k steps. The first
+    // neighbours take their distances from the kept lags, the others are followed in groups over
+    // the steps they share, then each over the rest of its own, so every step adds its
+    // distances in the order of the neighbours.
     void addNeighbourhood(std::int64_t i, std::span<const std::int32_t> js, StepSums& into) {
         const std::int64_t steps = stepsFrom(i);
         std::fill_n(m_total.begin(), steps, 0.0);
         std::fill_n(m_ends.begin(), steps + 1, 0);
-        std::size_t first = 0;
+        std::size_t first = std::min(js.size(), m_lags.slots());
+        for (const std::int64_t j : js.first(first)) {
+            addKept(i, j, steps);
+        }
         for (; first + kGroupSize <= js.size(); first += kGroupSize) {
             addGroup(i, steps, js.subspan(first, kGroupSize));
         }
@@ -355,6 +479,17 @@ private:
 
     // The steps that stay within the vectors from vector i on.
     std::int64_t stepsFrom(std::int64_t i) const { return std::min(m_steps, m_v.count - i); }
+
+    void addKept(std::int64_t i, std::int64_t j, std::int64_t steps) {
+        const std::int64_t end = std::min(steps, stepsFrom(j));
+        const auto runs = m_lags.get(i, j - i, end, [&](std::int64_t t, std::int64_t n, double* out) {
+            m_kernels.single(single(t, t + j - i), out, n);
+        });
+        m_kernels.addValues(runs[0].data(), m_total.data(), static_cast<std::int64_t>(runs[0].size()));
+        m_kernels.addValues(runs[1].data(), m_total.data() + runs[0].size(),
+                            static_cast<std::int64_t>(runs[1].size()));
+        ++m_ends[static_cast<std::size_t>(end)];
+    }
 
     // The steps all members of a group share, then each member's own further ones.
     void addGroup(std::int64_t i, std::int64_t steps, std::span<const std::int32_t> members) {
@@ -420,11 +555,20 @@ private:
     std::int64_t m_base = 0;
     std::int64_t m_first = 0;
     std::int64_t m_last = 0;
+    LagDistances m_lags;
 };
 
 // Vectors summed into one partial sum: the blocks are merged in order, so the curve does not
 // depend on the number of threads.
 constexpr std::int64_t kMaxLyapBlock = 4096;
+
+// The lags each worker keeps distances of: up to 1 MiB a worker (its share of the second-level
+// cache) and 4 bytes a vector in all.
+std::size_t keptLags(std::int64_t vectors, int steps, unsigned workers) {
+    const std::size_t bytes = std::min<std::size_t>(
+        std::size_t{1} << 20, 4 * static_cast<std::size_t>(vectors) / workers);
+    return bytes / (sizeof(double) * std::bit_ceil(static_cast<std::size_t>(steps) + 1));
+}
 
 void setCurve(MaxLyapResult& r, const StepSums& sums) {
     r.divergence.resize(sums.sum.size());
@@ -467,7 +611,8 @@ std::optional<MaxLyapResult> CalcMaxLyapunov(std::span<const double> ts, int N, 
     const auto stepCount = static_cast<std::size_t>(steps) + 1;
     const unsigned workers =
         WorkerCount(params.threads, (v.count + kMaxLyapBlock - 1) / kMaxLyapBlock);
-    std::vector<Divergence> divergence(workers, Divergence(v, steps, floor, params.kernel));
+    std::vector<Divergence> divergence(
+        workers, Divergence(v, steps, floor, params.kernel, keptLags(v.count, steps, workers)));
     std::vector<std::vector<std::int32_t>> hoods(workers);
     StepSums total(stepCount);
     std::atomic<std::int64_t> done{0};
