@@ -170,36 +170,53 @@ struct DelayGroup {
     int dim;
 };
 
-// The loops over the steps: total[k] += |a_k - b_k| for k = 0 ... n-1 and each of the Count
-// b's in turn (the loops over them unrolled, so the sums stay in registers), each squared distance summed over the dimensions from 0, element by element,
-// so that every lane rounds as the portable loop does.
-using AddDistances = void (*)(const DelayGroup&, double* total, std::int64_t n);
+// Where the distances go: added up into out[0] or, apart, each b's written to its own out[p].
+using StepOut = std::array<double*, kGroupSize>;
 
-template <int Count>
-void addDistancesPortable(const DelayGroup& g, double* total, std::int64_t n) {
+// The loops over the steps: |a_k - b_k| for k = 0 ... n-1 and each of the Count b's in turn
+// (the loops over them unrolled, so the sums stay in registers), each squared distance summed
+// over the dimensions from 0, element by element, so that every lane rounds as the portable
+// loop does; out[0][k] += each distance, or out[p][k] = b's distance when Apart.
+using StepKernel = void (*)(const DelayGroup&, const StepOut& out, std::int64_t n);
+
+template <int Count, bool Apart>
+void distancesPortable(const DelayGroup& g, const StepOut& out, std::int64_t n) {
     for (std::int64_t k = 0; k < n; ++k) {
         std::array<double, Count> squared{};
         for (int d = 0; d < g.dim; ++d) {
             const std::int64_t at = k + d * g.delay;
-            #pragma GCC unroll 4
+#pragma GCC unroll 4
             for (std::size_t p = 0; p < Count; ++p) {
                 const double diff = g.a[at] - g.b[p][at];
                 squared[p] += diff * diff;
             }
         }
-        #pragma GCC unroll 4
+#pragma GCC unroll 4
         for (std::size_t p = 0; p < Count; ++p) {
-            total[k] += std::sqrt(squared[p]);
+            if constexpr (Apart) {
+                out[p][k] = std::sqrt(squared[p]);
+            } else {
+                out[0][k] += std::sqrt(squared[p]);
+            }
         }
+    }
+}
+
+// The group and its outputs moved on by k steps.
+void advance(DelayGroup& g, StepOut& out, std::int64_t k) {
+    g.a += k;
+    for (std::size_t p = 0; p < kGroupSize; ++p) {
+        g.b[p] = g.b[p] ? g.b[p] + k : nullptr;
+        out[p] = out[p] ? out[p] + k : nullptr;
     }
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define KOV_STEPS_SIMD 1
 
-template <int Count>
-[[gnu::target("avx2")]] void addDistancesAvx2(const DelayGroup& g, double* total,
-                                              std::int64_t n) {
+template <int Count, bool Apart>
+[[gnu::target("avx2")]] void distancesAvx2(const DelayGroup& g, const StepOut& out,
+                                           std::int64_t n) {
     const DelayGroup group = g;
     std::int64_t k = 0;
     for (; k + 4 <= n; k += 4) {
@@ -208,110 +225,155 @@ template <int Count>
         for (int d = 0; d < group.dim; ++d) {
             const std::int64_t at = k + d * group.delay;
             const __m256d a = _mm256_loadu_pd(group.a + at);
-            #pragma GCC unroll 4
+#pragma GCC unroll 4
             for (std::size_t p = 0; p < Count; ++p) {
                 const __m256d diff = _mm256_sub_pd(a, _mm256_loadu_pd(group.b[p] + at));
                 squared[p] = _mm256_add_pd(squared[p], _mm256_mul_pd(diff, diff));
             }
         }
-        __m256d sum = _mm256_loadu_pd(total + k);
-        #pragma GCC unroll 4
-        for (std::size_t p = 0; p < Count; ++p) {
-            sum = _mm256_add_pd(sum, _mm256_sqrt_pd(squared[p]));
+        if constexpr (Apart) {
+#pragma GCC unroll 4
+            for (std::size_t p = 0; p < Count; ++p) {
+                _mm256_storeu_pd(out[p] + k, _mm256_sqrt_pd(squared[p]));
+            }
+        } else {
+            __m256d sum = _mm256_loadu_pd(out[0] + k);
+#pragma GCC unroll 4
+            for (std::size_t p = 0; p < Count; ++p) {
+                sum = _mm256_add_pd(sum, _mm256_sqrt_pd(squared[p]));
+            }
+            _mm256_storeu_pd(out[0] + k, sum);
         }
-        _mm256_storeu_pd(total + k, sum);
     }
     DelayGroup rest = group;
-    rest.a += k;
-    for (const double*& b : rest.b) {
-        b += k;
-    }
-    addDistancesPortable<Count>(rest, total + k, n - k);
+    StepOut restOut = out;
+    advance(rest, restOut, k);
+    distancesPortable<Count, Apart>(rest, restOut, n - k);
 }
 
 // Eight steps at a time; the last few under a mask, whose lanes load nothing.
-template <int Count>
-[[gnu::target("avx512f")]] inline void addDistances8(const DelayGroup& g, double* total,
-                                                     std::int64_t k, __mmask8 lanes) {
+template <int Count, bool Apart>
+[[gnu::target("avx512f")]] inline void distances8(const DelayGroup& g, const StepOut& out,
+                                                  std::int64_t k, __mmask8 lanes) {
     __m512d squared[Count];
     std::fill_n(squared, Count, _mm512_setzero_pd());
     for (int d = 0; d < g.dim; ++d) {
         const std::int64_t at = k + d * g.delay;
         const __m512d a = _mm512_maskz_loadu_pd(lanes, g.a + at);
-        #pragma GCC unroll 4
+#pragma GCC unroll 4
         for (std::size_t p = 0; p < Count; ++p) {
             const __m512d diff = _mm512_sub_pd(a, _mm512_maskz_loadu_pd(lanes, g.b[p] + at));
             squared[p] = _mm512_add_pd(squared[p], _mm512_mul_pd(diff, diff));
         }
     }
-    __m512d sum = _mm512_maskz_loadu_pd(lanes, total + k);
-    #pragma GCC unroll 4
-    for (std::size_t p = 0; p < Count; ++p) {
-        sum = _mm512_add_pd(sum, _mm512_maskz_sqrt_pd(lanes, squared[p]));
+    if constexpr (Apart) {
+#pragma GCC unroll 4
+        for (std::size_t p = 0; p < Count; ++p) {
+            _mm512_mask_storeu_pd(out[p] + k, lanes, _mm512_maskz_sqrt_pd(lanes, squared[p]));
+        }
+    } else {
+        __m512d sum = _mm512_maskz_loadu_pd(lanes, out[0] + k);
+#pragma GCC unroll 4
+        for (std::size_t p = 0; p < Count; ++p) {
+            sum = _mm512_add_pd(sum, _mm512_maskz_sqrt_pd(lanes, squared[p]));
+        }
+        _mm512_mask_storeu_pd(out[0] + k, lanes, sum);
     }
-    _mm512_mask_storeu_pd(total + k, lanes, sum);
 }
 
-template <int Count>
-[[gnu::target("avx512f")]] void addDistancesAvx512(const DelayGroup& g, double* total,
-                                                   std::int64_t n) {
+template <int Count, bool Apart>
+[[gnu::target("avx512f")]] void distancesAvx512(const DelayGroup& g, const StepOut& out,
+                                                std::int64_t n) {
     const DelayGroup group = g;
     std::int64_t k = 0;
     for (; k + 8 <= n; k += 8) {
-        addDistances8<Count>(group, total, k, 0xff);
+        distances8<Count, Apart>(group, out, k, 0xff);
     }
     if (k < n) {
-        addDistances8<Count>(group, total, k, static_cast<__mmask8>((1u << (n - k)) - 1));
+        distances8<Count, Apart>(group, out, k, static_cast<__mmask8>((1u << (n - k)) - 1));
     }
 }
 #endif
 
-// total[k] += values[k] for k = 0 ... n-1.
-void addValuesPortable(const double* values, double* total, std::int64_t n) {
+// total[k] += values[0][k], then values[1][k] ... for k = 0 ... n-1 and the Count runs.
+using AddValues = void (*)(const std::array<const double*, kGroupSize>& values, double* total,
+                           std::int64_t n);
+
+template <int Count>
+void addValuesPortable(const std::array<const double*, kGroupSize>& values, double* total,
+                       std::int64_t n) {
     for (std::int64_t k = 0; k < n; ++k) {
-        total[k] += values[k];
+#pragma GCC unroll 4
+        for (std::size_t p = 0; p < Count; ++p) {
+            total[k] += values[p][k];
+        }
     }
 }
 
 #ifdef KOV_STEPS_SIMD
-[[gnu::target("avx2")]] void addValuesAvx2(const double* values, double* total, std::int64_t n) {
+template <int Count>
+[[gnu::target("avx2")]] void addValuesAvx2(const std::array<const double*, kGroupSize>& values,
+                                           double* total, std::int64_t n) {
     std::int64_t k = 0;
     for (; k + 4 <= n; k += 4) {
-        _mm256_storeu_pd(total + k,
-                         _mm256_add_pd(_mm256_loadu_pd(total + k), _mm256_loadu_pd(values + k)));
+        __m256d sum = _mm256_loadu_pd(total + k);
+#pragma GCC unroll 4
+        for (std::size_t p = 0; p < Count; ++p) {
+            sum = _mm256_add_pd(sum, _mm256_loadu_pd(values[p] + k));
+        }
+        _mm256_storeu_pd(total + k, sum);
     }
-    addValuesPortable(values + k, total + k, n - k);
+    std::array<const double*, kGroupSize> rest{};
+    for (std::size_t p = 0; p < Count; ++p) {
+        rest[p] = values[p] + k;
+    }
+    addValuesPortable<Count>(rest, total + k, n - k);
 }
 
-[[gnu::target("avx512f")]] void addValuesAvx512(const double* values, double* total,
-                                                std::int64_t n) {
-    std::int64_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        _mm512_storeu_pd(total + k,
-                         _mm512_add_pd(_mm512_loadu_pd(total + k), _mm512_loadu_pd(values + k)));
+template <int Count>
+[[gnu::target("avx512f")]] void addValuesAvx512(const std::array<const double*, kGroupSize>& values,
+                                                double* total, std::int64_t n) {
+    for (std::int64_t k = 0; k < n; k += 8) {
+        const __mmask8 lanes =
+            n - k >= 8 ? __mmask8{0xff} : static_cast<__mmask8>((1u << (n - k)) - 1);
+        __m512d sum = _mm512_maskz_loadu_pd(lanes, total + k);
+#pragma GCC unroll 4
+        for (std::size_t p = 0; p < Count; ++p) {
+            sum = _mm512_add_pd(sum, _mm512_maskz_loadu_pd(lanes, values[p] + k));
+        }
+        _mm512_mask_storeu_pd(total + k, lanes, sum);
     }
-    addValuesPortable(values + k, total + k, n - k);
 }
 #endif
 
-// The kernels for a group, for one neighbour and for adding kept distances.
+// The kernels for a group and for one neighbour, added up or apart, and for adding kept
+// distances.
 struct StepKernels {
-    AddDistances group;
-    AddDistances single;
-    void (*addValues)(const double*, double*, std::int64_t);
+    StepKernel group;
+    StepKernel single;
+    StepKernel groupApart;
+    StepKernel singleApart;
+    AddValues addGroup;
+    AddValues addSingle;
 };
 
 StepKernels stepKernels(MaxLyapKernel kernel) {
 #ifdef KOV_STEPS_SIMD
     if (kernel == MaxLyapKernel::Fastest && __builtin_cpu_supports("avx512f")) {
-        return {addDistancesAvx512<kGroupSize>, addDistancesAvx512<1>, addValuesAvx512};
+        return {distancesAvx512<kGroupSize, false>, distancesAvx512<1, false>,
+                distancesAvx512<kGroupSize, true>, distancesAvx512<1, true>,
+                addValuesAvx512<kGroupSize>, addValuesAvx512<1>};
     }
     if (kernel != MaxLyapKernel::Portable && __builtin_cpu_supports("avx2")) {
-        return {addDistancesAvx2<kGroupSize>, addDistancesAvx2<1>, addValuesAvx2};
+        return {distancesAvx2<kGroupSize, false>, distancesAvx2<1, false>,
+                distancesAvx2<kGroupSize, true>, distancesAvx2<1, true>,
+                addValuesAvx2<kGroupSize>, addValuesAvx2<1>};
     }
 #endif
     (void)kernel;
-    return {addDistancesPortable<kGroupSize>, addDistancesPortable<1>, addValuesPortable};
+    return {distancesPortable<kGroupSize, false>, distancesPortable<1, false>,
+            distancesPortable<kGroupSize, true>, distancesPortable<1, true>,
+            addValuesPortable<kGroupSize>, addValuesPortable<1>};
 }
 
 // The sums of S(k) over a block of vectors: ln distances and how many there were.
@@ -343,34 +405,25 @@ public:
 
     std::size_t slots() const { return m_slots.size(); }
 
-    // The distances of t = i ... i+end-1 on `lag` in one or two runs (where the ring wraps);
-    // the missing ones are made by fill(t, n, out), which adds n distances from t on to out.
-    // Vector i asks for at most slots() lags, each once.
-    template <class Fill>
-    std::array<std::span<const double>, 2> get(std::int64_t i, std::int64_t lag, std::int64_t end,
-                                               Fill fill) {
+    // Readies the slot of `lag` for vector i to read t = i ... i+end-1: returns it and the
+    // first t whose distance the caller has to write (i + end when none).
+    std::pair<std::size_t, std::int64_t> claim(std::int64_t i, std::int64_t lag, std::int64_t end) {
         Slot& slot = find(i, lag);
         if (i < slot.first || i > slot.last) {
-            slot.first = slot.last = i;
+            slot.last = i;
         }
-        for (std::int64_t t = slot.last; t < i + end;) {
-            const std::size_t at = position(t);
-            const std::int64_t n = std::min<std::int64_t>(i + end - t,
-                                                          static_cast<std::int64_t>(m_capacity - at));
-            double* out = values(slot) + at;
-            std::fill_n(out, n, 0.0);
-            fill(t, n, out);
-            t += n;
-        }
+        const std::int64_t from = slot.last;
         slot.first = i;
         slot.last = std::max(slot.last, i + end);
-        const std::size_t at = position(i);
-        const auto wrapped = static_cast<std::size_t>(
-            std::max<std::int64_t>(0, static_cast<std::int64_t>(at) + end -
-                                          static_cast<std::int64_t>(m_capacity)));
-        const double* ring = values(slot);
-        return {std::span<const double>(ring + at, static_cast<std::size_t>(end) - wrapped),
-                std::span<const double>(ring, wrapped)};
+        return {static_cast<std::size_t>(&slot - m_slots.data()), from};
+    }
+
+    // Where the slot keeps t's distance, and how many steps follow it before the ring wraps.
+    double* at(std::size_t slot, std::int64_t t) {
+        return m_values.data() + slot * m_capacity + position(t);
+    }
+    std::int64_t beforeWrap(std::int64_t t) const {
+        return static_cast<std::int64_t>(m_capacity - position(t));
     }
 
 private:
@@ -383,9 +436,6 @@ private:
 
     std::size_t position(std::int64_t t) const {
         return static_cast<std::size_t>(t) & (m_capacity - 1);
-    }
-    double* values(const Slot& slot) {
-        return m_values.data() + static_cast<std::size_t>(&slot - m_slots.data()) * m_capacity;
     }
 
     // The slot of the lag; else one that vector i has not asked for, taken over.
@@ -451,15 +501,13 @@ public:
         std::fill_n(m_total.begin(), steps, 0.0);
         std::fill_n(m_ends.begin(), steps + 1, 0);
         std::size_t first = std::min(js.size(), m_lags.slots());
-        for (const std::int64_t j : js.first(first)) {
-            addKept(i, j, steps);
-        }
+        addKept(i, steps, js.first(first));
         for (; first + kGroupSize <= js.size(); first += kGroupSize) {
             addGroup(i, steps, js.subspan(first, kGroupSize));
         }
         for (const std::int64_t j : js.subspan(first)) {
             const std::int64_t end = std::min(steps, stepsFrom(j));
-            m_kernels.single(single(i, j), m_total.data(), end);
+            m_kernels.single(single(i, j), {m_total.data()}, end);
             ++m_ends[static_cast<std::size_t>(end)];
         }
         // The neighbours still followed at step k are those whose steps end after k.
@@ -480,15 +528,98 @@ private:
     // The steps that stay within the vectors from vector i on.
     std::int64_t stepsFrom(std::int64_t i) const { return std::min(m_steps, m_v.count - i); }
 
-    void addKept(std::int64_t i, std::int64_t j, std::int64_t steps) {
-        const std::int64_t end = std::min(steps, stepsFrom(j));
-        const auto runs = m_lags.get(i, j - i, end, [&](std::int64_t t, std::int64_t n, double* out) {
-            m_kernels.single(single(t, t + j - i), out, n);
-        });
-        m_kernels.addValues(runs[0].data(), m_total.data(), static_cast<std::int64_t>(runs[0].size()));
-        m_kernels.addValues(runs[1].data(), m_total.data() + runs[0].size(),
-                            static_cast<std::int64_t>(runs[1].size()));
-        ++m_ends[static_cast<std::size_t>(end)];
+    // A lag kept for one of vector i's neighbours: its slot, and the steps followed.
+    struct KeptLag {
+        std::size_t slot;
+        std::int64_t lag;
+        std::int64_t end;
+    };
+
+    // The distances of neighbours on kept lags: the missing ones written first (a new lag's
+    // from y_i on, four new lags at a time), then all added in the order of the neighbours.
+    void addKept(std::int64_t i, std::int64_t steps, std::span<const std::int32_t> js) {
+        m_kept.clear();
+        m_fresh.clear();
+        for (const std::int64_t j : js) {
+            const std::int64_t end = std::min(steps, stepsFrom(j));
+            const auto [slot, from] = m_lags.claim(i, j - i, end);
+            m_kept.push_back({slot, j - i, end});
+            if (from == i) {
+                m_fresh.push_back(m_kept.size() - 1);
+            } else if (from < i + end) {
+                writeLags({&m_kept.back()}, 1, from, i + end);
+            }
+        }
+        std::size_t first = 0;
+        for (; first + kGroupSize <= m_fresh.size(); first += kGroupSize) {
+            std::array<const KeptLag*, kGroupSize> group{};
+            std::int64_t shared = steps;
+            for (std::size_t p = 0; p < kGroupSize; ++p) {
+                group[p] = &m_kept[m_fresh[first + p]];
+                shared = std::min(shared, group[p]->end);
+            }
+            writeLags(group, kGroupSize, i, i + shared);
+            for (const KeptLag* kept : group) {
+                writeLags({kept}, 1, i + shared, i + kept->end);
+            }
+        }
+        for (; first < m_fresh.size(); ++first) {
+            const KeptLag& kept = m_kept[m_fresh[first]];
+            writeLags({&kept}, 1, i, i + kept.end);
+        }
+        first = 0;
+        for (; first + kGroupSize <= m_kept.size(); first += kGroupSize) {
+            std::array<const KeptLag*, kGroupSize> group{};
+            std::int64_t shared = steps;
+            for (std::size_t p = 0; p < kGroupSize; ++p) {
+                group[p] = &m_kept[first + p];
+                shared = std::min(shared, group[p]->end);
+            }
+            addLags(group, kGroupSize, i, 0, shared);
+            for (const KeptLag* kept : group) {
+                addLags({kept}, 1, i, shared, kept->end);
+            }
+        }
+        for (; first < m_kept.size(); ++first) {
+            addLags({&m_kept[first]}, 1, i, 0, m_kept[first].end);
+        }
+        for (const KeptLag& kept : m_kept) {
+            ++m_ends[static_cast<std::size_t>(kept.end)];
+        }
+    }
+
+    // Adds the kept distances of steps k = from ... to-1 of vector i on `count` (1 or
+    // kGroupSize) lags to m_total, in pieces that end where the ring wraps.
+    void addLags(const std::array<const KeptLag*, kGroupSize>& lags, int count, std::int64_t i,
+                 std::int64_t from, std::int64_t to) {
+        const AddValues add = count == kGroupSize ? m_kernels.addGroup : m_kernels.addSingle;
+        for (std::int64_t k = from; k < to;) {
+            const std::int64_t n = std::min(to - k, m_lags.beforeWrap(i + k));
+            std::array<const double*, kGroupSize> values{};
+            for (std::size_t p = 0; p < static_cast<std::size_t>(count); ++p) {
+                values[p] = m_lags.at(lags[p]->slot, i + k);
+            }
+            add(values, m_total.data() + k, n);
+            k += n;
+        }
+    }
+
+    // Writes the distances of t = from ... to-1 on `count` (1 or kGroupSize) kept lags, in
+    // pieces that end where the ring wraps.
+    void writeLags(const std::array<const KeptLag*, kGroupSize>& lags, int count,
+                   std::int64_t from, std::int64_t to) {
+        const StepKernel write = count == kGroupSize ? m_kernels.groupApart : m_kernels.singleApart;
+        for (std::int64_t t = from; t < to;) {
+            const std::int64_t n = std::min(to - t, m_lags.beforeWrap(t));
+            DelayGroup group{m_v.x.data() + t, {}, m_v.delay, m_v.dim};
+            StepOut out{};
+            for (std::size_t p = 0; p < static_cast<std::size_t>(count); ++p) {
+                group.b[p] = m_v.x.data() + t + lags[p]->lag;
+                out[p] = m_lags.at(lags[p]->slot, t);
+            }
+            write(group, out, n);
+            t += n;
+        }
     }
 
     // The steps all members of a group share, then each member's own further ones.
@@ -499,11 +630,11 @@ private:
             group.b[p] = m_v.x.data() + members[p];
             shared = std::min(shared, stepsFrom(members[p]));
         }
-        m_kernels.group(group, m_total.data(), shared);
+        m_kernels.group(group, {m_total.data()}, shared);
         for (const std::int64_t j : members) {
             const std::int64_t end = std::min(steps, stepsFrom(j));
             if (end > shared) {
-                m_kernels.single(single(i + shared, j + shared), m_total.data() + shared,
+                m_kernels.single(single(i + shared, j + shared), {m_total.data() + shared},
                                  end - shared);
             }
             ++m_ends[static_cast<std::size_t>(end)];
@@ -532,8 +663,7 @@ private:
         const std::int64_t from = m_last;
         const std::int64_t n = i + end - from;
         if (n > 0) {
-            std::fill_n(m_total.begin(), n, 0.0);
-            m_kernels.single(single(from, from + lag), m_total.data(), n);
+            m_kernels.singleApart(single(from, from + lag), {m_total.data()}, n);
             double* logs = m_logs.data() + (from - m_base);
             for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
                 logs[k] = m_total[k] > m_floor ? std::log(m_total[k]) : kLeftOut;
@@ -556,6 +686,8 @@ private:
     std::int64_t m_first = 0;
     std::int64_t m_last = 0;
     LagDistances m_lags;
+    std::vector<KeptLag> m_kept;       // of the vector followed now
+    std::vector<std::size_t> m_fresh;  // those of m_kept whose lag is new
 };
 
 // Vectors summed into one partial sum: the blocks are merged in order, so the curve does not
@@ -611,8 +743,12 @@ std::optional<MaxLyapResult> CalcMaxLyapunov(std::span<const double> ts, int N, 
     const auto stepCount = static_cast<std::size_t>(steps) + 1;
     const unsigned workers =
         WorkerCount(params.threads, (v.count + kMaxLyapBlock - 1) / kMaxLyapBlock);
-    std::vector<Divergence> divergence(
-        workers, Divergence(v, steps, floor, params.kernel, keptLags(v.count, steps, workers)));
+    std::vector<Divergence> divergence;
+    divergence.reserve(workers);
+    for (unsigned w = 0; w < workers; ++w) {
+        divergence.emplace_back(v, steps, floor, params.kernel,
+                                params.kantzRadius > 0.0 ? keptLags(v.count, steps, workers) : 0);
+    }
     std::vector<std::vector<std::int32_t>> hoods(workers);
     StepSums total(stepCount);
     std::atomic<std::int64_t> done{0};
