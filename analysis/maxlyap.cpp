@@ -1,9 +1,12 @@
 #include "maxlyap.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -156,58 +159,221 @@ std::string checkParams(const MaxLyapParams& p, int N, int D) {
     return {};
 }
 
-// The loops over the steps, element by element (so every lane rounds as the scalar loop does),
-// in AVX2 where the processor has it.
-void addSquaredDifferencesPortable(const double* a, const double* b, double* squared,
-                                   std::int64_t n) {
+// Neighbours followed together: a points to the first values of one delay vector, b[0 ...
+// count-1] to those of its neighbours (a group of kGroupSize, or one).
+constexpr int kGroupSize = 4;
+
+struct DelayGroup {
+    const double* a;
+    std::array<const double*, kGroupSize> b;
+    std::int64_t delay;
+    int dim;
+};
+
+// Where the distances go: added up into out[0] or, apart, each b's written to its own out[p].
+using StepOut = std::array<double*, kGroupSize>;
+
+// The loops over the steps: |a_k - b_k| for k = 0 ... n-1 and each of the Count b's in turn
+// (the loops over them unrolled, so the sums stay in registers), each squared distance summed
+// over the dimensions from 0, element by element, so that every lane rounds as the portable
+// loop does; out[0][k] += each distance, or out[p][k] = b's distance when Apart.
+using StepKernel = void (*)(const DelayGroup&, const StepOut& out, std::int64_t n);
+
+template <int Count, bool Apart>
+void distancesPortable(const DelayGroup& g, const StepOut& out, std::int64_t n) {
     for (std::int64_t k = 0; k < n; ++k) {
-        const double diff = a[k] - b[k];
-        squared[k] += diff * diff;
+        std::array<double, Count> squared{};
+        for (int d = 0; d < g.dim; ++d) {
+            const std::int64_t at = k + d * g.delay;
+#pragma GCC unroll 4
+            for (std::size_t p = 0; p < Count; ++p) {
+                const double diff = g.a[at] - g.b[p][at];
+                squared[p] += diff * diff;
+            }
+        }
+#pragma GCC unroll 4
+        for (std::size_t p = 0; p < Count; ++p) {
+            if constexpr (Apart) {
+                out[p][k] = std::sqrt(squared[p]);
+            } else {
+                out[0][k] += std::sqrt(squared[p]);
+            }
+        }
     }
 }
 
-void addRootsPortable(const double* squared, double* total, std::int64_t n) {
-    for (std::int64_t k = 0; k < n; ++k) {
-        total[k] += std::sqrt(squared[k]);
+// The group and its outputs moved on by k steps.
+void advance(DelayGroup& g, StepOut& out, std::int64_t k) {
+    g.a += k;
+    for (std::size_t p = 0; p < kGroupSize; ++p) {
+        g.b[p] = g.b[p] ? g.b[p] + k : nullptr;
+        out[p] = out[p] ? out[p] + k : nullptr;
     }
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define KOV_STEPS_AVX2 1
+#define KOV_STEPS_SIMD 1
 
-[[gnu::target("avx2")]] void addSquaredDifferencesAvx2(const double* a, const double* b,
-                                                       double* squared, std::int64_t n) {
+template <int Count, bool Apart>
+[[gnu::target("avx2")]] void distancesAvx2(const DelayGroup& g, const StepOut& out,
+                                           std::int64_t n) {
+    const DelayGroup group = g;
     std::int64_t k = 0;
     for (; k + 4 <= n; k += 4) {
-        const __m256d diff = _mm256_sub_pd(_mm256_loadu_pd(a + k), _mm256_loadu_pd(b + k));
-        _mm256_storeu_pd(squared + k,
-                         _mm256_add_pd(_mm256_loadu_pd(squared + k), _mm256_mul_pd(diff, diff)));
+        __m256d squared[Count];
+        std::fill_n(squared, Count, _mm256_setzero_pd());
+        for (int d = 0; d < group.dim; ++d) {
+            const std::int64_t at = k + d * group.delay;
+            const __m256d a = _mm256_loadu_pd(group.a + at);
+#pragma GCC unroll 4
+            for (std::size_t p = 0; p < Count; ++p) {
+                const __m256d diff = _mm256_sub_pd(a, _mm256_loadu_pd(group.b[p] + at));
+                squared[p] = _mm256_add_pd(squared[p], _mm256_mul_pd(diff, diff));
+            }
+        }
+        if constexpr (Apart) {
+#pragma GCC unroll 4
+            for (std::size_t p = 0; p < Count; ++p) {
+                _mm256_storeu_pd(out[p] + k, _mm256_sqrt_pd(squared[p]));
+            }
+        } else {
+            __m256d sum = _mm256_loadu_pd(out[0] + k);
+#pragma GCC unroll 4
+            for (std::size_t p = 0; p < Count; ++p) {
+                sum = _mm256_add_pd(sum, _mm256_sqrt_pd(squared[p]));
+            }
+            _mm256_storeu_pd(out[0] + k, sum);
+        }
     }
-    addSquaredDifferencesPortable(a + k, b + k, squared + k, n - k);
+    DelayGroup rest = group;
+    StepOut restOut = out;
+    advance(rest, restOut, k);
+    distancesPortable<Count, Apart>(rest, restOut, n - k);
 }
 
-[[gnu::target("avx2")]] void addRootsAvx2(const double* squared, double* total, std::int64_t n) {
-    std::int64_t k = 0;
-    for (; k + 4 <= n; k += 4) {
-        _mm256_storeu_pd(total + k, _mm256_add_pd(_mm256_loadu_pd(total + k),
-                                                  _mm256_sqrt_pd(_mm256_loadu_pd(squared + k))));
+// Eight steps at a time; the last few under a mask, whose lanes load nothing.
+template <int Count, bool Apart>
+[[gnu::target("avx512f")]] inline void distances8(const DelayGroup& g, const StepOut& out,
+                                                  std::int64_t k, __mmask8 lanes) {
+    __m512d squared[Count];
+    std::fill_n(squared, Count, _mm512_setzero_pd());
+    for (int d = 0; d < g.dim; ++d) {
+        const std::int64_t at = k + d * g.delay;
+        const __m512d a = _mm512_maskz_loadu_pd(lanes, g.a + at);
+#pragma GCC unroll 4
+        for (std::size_t p = 0; p < Count; ++p) {
+            const __m512d diff = _mm512_sub_pd(a, _mm512_maskz_loadu_pd(lanes, g.b[p] + at));
+            squared[p] = _mm512_add_pd(squared[p], _mm512_mul_pd(diff, diff));
+        }
     }
-    addRootsPortable(squared + k, total + k, n - k);
+    if constexpr (Apart) {
+#pragma GCC unroll 4
+        for (std::size_t p = 0; p < Count; ++p) {
+            _mm512_mask_storeu_pd(out[p] + k, lanes, _mm512_maskz_sqrt_pd(lanes, squared[p]));
+        }
+    } else {
+        __m512d sum = _mm512_maskz_loadu_pd(lanes, out[0] + k);
+#pragma GCC unroll 4
+        for (std::size_t p = 0; p < Count; ++p) {
+            sum = _mm512_add_pd(sum, _mm512_maskz_sqrt_pd(lanes, squared[p]));
+        }
+        _mm512_mask_storeu_pd(out[0] + k, lanes, sum);
+    }
+}
+
+template <int Count, bool Apart>
+[[gnu::target("avx512f")]] void distancesAvx512(const DelayGroup& g, const StepOut& out,
+                                                std::int64_t n) {
+    const DelayGroup group = g;
+    std::int64_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        distances8<Count, Apart>(group, out, k, 0xff);
+    }
+    if (k < n) {
+        distances8<Count, Apart>(group, out, k, static_cast<__mmask8>((1u << (n - k)) - 1));
+    }
 }
 #endif
 
+// total[k] += values[0][k], then values[1][k] ... for k = 0 ... n-1 and the Count runs.
+using AddValues = void (*)(const std::array<const double*, kGroupSize>& values, double* total,
+                           std::int64_t n);
+
+template <int Count>
+void addValuesPortable(const std::array<const double*, kGroupSize>& values, double* total,
+                       std::int64_t n) {
+    for (std::int64_t k = 0; k < n; ++k) {
+#pragma GCC unroll 4
+        for (std::size_t p = 0; p < Count; ++p) {
+            total[k] += values[p][k];
+        }
+    }
+}
+
+#ifdef KOV_STEPS_SIMD
+template <int Count>
+[[gnu::target("avx2")]] void addValuesAvx2(const std::array<const double*, kGroupSize>& values,
+                                           double* total, std::int64_t n) {
+    std::int64_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        __m256d sum = _mm256_loadu_pd(total + k);
+#pragma GCC unroll 4
+        for (std::size_t p = 0; p < Count; ++p) {
+            sum = _mm256_add_pd(sum, _mm256_loadu_pd(values[p] + k));
+        }
+        _mm256_storeu_pd(total + k, sum);
+    }
+    std::array<const double*, kGroupSize> rest{};
+    for (std::size_t p = 0; p < Count; ++p) {
+        rest[p] = values[p] + k;
+    }
+    addValuesPortable<Count>(rest, total + k, n - k);
+}
+
+template <int Count>
+[[gnu::target("avx512f")]] void addValuesAvx512(const std::array<const double*, kGroupSize>& values,
+                                                double* total, std::int64_t n) {
+    for (std::int64_t k = 0; k < n; k += 8) {
+        const __mmask8 lanes =
+            n - k >= 8 ? __mmask8{0xff} : static_cast<__mmask8>((1u << (n - k)) - 1);
+        __m512d sum = _mm512_maskz_loadu_pd(lanes, total + k);
+#pragma GCC unroll 4
+        for (std::size_t p = 0; p < Count; ++p) {
+            sum = _mm512_add_pd(sum, _mm512_maskz_loadu_pd(lanes, values[p] + k));
+        }
+        _mm512_mask_storeu_pd(total + k, lanes, sum);
+    }
+}
+#endif
+
+// The kernels for a group and for one neighbour, added up or apart, and for adding kept
+// distances.
 struct StepKernels {
-    void (*addSquaredDifferences)(const double*, const double*, double*, std::int64_t);
-    void (*addRoots)(const double*, double*, std::int64_t);
+    StepKernel group;
+    StepKernel single;
+    StepKernel groupApart;
+    StepKernel singleApart;
+    AddValues addGroup;
+    AddValues addSingle;
 };
 
-StepKernels stepKernels() {
-#ifdef KOV_STEPS_AVX2
-    if (__builtin_cpu_supports("avx2")) {
-        return {addSquaredDifferencesAvx2, addRootsAvx2};
+StepKernels stepKernels(MaxLyapKernel kernel) {
+#ifdef KOV_STEPS_SIMD
+    if (kernel == MaxLyapKernel::Fastest && __builtin_cpu_supports("avx512f")) {
+        return {distancesAvx512<kGroupSize, false>, distancesAvx512<1, false>,
+                distancesAvx512<kGroupSize, true>, distancesAvx512<1, true>,
+                addValuesAvx512<kGroupSize>, addValuesAvx512<1>};
+    }
+    if (kernel != MaxLyapKernel::Portable && __builtin_cpu_supports("avx2")) {
+        return {distancesAvx2<kGroupSize, false>, distancesAvx2<1, false>,
+                distancesAvx2<kGroupSize, true>, distancesAvx2<1, true>,
+                addValuesAvx2<kGroupSize>, addValuesAvx2<1>};
     }
 #endif
-    return {addSquaredDifferencesPortable, addRootsPortable};
+    (void)kernel;
+    return {distancesPortable<kGroupSize, false>, distancesPortable<1, false>,
+            distancesPortable<kGroupSize, true>, distancesPortable<1, true>,
+            addValuesPortable<kGroupSize>, addValuesPortable<1>};
 }
 
 // The sums of S(k) over a block of vectors: ln distances and how many there were.
@@ -224,39 +390,124 @@ struct StepSums {
     }
 };
 
+// Distances along lags, kept from one vector to the next: the neighbourhood of y_(i+1) is
+// mostly that of y_i moved on by one step, and a neighbour on the same lag needs the same
+// distances, so each is taken once. Slot s holds |y_t - y_(t+lag)| for t in [first, last) at
+// m_values[s * m_capacity + t % m_capacity].
+class LagDistances {
+public:
+    LagDistances(std::int64_t steps, std::size_t slots)
+        : m_capacity(std::bit_ceil(static_cast<std::size_t>(steps))),
+          m_slots(slots),
+          m_values(slots * m_capacity) {
+        m_index.reserve(2 * slots);
+    }
+
+    std::size_t slots() const { return m_slots.size(); }
+
+    // Readies the slot of `lag` for vector i to read t = i ... i+end-1: returns it and the
+    // first t whose distance the caller has to write (i + end when none).
+    std::pair<std::size_t, std::int64_t> claim(std::int64_t i, std::int64_t lag, std::int64_t end) {
+        Slot& slot = find(i, lag);
+        if (i < slot.first || i > slot.last) {
+            slot.last = i;
+        }
+        const std::int64_t from = slot.last;
+        slot.first = i;
+        slot.last = std::max(slot.last, i + end);
+        return {static_cast<std::size_t>(&slot - m_slots.data()), from};
+    }
+
+    // Where the slot keeps t's distance, and how many steps follow it before the ring wraps.
+    double* at(std::size_t slot, std::int64_t t) {
+        return m_values.data() + slot * m_capacity + position(t);
+    }
+    std::int64_t beforeWrap(std::int64_t t) const {
+        return static_cast<std::int64_t>(m_capacity - position(t));
+    }
+
+private:
+    struct Slot {
+        std::int64_t lag = 0;  // 0: free
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+        std::int64_t usedBy = -1;  // the last vector that asked for it
+    };
+
+    std::size_t position(std::int64_t t) const {
+        return static_cast<std::size_t>(t) & (m_capacity - 1);
+    }
+
+    // The slot of the lag; else one that vector i has not asked for, taken over.
+    Slot& find(std::int64_t i, std::int64_t lag) {
+        if (const auto it = m_index.find(lag); it != m_index.end()) {
+            Slot& slot = m_slots[it->second];
+            slot.usedBy = i;
+            return slot;
+        }
+        while (m_slots[m_hand].usedBy == i) {
+            m_hand = (m_hand + 1) % m_slots.size();
+        }
+        Slot& slot = m_slots[m_hand];
+        if (slot.lag != 0) {
+            m_index.erase(slot.lag);
+        }
+        m_index.emplace(lag, m_hand);
+        m_hand = (m_hand + 1) % m_slots.size();
+        slot = Slot{lag, i, i, i};
+        return slot;
+    }
+
+    std::size_t m_capacity;  // a power of 2, at least the steps
+    std::vector<Slot> m_slots;
+    std::vector<double> m_values;
+    std::unordered_map<std::int64_t, std::size_t> m_index;  // slot of each lag kept
+    std::size_t m_hand = 0;  // where the search for a slot to take over starts
+};
+
 // One worker's means of following vectors and their neighbour(s) for k = 0 ... K steps; each
 // loop runs over the steps, where the values lie next to each other.
 class Divergence {
 public:
-    Divergence(const DelayVectors& v, int steps, double floor)
+    Divergence(const DelayVectors& v, int steps, double floor, MaxLyapKernel kernel,
+               std::size_t keptLags)
         : m_v(v),
           m_floor(floor),
           m_steps(static_cast<std::int64_t>(steps) + 1),
-          m_kernels(stepKernels()),
-          m_squared(static_cast<std::size_t>(m_steps)),
-          m_total(m_squared.size()),
-          m_ends(m_squared.size() + 1) {}
+          m_kernels(stepKernels(kernel)),
+          m_total(static_cast<std::size_t>(m_steps)),
+          m_ends(m_total.size() + 1),
+          m_logs(2 * m_total.size()),
+          m_lags(m_steps, keptLags) {}
 
     // Rosenstein: ln |y_(i+k) - y_(j+k)|.
     void addPair(std::int64_t i, std::int64_t j, StepSums& into) {
-        const std::int64_t end = squaredDistances(i, j, stepsFrom(std::max(i, j)));
-        for (std::int64_t k = 0; k < end; ++k) {
-            const double d = std::sqrt(m_squared[static_cast<std::size_t>(k)]);
-            if (d > m_floor) {
-                into.sum[static_cast<std::size_t>(k)] += std::log(d);
-                ++into.count[static_cast<std::size_t>(k)];
+        const std::int64_t end = stepsFrom(std::max(i, j));
+        const double* logs = diagonalLogs(i, j - i, end);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(end); ++k) {
+            if (logs[k] != kLeftOut) {
+                into.sum[k] += logs[k];
+                ++into.count[k];
             }
         }
     }
 
-    // Kantz: ln of the mean distance to the neighbourhood's vectors after k steps.
-    void addNeighbourhood(std::int64_t i, std::span<const std::int64_t> js, StepSums& into) {
+    // Kantz: ln of the mean distance to the neighbourhood's vectors after k steps. The first
+    // neighbours take their distances from the kept lags, the others are followed in groups over
+    // the steps they share, then each over the rest of its own, so every step adds its
+    // distances in the order of the neighbours.
+    void addNeighbourhood(std::int64_t i, std::span<const std::int32_t> js, StepSums& into) {
         const std::int64_t steps = stepsFrom(i);
         std::fill_n(m_total.begin(), steps, 0.0);
         std::fill_n(m_ends.begin(), steps + 1, 0);
-        for (std::int64_t j : js) {
-            const std::int64_t end = squaredDistances(i, j, std::min(steps, stepsFrom(j)));
-            m_kernels.addRoots(m_squared.data(), m_total.data(), end);
+        std::size_t first = std::min(js.size(), m_lags.slots());
+        addKept(i, steps, js.first(first));
+        for (; first + kGroupSize <= js.size(); first += kGroupSize) {
+            addGroup(i, steps, js.subspan(first, kGroupSize));
+        }
+        for (const std::int64_t j : js.subspan(first)) {
+            const std::int64_t end = std::min(steps, stepsFrom(j));
+            m_kernels.single(single(i, j), {m_total.data()}, end);
             ++m_ends[static_cast<std::size_t>(end)];
         }
         // The neighbours still followed at step k are those whose steps end after k.
@@ -271,34 +522,185 @@ public:
     }
 
 private:
+    // A distance at or below the floor has no logarithm in the curve.
+    static constexpr double kLeftOut = -HUGE_VAL;
+
     // The steps that stay within the vectors from vector i on.
     std::int64_t stepsFrom(std::int64_t i) const { return std::min(m_steps, m_v.count - i); }
 
-    // |y_(i+k) - y_(j+k)|^2 into m_squared for k = 0 ... end-1; returns end.
-    std::int64_t squaredDistances(std::int64_t i, std::int64_t j, std::int64_t end) {
-        double* squared = m_squared.data();
-        std::fill_n(squared, end, 0.0);
-        for (int d = 0; d < m_v.dim; ++d) {
-            const std::int64_t offset = static_cast<std::int64_t>(d) * m_v.delay;
-            const double* a = m_v.x.data() + i + offset;
-            const double* b = m_v.x.data() + j + offset;
-            m_kernels.addSquaredDifferences(a, b, squared, end);
+    // A lag kept for one of vector i's neighbours: its slot, and the steps followed.
+    struct KeptLag {
+        std::size_t slot;
+        std::int64_t lag;
+        std::int64_t end;
+    };
+
+    // The distances of neighbours on kept lags: the missing ones written first (a new lag's
+    // from y_i on, four new lags at a time), then all added in the order of the neighbours.
+    void addKept(std::int64_t i, std::int64_t steps, std::span<const std::int32_t> js) {
+        m_kept.clear();
+        m_fresh.clear();
+        for (const std::int64_t j : js) {
+            const std::int64_t end = std::min(steps, stepsFrom(j));
+            const auto [slot, from] = m_lags.claim(i, j - i, end);
+            m_kept.push_back({slot, j - i, end});
+            if (from == i) {
+                m_fresh.push_back(m_kept.size() - 1);
+            } else if (from < i + end) {
+                writeLags({&m_kept.back()}, 1, from, i + end);
+            }
         }
-        return end;
+        std::size_t first = 0;
+        for (; first + kGroupSize <= m_fresh.size(); first += kGroupSize) {
+            std::array<const KeptLag*, kGroupSize> group{};
+            std::int64_t shared = steps;
+            for (std::size_t p = 0; p < kGroupSize; ++p) {
+                group[p] = &m_kept[m_fresh[first + p]];
+                shared = std::min(shared, group[p]->end);
+            }
+            writeLags(group, kGroupSize, i, i + shared);
+            for (const KeptLag* kept : group) {
+                writeLags({kept}, 1, i + shared, i + kept->end);
+            }
+        }
+        for (; first < m_fresh.size(); ++first) {
+            const KeptLag& kept = m_kept[m_fresh[first]];
+            writeLags({&kept}, 1, i, i + kept.end);
+        }
+        first = 0;
+        for (; first + kGroupSize <= m_kept.size(); first += kGroupSize) {
+            std::array<const KeptLag*, kGroupSize> group{};
+            std::int64_t shared = steps;
+            for (std::size_t p = 0; p < kGroupSize; ++p) {
+                group[p] = &m_kept[first + p];
+                shared = std::min(shared, group[p]->end);
+            }
+            addLags(group, kGroupSize, i, 0, shared);
+            for (const KeptLag* kept : group) {
+                addLags({kept}, 1, i, shared, kept->end);
+            }
+        }
+        for (; first < m_kept.size(); ++first) {
+            addLags({&m_kept[first]}, 1, i, 0, m_kept[first].end);
+        }
+        for (const KeptLag& kept : m_kept) {
+            ++m_ends[static_cast<std::size_t>(kept.end)];
+        }
+    }
+
+    // Adds the kept distances of steps k = from ... to-1 of vector i on `count` (1 or
+    // kGroupSize) lags to m_total, in pieces that end where the ring wraps.
+    void addLags(const std::array<const KeptLag*, kGroupSize>& lags, int count, std::int64_t i,
+                 std::int64_t from, std::int64_t to) {
+        const AddValues add = count == kGroupSize ? m_kernels.addGroup : m_kernels.addSingle;
+        for (std::int64_t k = from; k < to;) {
+            const std::int64_t n = std::min(to - k, m_lags.beforeWrap(i + k));
+            std::array<const double*, kGroupSize> values{};
+            for (std::size_t p = 0; p < static_cast<std::size_t>(count); ++p) {
+                values[p] = m_lags.at(lags[p]->slot, i + k);
+            }
+            add(values, m_total.data() + k, n);
+            k += n;
+        }
+    }
+
+    // Writes the distances of t = from ... to-1 on `count` (1 or kGroupSize) kept lags, in
+    // pieces that end where the ring wraps.
+    void writeLags(const std::array<const KeptLag*, kGroupSize>& lags, int count,
+                   std::int64_t from, std::int64_t to) {
+        const StepKernel write = count == kGroupSize ? m_kernels.groupApart : m_kernels.singleApart;
+        for (std::int64_t t = from; t < to;) {
+            const std::int64_t n = std::min(to - t, m_lags.beforeWrap(t));
+            DelayGroup group{m_v.x.data() + t, {}, m_v.delay, m_v.dim};
+            StepOut out{};
+            for (std::size_t p = 0; p < static_cast<std::size_t>(count); ++p) {
+                group.b[p] = m_v.x.data() + t + lags[p]->lag;
+                out[p] = m_lags.at(lags[p]->slot, t);
+            }
+            write(group, out, n);
+            t += n;
+        }
+    }
+
+    // The steps all members of a group share, then each member's own further ones.
+    void addGroup(std::int64_t i, std::int64_t steps, std::span<const std::int32_t> members) {
+        DelayGroup group = single(i, members[0]);
+        std::int64_t shared = steps;
+        for (std::size_t p = 0; p < members.size(); ++p) {
+            group.b[p] = m_v.x.data() + members[p];
+            shared = std::min(shared, stepsFrom(members[p]));
+        }
+        m_kernels.group(group, {m_total.data()}, shared);
+        for (const std::int64_t j : members) {
+            const std::int64_t end = std::min(steps, stepsFrom(j));
+            if (end > shared) {
+                m_kernels.single(single(i + shared, j + shared), {m_total.data() + shared},
+                                 end - shared);
+            }
+            ++m_ends[static_cast<std::size_t>(end)];
+        }
+    }
+
+    // y_i and its neighbour y_j.
+    DelayGroup single(std::int64_t i, std::int64_t j) const {
+        return {m_v.x.data() + i, {m_v.x.data() + j}, m_v.delay, m_v.dim};
+    }
+
+    // ln |y_t - y_(t+lag)| (or kLeftOut) for t = i ... i+end-1. A vector's nearest neighbour is
+    // mostly the successor of its predecessor's, on the same lag, so the logarithms of the
+    // steps the last pair shared are kept: m_logs[t - m_base] holds them for t in
+    // [m_first, m_last) on lag m_lag.
+    const double* diagonalLogs(std::int64_t i, std::int64_t lag, std::int64_t end) {
+        if (lag != m_lag || i < m_first || i > m_last) {
+            m_lag = lag;
+            m_base = m_first = m_last = i;
+        }
+        if (i + end - m_base > static_cast<std::int64_t>(m_logs.size())) {
+            std::copy(m_logs.begin() + (i - m_base), m_logs.begin() + (m_last - m_base),
+                      m_logs.begin());
+            m_base = i;
+        }
+        const std::int64_t from = m_last;
+        const std::int64_t n = i + end - from;
+        if (n > 0) {
+            m_kernels.singleApart(single(from, from + lag), {m_total.data()}, n);
+            double* logs = m_logs.data() + (from - m_base);
+            for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
+                logs[k] = m_total[k] > m_floor ? std::log(m_total[k]) : kLeftOut;
+            }
+            m_last = i + end;
+        }
+        m_first = i;
+        return m_logs.data() + (i - m_base);
     }
 
     const DelayVectors& m_v;
     double m_floor;  // distances at rounding level are left out
     std::int64_t m_steps;
     StepKernels m_kernels;
-    std::vector<double> m_squared;
     std::vector<double> m_total;
     std::vector<int> m_ends;  // neighbours followed for exactly k steps
+    std::vector<double> m_logs;
+    std::int64_t m_lag = 0;  // 0: nothing kept
+    std::int64_t m_base = 0;
+    std::int64_t m_first = 0;
+    std::int64_t m_last = 0;
+    LagDistances m_lags;
+    std::vector<KeptLag> m_kept;       // of the vector followed now
+    std::vector<std::size_t> m_fresh;  // those of m_kept whose lag is new
 };
 
 // Vectors summed into one partial sum: the blocks are merged in order, so the curve does not
 // depend on the number of threads.
 constexpr std::int64_t kMaxLyapBlock = 4096;
+
+// The lags each worker keeps distances of: up to 1 MiB a worker (its share of the second-level
+// cache) and 4 bytes a vector in all.
+std::size_t keptLags(std::int64_t vectors, int steps, unsigned workers) {
+    const std::size_t bytes = std::min<std::size_t>(
+        std::size_t{1} << 20, 4 * static_cast<std::size_t>(vectors) / workers);
+    return bytes / (sizeof(double) * std::bit_ceil(static_cast<std::size_t>(steps) + 1));
+}
 
 void setCurve(MaxLyapResult& r, const StepSums& sums) {
     r.divergence.resize(sums.sum.size());
@@ -341,15 +743,20 @@ std::optional<MaxLyapResult> CalcMaxLyapunov(std::span<const double> ts, int N, 
     const auto stepCount = static_cast<std::size_t>(steps) + 1;
     const unsigned workers =
         WorkerCount(params.threads, (v.count + kMaxLyapBlock - 1) / kMaxLyapBlock);
-    std::vector<Divergence> divergence(workers, Divergence(v, steps, floor));
-    std::vector<std::vector<std::int64_t>> hoods(workers);
+    std::vector<Divergence> divergence;
+    divergence.reserve(workers);
+    for (unsigned w = 0; w < workers; ++w) {
+        divergence.emplace_back(v, steps, floor, params.kernel,
+                                params.kantzRadius > 0.0 ? keptLags(v.count, steps, workers) : 0);
+    }
+    std::vector<std::vector<std::int32_t>> hoods(workers);
     StepSums total(stepCount);
     std::atomic<std::int64_t> done{0};
     int shown = -1;
     const auto block = [&](unsigned worker, std::int64_t first, std::int64_t last) {
         StepSums sums(stepCount);
         Divergence& div = divergence[worker];
-        std::vector<std::int64_t>& hood = hoods[worker];
+        std::vector<std::int32_t>& hood = hoods[worker];
         // A vector may have a large neighbourhood, so the stop is polled for every one.
         for (std::int64_t i = first; i < last && !stop.stop_requested(); ++i) {
             if (params.kantzRadius > 0.0) {

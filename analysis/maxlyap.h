@@ -13,6 +13,10 @@ namespace kov {
 // Reports the share of an estimator's run done, in percent.
 using EstimatorProgress = std::function<void(int percent)>;
 
+// The loops over the steps: the fastest the processor runs (AVX-512, else AVX2), AVX2 at most,
+// or the portable ones; all give the same curve.
+enum class MaxLyapKernel { Fastest, Avx2, Portable };
+
 // Parameters of the largest Lyapunov exponent from the divergence of nearest neighbours.
 struct MaxLyapParams {
     int column = 0;            // from 0
@@ -23,6 +27,7 @@ struct MaxLyapParams {
     double kantzRadius = 0.0;  // > 0: average over the neighbourhood of this radius (data units)
     double tolerance = 0.1;    // largest deviation from the fitted line on a straight range, nats
     unsigned threads = 0;      // 0 = every core; the result does not depend on it
+    MaxLyapKernel kernel = MaxLyapKernel::Fastest;
 
     bool operator==(const MaxLyapParams&) const = default;
 };

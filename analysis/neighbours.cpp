@@ -223,14 +223,14 @@ KdTree::Neighbour KdTree::nearest(std::int64_t i, std::int64_t window, double fl
 }
 
 void KdTree::within(std::int64_t i, double radius, std::int64_t window,
-                    std::vector<std::int64_t>& out) const {
+                    std::vector<std::int32_t>& out) const {
     if (m_nodes.empty()) {
         return;
     }
     double bound = scaledGap(radius);
     search(i, bound, [&](std::int64_t j, double s) {
         if (s <= bound && (j - i > window || i - j > window)) {
-            out.push_back(j);
+            out.push_back(static_cast<std::int32_t>(j));
         }
     });
 }

@@ -72,7 +72,7 @@ public:
 
     // Appends every j with |i - j| > window and distance to y_i at most `radius` to `out`.
     void within(std::int64_t i, double radius, std::int64_t window,
-                std::vector<std::int64_t>& out) const;
+                std::vector<std::int32_t>& out) const;
 
 private:
     // A cell: positions first ... last-1 of m_order; an inner cell's low child follows it in

@@ -60,6 +60,7 @@ void BM_MaxLyapLorenz(benchmark::State& state) {
 BENCHMARK(BM_MaxLyapLorenz)
     ->ArgNames({"log2n", "radius", "threads"})
     ->Args({16, 0, 1})
+    ->Args({16, 20, 1})
     ->Args({18, 0, 1})
     ->Args({18, 0, 0})
     ->Args({18, 20, 1})

@@ -1,7 +1,10 @@
-// The estimators give the same numbers, to the last bit, on one thread, three and every core;
+// The estimators give the same numbers, to the last bit, on one thread, three and every core
+// (and with each kernel of the steps where there are several);
 // the series are long enough that several blocks of vectors are summed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "Systems.h"
@@ -14,24 +17,67 @@ namespace {
 
 constexpr unsigned kThreadCounts[] = {1, 3, 0};
 
-TEST(EstimatorThreads, MaxLyapunovCurveDoesNotDependOnTheThreads) {
-    const int n = 12000;
-    const std::vector<double> x = test::LorenzX(n);
-    for (const double radius : {0.0, 0.5}) {
+// Henon x on a grid of 1/8: pairs chosen apart come to lie on the same grid points, so steps
+// at the rounding floor are left out.
+std::vector<double> GriddedHenon(int n) {
+    std::vector<double> x = test::HenonX(n);
+    for (double& v : x) {
+        v = std::round(v * 8.0) / 8.0;
+    }
+    return x;
+}
+
+// 3500 values of Henon x, its first 1500 again, then its values from 2000 on: a vector of the
+// copy and its original are one until the copy ends, so a small neighbourhood that holds only
+// the other one stays at the floor until then.
+std::vector<double> RepeatedHenon() {
+    std::vector<double> x = test::HenonX(3500);
+    x.insert(x.end(), x.begin(), x.begin() + 1500);
+    x.insert(x.end(), x.begin() + 2000, x.begin() + 3500);
+    return x;
+}
+
+TEST(EstimatorThreads, MaxLyapunovCurveDoesNotDependOnTheThreadsOrTheKernel) {
+    // Several blocks of vectors; neighbours near the end followed for fewer than K steps; step
+    // counts that are no multiple of the vector widths.
+    struct Case {
+        std::vector<double> x;
+        int delay;
+        int dim;
+        int steps;
+        double radius;
+        bool floorReached;  // some steps are left out at the floor
+    };
+    const Case cases[] = {
+        {test::LorenzX(12000), 10, 3, 300, 0.0, false},
+        {test::LorenzX(12000), 10, 3, 300, 0.5, false},
+        {GriddedHenon(6000), 1, 2, 2997, 0.0, true},
+        {RepeatedHenon(), 1, 2, 1201, 0.005, true},
+    };
+    for (const Case& c : cases) {
+        const int n = static_cast<int>(c.x.size());
         MaxLyapParams p;
-        p.delay = 10;
-        p.dim = 3;
-        p.steps = 300;
-        p.kantzRadius = radius;
-        std::vector<MaxLyapResult> runs;
-        for (const unsigned threads : kThreadCounts) {
-            p.threads = threads;
-            runs.push_back(*CalcMaxLyapunov(x, n, 1, 0.01, p, {}, {}));
-        }
-        for (const MaxLyapResult& r : runs) {
-            EXPECT_EQ(r.divergence, runs[0].divergence) << radius;
-            EXPECT_EQ(r.pairs, runs[0].pairs) << radius;
-            EXPECT_EQ(r.lambdaNats, runs[0].lambdaNats) << radius;
+        p.delay = c.delay;
+        p.dim = c.dim;
+        p.steps = c.steps;
+        p.kantzRadius = c.radius;
+        p.kernel = MaxLyapKernel::Portable;
+        p.threads = 1;
+        const MaxLyapResult portable = *CalcMaxLyapunov(c.x, n, 1, 0.01, p, {}, {});
+        ASSERT_TRUE(portable.refusal.empty());
+        // Vectors still followed never grow in number with k, so a rise shows the floor.
+        EXPECT_EQ(!std::is_sorted(portable.pairs.rbegin(), portable.pairs.rend()), c.floorReached)
+            << c.radius;
+        for (const MaxLyapKernel kernel :
+             {MaxLyapKernel::Portable, MaxLyapKernel::Avx2, MaxLyapKernel::Fastest}) {
+            for (const unsigned threads : kThreadCounts) {
+                p.kernel = kernel;
+                p.threads = threads;
+                const MaxLyapResult r = *CalcMaxLyapunov(c.x, n, 1, 0.01, p, {}, {});
+                EXPECT_EQ(r.divergence, portable.divergence) << c.radius << ' ' << threads;
+                EXPECT_EQ(r.pairs, portable.pairs) << c.radius << ' ' << threads;
+                EXPECT_EQ(r.lambdaNats, portable.lambdaNats) << c.radius << ' ' << threads;
+            }
         }
     }
 }
