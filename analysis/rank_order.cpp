@@ -4,6 +4,12 @@
 
 namespace kov {
 
+namespace {
+
+constexpr std::size_t kAhead = 16;
+
+}  // namespace
+
 RankSorter::RankSorter(std::size_t n) : m_words(n), m_spare(n) {}
 
 void RankSorter::order(std::span<const double> v, std::span<std::uint32_t> order) {
@@ -74,67 +80,85 @@ void RankSorter::orderSharedPlaces(std::span<const double> v) {
     }
 }
 
-RankTracker::RankTracker(std::size_t n)
-    : m_sorter(n), m_order(n), m_entries(n), m_ranks(n), m_blockMoves((n + kBlock - 1) / kBlock) {}
+RankPlacer::RankPlacer(std::span<const double> sorted)
+    : m_sorted(sorted),
+      m_sorter(sorted.size()),
+      m_order(sorted.size()),
+      m_entries(sorted.size()),
+      m_blocks((sorted.size() + kBlock - 1) / kBlock) {}
 
-void RankTracker::rank(std::span<const double> v) {
+void RankPlacer::place(std::span<double> v) {
     m_sorter.order(v, m_order);
     for (std::size_t r = 0; r < v.size(); ++r) {
         m_entries[r] = Entry{v[m_order[r]], m_order[r]};
-        m_ranks[m_order[r]] = static_cast<std::uint32_t>(r);
+        v[m_order[r]] = m_sorted[r];
     }
 }
 
-std::size_t RankTracker::insert(std::span<const double> v, std::size_t from, std::size_t first,
-                                std::size_t last, std::size_t budget) {
+std::pair<std::size_t, std::size_t> RankPlacer::insert(std::span<double> v, bool fresh,
+                                                       std::size_t from, std::size_t first,
+                                                       std::size_t last, std::size_t budget) {
     std::size_t moves = 0;
-    for (std::size_t r = first; r < last && moves <= budget; ++r) {
+    std::size_t r = first;
+    for (; r < last && moves <= budget; ++r) {
         Entry e = m_entries[r];
-        if (!v.empty()) {
+        if (fresh) {
+            // The positions jump about: their values are fetched a few entries ahead.
+            if (r + kAhead < last) {
+                __builtin_prefetch(&v[m_entries[r + kAhead].position], 1);
+            }
             e.value = v[e.position];
         }
         std::size_t j = r;
         for (; j > from && before(e, m_entries[j - 1]); --j) {
             m_entries[j] = m_entries[j - 1];
-            m_ranks[m_entries[j].position] = static_cast<std::uint32_t>(j);
+            v[m_entries[j].position] = m_sorted[j];
         }
         m_entries[j] = e;
-        if (j != r) {
-            m_ranks[e.position] = static_cast<std::uint32_t>(j);
-            moves += r - j;
+        if (fresh || j != r) {
+            v[e.position] = m_sorted[j];
         }
+        moves += r - j;
     }
-    return moves;
+    return {r - first, moves};
 }
 
-void RankTracker::sortBlock(std::span<const double> v, std::size_t block, std::size_t budget) {
+void RankPlacer::placeBlock(std::span<double> v, std::size_t block, std::size_t budget) {
     const std::size_t n = m_entries.size();
     const std::size_t first = block * kBlock;
     const std::size_t last = std::min(n, first + kBlock);
     const std::size_t share = budget * (last - first) / n;
-    const std::size_t moves = insert(v, first, first, last, share);
+    const auto [done, moves] = insert(v, true, first, first, last, share);
     // A block over its share is left part sorted: the join must then fail.
-    m_blockMoves[block] = moves <= share ? moves : budget + 1;
+    m_blocks[block] = Block{moves <= share ? moves : budget + 1, done};
 }
 
-std::optional<std::size_t> RankTracker::join(std::size_t budget) {
+std::optional<std::size_t> RankPlacer::join(std::span<double> v, std::size_t budget) {
     std::size_t moves = 0;
-    for (const std::size_t m : m_blockMoves) {
-        moves += m;
+    for (const Block& b : m_blocks) {
+        moves += b.moves;
     }
-    if (moves > budget) {
-        return std::nullopt;
+    if (moves <= budget) {
+        // Every block is sorted: the entries before the first block that starts below its
+        // predecessor's end are in place, the rest are inserted.
+        std::size_t b = 1;
+        while (b < blocks() && !before(m_entries[b * kBlock], m_entries[b * kBlock - 1])) {
+            ++b;
+        }
+        if (b < blocks()) {
+            moves += insert(v, false, 0, b * kBlock, m_entries.size(), budget - moves).second;
+        }
+        if (moves <= budget) {
+            return moves;
+        }
     }
-    // Every block is sorted: the entries before the first block that starts below its
-    // predecessor's end are in place, the rest are inserted.
-    std::size_t b = 1;
-    while (b < blocks() && !before(m_entries[b * kBlock], m_entries[b * kBlock - 1])) {
-        ++b;
+    // The entries taken from v give their values back; the join keeps the blocks' entries.
+    for (std::size_t b = 0; b < blocks(); ++b) {
+        for (std::size_t r = b * kBlock; r < b * kBlock + m_blocks[b].done; ++r) {
+            v[m_entries[r].position] = m_entries[r].value;
+        }
     }
-    if (b < blocks()) {
-        moves += insert({}, 0, b * kBlock, m_entries.size(), budget - moves);
-    }
-    return moves <= budget ? std::optional<std::size_t>(moves) : std::nullopt;
+    return std::nullopt;
 }
 
 }  // namespace kov

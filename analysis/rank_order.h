@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace kov {
@@ -36,26 +37,26 @@ private:
     std::vector<std::uint32_t> m_counts = std::vector<std::uint32_t>(kDigits * kDigitValues);
 };
 
-// The ranks of n values that change a little at a time, in the order of RankSorter: ranked
-// afresh by rank(), or re-ranked from the last ranks by insertion, linear in n plus the moves
-// needed, in two steps: the blocks of kBlock ranks are sorted on their own (blocks may be
-// sorted on different threads at once), then joined.
-class RankTracker {
+// Gives each position of a series the value of its rank among `sorted` (rising values), the
+// ranks in the order of RankSorter. place() ranks afresh; for a series that changed a little
+// since the last placing, the ranks follow from the last ones by insertion, linear in n plus
+// the moves needed, in two steps: placeBlock() re-ranks and places the blocks of kBlock ranks
+// on their own (blocks may run on different threads at once), then join() joins them.
+class RankPlacer {
 public:
     static constexpr std::size_t kBlock = std::size_t{1} << 14;
 
-    explicit RankTracker(std::size_t n);
+    explicit RankPlacer(std::span<const double> sorted);
 
-    void rank(std::span<const double> v);
+    void place(std::span<double> v);
 
-    std::size_t blocks() const { return m_blockMoves.size(); }
+    std::size_t blocks() const { return m_blocks.size(); }
     // Each block takes its share of the budget of moves.
-    void sortBlock(std::span<const double> v, std::size_t block, std::size_t budget);
-    // The moves made, 0 when the ranks are the last ones; empty (and the ranks unspecified
-    // until the next rank()) when more than `budget` would be needed.
-    std::optional<std::size_t> join(std::size_t budget);
+    void placeBlock(std::span<double> v, std::size_t block, std::size_t budget);
+    // The moves made, 0 when the ranks are the last ones; empty when more than `budget` would
+    // be needed: v then holds its values from before placeBlock(), for place().
+    std::optional<std::size_t> join(std::span<double> v, std::size_t budget);
 
-    std::uint32_t rankOf(std::size_t position) const { return m_ranks[position]; }
     std::uint32_t positionAt(std::size_t rank) const { return m_entries[rank].position; }
 
 private:
@@ -63,20 +64,26 @@ private:
         double value;
         std::uint32_t position;
     };
+    struct Block {
+        std::size_t moves = 0;  // more than the budget when over its share
+        std::size_t done = 0;   // entries taken from v
+    };
 
     static bool before(const Entry& a, const Entry& b) {
         return a.value < b.value || (a.value == b.value && a.position < b.position);
     }
-    // Inserts the entries first ... last-1, each after taking its value from v when v is not
-    // empty, into the sorted run from `from`; the moves, stopping once more than `budget`.
-    std::size_t insert(std::span<const double> v, std::size_t from, std::size_t first,
-                       std::size_t last, std::size_t budget);
+    // Inserts the entries first ... last-1 into the sorted run from `from`, each taking its
+    // value from v first when `fresh`, and gives the positions they pass their new ranks'
+    // values; the entries done and the moves, stopping once more than `budget`.
+    std::pair<std::size_t, std::size_t> insert(std::span<double> v, bool fresh, std::size_t from,
+                                               std::size_t first, std::size_t last,
+                                               std::size_t budget);
 
+    std::span<const double> m_sorted;
     RankSorter m_sorter;
-    std::vector<std::uint32_t> m_order;  // of rank()
+    std::vector<std::uint32_t> m_order;  // of place()
     std::vector<Entry> m_entries;        // by rank
-    std::vector<std::uint32_t> m_ranks;  // by position
-    std::vector<std::size_t> m_blockMoves;  // of each block, more than the budget when over
+    std::vector<Block> m_blocks;
 };
 
 }  // namespace kov

@@ -185,8 +185,6 @@ private:
 
 // Series shorter than this many values per worker share no work.
 constexpr std::int64_t kIaaftValuesPerWorker = std::int64_t{1} << 14;
-// The values a worker puts in their places at a time.
-constexpr std::size_t kIaaftPlaceBlock = std::size_t{1} << 14;
 
 // iAAFT: from a random shuffle, alternately give the series the original's spectral amplitudes
 // and then the original's values in the ranks of the result, until the ranking repeats. The
@@ -228,8 +226,9 @@ std::optional<std::vector<double>> iaaft(std::span<const double> x, SplitMix& rn
     // The series lives in the transform's buffer between the iterations.
     fft.load(s);
     const std::span<double> real = fft.real();
-    RankTracker ranks(n);
-    ranks.rank(real);
+    // The shuffle's ranks to start from (placing its values leaves them as they are).
+    RankPlacer placer(sorted);
+    placer.place(real);
     // Near the end few values change rank: the ranks come from the last ones by insertion,
     // and afresh from the counting sorts while that would take too many moves (so they
     // cannot be the last ones).
@@ -247,21 +246,16 @@ std::optional<std::vector<double>> iaaft(std::span<const double> x, SplitMix& rn
             });
             // n times the adjusted series: the scale leaves the ranks alone.
             team.share(fft.columnBlocks(), [&](std::size_t b) { fft.inverseColumns(b); });
-            team.share(ranks.blocks(), [&](std::size_t b) { ranks.sortBlock(real, b, budget); });
+            team.share(placer.blocks(),
+                       [&](std::size_t b) { placer.placeBlock(real, b, budget); });
             if (worker == 0) {
-                const std::optional<std::size_t> moves = ranks.join(budget);
+                const std::optional<std::size_t> moves = placer.join(real, budget);
                 if (!moves) {
-                    ranks.rank(real);
+                    placer.place(real);
                 }
                 finished = (moves && *moves == 0) || stop.stop_requested();
             }
             team.wait();
-            team.share((n + kIaaftPlaceBlock - 1) / kIaaftPlaceBlock, [&](std::size_t b) {
-                for (std::size_t p = b * kIaaftPlaceBlock;
-                     p < std::min(n, (b + 1) * kIaaftPlaceBlock); ++p) {
-                    real[p] = sorted[ranks.rankOf(p)];
-                }
-            });
         }
     });
     if (stop.stop_requested()) {
