@@ -230,9 +230,9 @@ std::optional<std::vector<double>> iaaft(std::span<const double> x, SplitMix& rn
     RankPlacer placer(sorted);
     placer.place(real);
     // Near the end few values change rank: the ranks come from the last ones by insertion,
-    // and afresh from the counting sorts while that would take too many moves (so they
-    // cannot be the last ones).
+    // and afresh while that would take too many moves (so they cannot be the last ones).
     const std::size_t budget = n / 2;
+    bool afresh = false;
     bool finished = false;
     const AdjustAmplitudes adjustAmplitudes = amplitudeAdjuster();
     const auto adjust = [&](std::span<double> c, std::size_t first) {
@@ -250,12 +250,25 @@ std::optional<std::vector<double>> iaaft(std::span<const double> x, SplitMix& rn
                        [&](std::size_t b) { placer.placeBlock(real, b, budget); });
             if (worker == 0) {
                 const std::optional<std::size_t> moves = placer.join(real, budget);
-                if (!moves) {
-                    placer.place(real);
-                }
+                afresh = !moves;
                 finished = (moves && *moves == 0) || stop.stop_requested();
             }
             team.wait();
+            if (afresh) {
+                team.share(placer.spreadBlocks(), [&](std::size_t b) { placer.boundBlock(real, b); });
+                if (worker == 0) {
+                    placer.settleBounds();
+                }
+                team.wait();
+                team.share(placer.spreadBlocks(), [&](std::size_t b) { placer.countBlock(real, b); });
+                if (worker == 0) {
+                    placer.settleCounts();
+                }
+                team.wait();
+                team.share(placer.spreadBlocks(),
+                           [&](std::size_t b) { placer.spreadBlock(real, b); });
+                team.share(placer.bucketGroups(), [&](std::size_t g) { placer.placeGroup(real, g); });
+            }
         }
     });
     if (stop.stop_requested()) {

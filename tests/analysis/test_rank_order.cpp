@@ -1,5 +1,5 @@
-// The placing of values by their ranks: afresh by the counting sorts, or by insertion from the
-// last ranks, block by block, which must give the counting sorts' order exactly.
+// The placing of values by their ranks: afresh by buckets, or by insertion from the last ranks,
+// block by block; both must give the order of a plain sort exactly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,10 +23,14 @@ std::vector<double> tiedValues() {
     return v;
 }
 
-std::vector<std::uint32_t> countingOrder(const std::vector<double>& v) {
-    RankSorter sorter(v.size());
+// The positions by value, ties by position, from a plain sort.
+std::vector<std::uint32_t> sortedOrder(const std::vector<double>& v) {
     std::vector<std::uint32_t> order(v.size());
-    sorter.order(v, order);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        order[i] = static_cast<std::uint32_t>(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return v[a] < v[b]; });
     return order;
 }
 
@@ -38,14 +42,19 @@ void expectPlaced(const std::vector<double>& placed, const std::vector<double>& 
     }
 }
 
-TEST(RankSorter, OrdersByValueThenPosition) {
-    const std::vector<double> v = tiedValues();
-    const std::vector<std::uint32_t> order = countingOrder(v);
-    for (std::size_t r = 1; r < kN; ++r) {
-        const double a = v[order[r - 1]];
-        const double b = v[order[r]];
-        ASSERT_TRUE(a < b || (a == b && order[r - 1] < order[r])) << r;
+TEST(RankPlacer, AfreshGivesThePlainOrder) {
+    std::vector<double> v = tiedValues();
+    v[3] = -1e300;  // one bucket for nearly all values
+    std::vector<double> sorted = v;
+    std::sort(sorted.begin(), sorted.end());
+    RankPlacer placer(sorted);
+    std::vector<double> placed = v;
+    placer.place(placed);
+    const std::vector<std::uint32_t> order = sortedOrder(v);
+    for (std::size_t rank = 0; rank < kN; ++rank) {
+        ASSERT_EQ(placer.positionAt(rank), order[rank]) << rank;
     }
+    expectPlaced(placed, sorted, order);
 }
 
 struct Rerank {
@@ -80,7 +89,7 @@ TEST(RankPlacer, InsertionFromTheLastRanksGivesTheCountingOrder) {
     const Rerank r = rerank(placer, before, after, 8 * kN);
     ASSERT_TRUE(r.moves);
     EXPECT_GT(*r.moves, 0u);
-    const std::vector<std::uint32_t> order = countingOrder(after);
+    const std::vector<std::uint32_t> order = sortedOrder(after);
     for (std::size_t rank = 0; rank < kN; ++rank) {
         ASSERT_EQ(placer.positionAt(rank), order[rank]) << rank;
     }
@@ -94,14 +103,14 @@ TEST(RankPlacer, InsertionFromTheLastRanksGivesTheCountingOrder) {
     EXPECT_EQ(again, r.placed);
 }
 
-TEST(RankPlacer, TooManyMovesGiveTheValuesBackForTheCountingSorts) {
+TEST(RankPlacer, TooManyMovesGiveTheValuesBack) {
     const std::vector<double> before = tiedValues();
     std::vector<double> sorted = before;
     std::sort(sorted.begin(), sorted.end());
     RankPlacer placer(sorted);
     // Within the blocks' shares, but one value crosses nearly all of the series.
     std::vector<double> far = before;
-    far[countingOrder(before)[kN - 1]] = -1.0;
+    far[sortedOrder(before)[kN - 1]] = -1.0;
     const Rerank crossing = rerank(placer, before, far, kN / 4);
     EXPECT_FALSE(crossing.moves);
     EXPECT_EQ(crossing.placed, far);
@@ -115,7 +124,7 @@ TEST(RankPlacer, TooManyMovesGiveTheValuesBackForTheCountingSorts) {
     EXPECT_EQ(over.placed, reversed);
     std::vector<double> placed = reversed;
     placer.place(placed);
-    expectPlaced(placed, sorted, countingOrder(reversed));
+    expectPlaced(placed, sorted, sortedOrder(reversed));
 }
 
 }  // namespace
