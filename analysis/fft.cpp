@@ -88,8 +88,8 @@ SplitRealFft::SplitRealFft(std::size_t n)
       m_twiddles(AllocateFftw(2 * m_rowCount * m_rowLength)) {
     for (std::size_t k1 = 0; k1 < m_rowCount; ++k1) {
         for (std::size_t j2 = 0; j2 < m_rowLength; ++j2) {
-            const double angle = -2.0 * std::numbers::pi * static_cast<double>(k1 * j2) /
-                                 static_cast<double>(n);
+            const double angle =
+                -2.0 * std::numbers::pi * static_cast<double>(k1 * j2) / static_cast<double>(n);
             double* t = m_twiddles.get() + 2 * (k1 * m_rowLength + j2);
             t[0] = std::cos(angle);
             t[1] = std::sin(angle);

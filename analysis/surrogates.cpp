@@ -95,7 +95,7 @@ void adjustAmplitudesPortable(std::span<double> c, const double* want, std::size
     for (; k + 4 <= bins; k += 4) {
         const __m256d a = _mm256_loadu_pd(p + 2 * k);      // re0 im0 re1 im1
         const __m256d b = _mm256_loadu_pd(p + 2 * k + 4);  // re2 im2 re3 im3
-        const __m256d re = _mm256_unpacklo_pd(a, b);      // re0 re2 re1 re3
+        const __m256d re = _mm256_unpacklo_pd(a, b);       // re0 re2 re1 re3
         const __m256d im = _mm256_unpackhi_pd(a, b);
         const __m256d w = _mm256_permute4x64_pd(_mm256_loadu_pd(want + k), 0xD8);
         const __m256d have =
@@ -103,7 +103,8 @@ void adjustAmplitudesPortable(std::span<double> c, const double* want, std::size
         const __m256d factor = _mm256_div_pd(w, have);
         const __m256d some = _mm256_cmp_pd(have, _mm256_setzero_pd(), _CMP_GT_OQ);
         const __m256d newRe = _mm256_blendv_pd(w, _mm256_mul_pd(re, factor), some);
-        const __m256d newIm = _mm256_blendv_pd(_mm256_setzero_pd(), _mm256_mul_pd(im, factor), some);
+        const __m256d newIm =
+            _mm256_blendv_pd(_mm256_setzero_pd(), _mm256_mul_pd(im, factor), some);
         _mm256_storeu_pd(p + 2 * k, _mm256_unpacklo_pd(newRe, newIm));
         _mm256_storeu_pd(p + 2 * k + 4, _mm256_unpackhi_pd(newRe, newIm));
     }
@@ -241,13 +242,11 @@ std::optional<std::vector<double>> iaaft(std::span<const double> x, SplitMix& rn
     team.run([&](unsigned worker) {
         for (int iteration = 0; iteration < kIaaftMaxIterations && !finished; ++iteration) {
             team.share(fft.columnBlocks(), [&](std::size_t b) { fft.forwardColumns(b); });
-            team.share(fft.rowBlocks(), [&](std::size_t b) {
-                fft.rows(b, scratch[worker].get(), adjust, true);
-            });
+            team.share(fft.rowBlocks(),
+                       [&](std::size_t b) { fft.rows(b, scratch[worker].get(), adjust, true); });
             // n times the adjusted series: the scale leaves the ranks alone.
             team.share(fft.columnBlocks(), [&](std::size_t b) { fft.inverseColumns(b); });
-            team.share(placer.blocks(),
-                       [&](std::size_t b) { placer.placeBlock(real, b, budget); });
+            team.share(placer.blocks(), [&](std::size_t b) { placer.placeBlock(real, b, budget); });
             if (worker == 0) {
                 const std::optional<std::size_t> moves = placer.join(real, budget);
                 afresh = !moves;
@@ -255,19 +254,22 @@ std::optional<std::vector<double>> iaaft(std::span<const double> x, SplitMix& rn
             }
             team.wait();
             if (afresh) {
-                team.share(placer.spreadBlocks(), [&](std::size_t b) { placer.boundBlock(real, b); });
+                team.share(placer.spreadBlocks(),
+                           [&](std::size_t b) { placer.boundBlock(real, b); });
                 if (worker == 0) {
                     placer.settleBounds();
                 }
                 team.wait();
-                team.share(placer.spreadBlocks(), [&](std::size_t b) { placer.countBlock(real, b); });
+                team.share(placer.spreadBlocks(),
+                           [&](std::size_t b) { placer.countBlock(real, b); });
                 if (worker == 0) {
                     placer.settleCounts();
                 }
                 team.wait();
                 team.share(placer.spreadBlocks(),
                            [&](std::size_t b) { placer.spreadBlock(real, b); });
-                team.share(placer.bucketGroups(), [&](std::size_t g) { placer.placeGroup(real, g); });
+                team.share(placer.bucketGroups(),
+                           [&](std::size_t g) { placer.placeGroup(real, g); });
             }
         }
     });
