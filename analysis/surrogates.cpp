@@ -12,6 +12,7 @@
 #endif
 
 #include "MemoryLimit.h"
+#include "amplitudes.h"
 #include "fft.h"
 #include "neighbours.h"
 #include "rank_order.h"
@@ -61,66 +62,6 @@ std::vector<double> phaseRandomised(std::span<const double> x, SplitMix& rng) {
     std::transform(fft.real().begin(), fft.real().end(), out.begin(),
                    [&](double v) { return v / static_cast<double>(n); });
     return out;
-}
-
-double magnitude(std::span<const double> c, std::size_t k) {
-    return std::sqrt(c[2 * k] * c[2 * k] + c[2 * k + 1] * c[2 * k + 1]);
-}
-
-// Gives bins first ... of c the amplitudes `want` holds for them, keeping their phases (a bin
-// of amplitude 0 gets phase 0).
-void adjustAmplitudesPortable(std::span<double> c, const double* want, std::size_t first) {
-    for (std::size_t k = first; k < c.size() / 2; ++k) {
-        const double have = magnitude(c, k);
-        if (have > 0.0) {
-            const double factor = want[k] / have;
-            c[2 * k] *= factor;
-            c[2 * k + 1] *= factor;
-        } else {
-            c[2 * k] = want[k];
-            c[2 * k + 1] = 0.0;
-        }
-    }
-}
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define KOV_IAAFT_AVX2 1
-
-// adjustAmplitudesPortable() four bins at a time: the same operations in the same order, so
-// the same bits.
-[[gnu::target("avx2")]] void adjustAmplitudesAvx2(std::span<double> c, const double* want) {
-    const std::size_t bins = c.size() / 2;
-    double* p = c.data();
-    std::size_t k = 0;
-    for (; k + 4 <= bins; k += 4) {
-        const __m256d a = _mm256_loadu_pd(p + 2 * k);      // re0 im0 re1 im1
-        const __m256d b = _mm256_loadu_pd(p + 2 * k + 4);  // re2 im2 re3 im3
-        const __m256d re = _mm256_unpacklo_pd(a, b);       // re0 re2 re1 re3
-        const __m256d im = _mm256_unpackhi_pd(a, b);
-        const __m256d w = _mm256_permute4x64_pd(_mm256_loadu_pd(want + k), 0xD8);
-        const __m256d have =
-            _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(re, re), _mm256_mul_pd(im, im)));
-        const __m256d factor = _mm256_div_pd(w, have);
-        const __m256d some = _mm256_cmp_pd(have, _mm256_setzero_pd(), _CMP_GT_OQ);
-        const __m256d newRe = _mm256_blendv_pd(w, _mm256_mul_pd(re, factor), some);
-        const __m256d newIm =
-            _mm256_blendv_pd(_mm256_setzero_pd(), _mm256_mul_pd(im, factor), some);
-        _mm256_storeu_pd(p + 2 * k, _mm256_unpacklo_pd(newRe, newIm));
-        _mm256_storeu_pd(p + 2 * k + 4, _mm256_unpackhi_pd(newRe, newIm));
-    }
-    adjustAmplitudesPortable(c, want, k);
-}
-#endif
-
-using AdjustAmplitudes = void (*)(std::span<double>, const double*);
-
-AdjustAmplitudes amplitudeAdjuster() {
-#ifdef KOV_IAAFT_AVX2
-    if (__builtin_cpu_supports("avx2")) {
-        return adjustAmplitudesAvx2;
-    }
-#endif
-    return [](std::span<double> c, const double* want) { adjustAmplitudesPortable(c, want, 0); };
 }
 
 // Workers that run the passes of an iteration together: share() deals a pass's blocks to
@@ -214,7 +155,7 @@ std::optional<std::vector<double>> iaaft(std::span<const double> x, SplitMix& rn
                 b, scratch[worker].get(),
                 [&](std::span<double> c, std::size_t first) {
                     for (std::size_t k = 0; k < c.size() / 2; ++k) {
-                        want[first + k] = magnitude(c, k);
+                        want[first + k] = BinAmplitude(c, k);
                     }
                 },
                 false);
@@ -235,9 +176,8 @@ std::optional<std::vector<double>> iaaft(std::span<const double> x, SplitMix& rn
     const std::size_t budget = n / 2;
     bool afresh = false;
     bool finished = false;
-    const AdjustAmplitudes adjustAmplitudes = amplitudeAdjuster();
     const auto adjust = [&](std::span<double> c, std::size_t first) {
-        adjustAmplitudes(c, want.data() + first);
+        AdjustAmplitudes(c, want.data() + first);
     };
     team.run([&](unsigned worker) {
         for (int iteration = 0; iteration < kIaaftMaxIterations && !finished; ++iteration) {
