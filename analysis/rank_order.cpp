@@ -11,8 +11,80 @@ constexpr std::size_t kAhead = 16;
 
 }  // namespace
 
+RankSorter::RankSorter(std::size_t n) : m_words(n), m_spare(n) {}
+
+void RankSorter::order(std::span<const double> v, std::span<std::uint32_t> order) {
+    const std::size_t n = v.size();
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    const double low = *lo;
+    constexpr double kTop = 4294967295.0;
+    const double scale = *hi > low ? kTop / (*hi - low) : 0.0;
+    // The words and the counts of every digit in one pass.
+    std::fill(m_counts.begin(), m_counts.end(), 0);
+    std::uint64_t all = ~std::uint64_t{0};
+    std::uint64_t any = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double place = std::min(kTop, (v[i] - low) * scale);
+        const std::uint64_t w = (static_cast<std::uint64_t>(place) << 32) | i;
+        m_words[i] = w;
+        all &= w;
+        any |= w;
+        for (int d = 0; d < kDigits; ++d) {
+            ++m_counts[static_cast<std::size_t>(d) * kDigitValues + digit(w, d)];
+        }
+    }
+    const std::uint64_t varying = all ^ any;
+    for (int d = 0; d < kDigits; ++d) {
+        if (((varying >> shiftOf(d)) & kDigitMask) != 0) {
+            pass(d);
+        }
+    }
+    orderSharedPlaces(v);
+    for (std::size_t i = 0; i < n; ++i) {
+        order[i] = static_cast<std::uint32_t>(m_words[i]);
+    }
+}
+
+// A stable counting sort of the words by digit d.
+void RankSorter::pass(int d) {
+    std::uint32_t* start = m_counts.data() + static_cast<std::size_t>(d) * kDigitValues;
+    std::uint32_t sum = 0;
+    for (std::size_t v = 0; v < kDigitValues; ++v) {
+        const std::uint32_t c = start[v];
+        start[v] = sum;
+        sum += c;
+    }
+    for (const std::uint64_t w : m_words) {
+        m_spare[start[digit(w, d)]++] = w;
+    }
+    m_words.swap(m_spare);
+}
+
+// Runs of one place, already in rising position, sorted by value (ties keep position).
+void RankSorter::orderSharedPlaces(std::span<const double> v) {
+    const auto place = [](std::uint64_t w) { return w >> 32; };
+    const auto value = [&](std::uint64_t w) { return v[static_cast<std::uint32_t>(w)]; };
+    for (std::size_t first = 0; first < m_words.size();) {
+        std::size_t last = first + 1;
+        while (last < m_words.size() && place(m_words[last]) == place(m_words[first])) {
+            ++last;
+        }
+        for (std::size_t i = first + 1; i < last; ++i) {
+            const std::uint64_t w = m_words[i];
+            std::size_t j = i;
+            for (; j > first && value(w) < value(m_words[j - 1]); --j) {
+                m_words[j] = m_words[j - 1];
+            }
+            m_words[j] = w;
+        }
+        first = last;
+    }
+}
+
 RankPlacer::RankPlacer(std::span<const double> sorted)
     : m_sorted(sorted),
+      m_sorter(sorted.size()),
+      m_order(sorted.size()),
       m_entries(sorted.size()),
       m_blocks((sorted.size() + kBlock - 1) / kBlock),
       m_spreadBlocks(std::min(kMaxSpreadBlocks, m_blocks.size())),
@@ -22,19 +94,10 @@ RankPlacer::RankPlacer(std::span<const double> sorted)
       m_bucketStarts(kBuckets + 1) {}
 
 void RankPlacer::place(std::span<double> v) {
-    for (std::size_t b = 0; b < spreadBlocks(); ++b) {
-        boundBlock(v, b);
-    }
-    settleBounds();
-    for (std::size_t b = 0; b < spreadBlocks(); ++b) {
-        countBlock(v, b);
-    }
-    settleCounts();
-    for (std::size_t b = 0; b < spreadBlocks(); ++b) {
-        spreadBlock(v, b);
-    }
-    for (std::size_t g = 0; g < bucketGroups(); ++g) {
-        placeGroup(v, g);
+    m_sorter.order(v, m_order);
+    for (std::size_t r = 0; r < v.size(); ++r) {
+        m_entries[r] = Entry{v[m_order[r]], m_order[r]};
+        v[m_order[r]] = m_sorted[r];
     }
 }
 

@@ -9,20 +9,50 @@
 
 namespace kov {
 
+// The positions of n values from the smallest up, ties by position, by counting sorts: each
+// value's place between the smallest and the largest value, scaled to 32 bits (a rising
+// function of the value, so it keeps the order), is sorted with its position by three stable
+// counting sorts of 11-bit digits; the rare values that share a place are then ordered by
+// value. Linear in n and streaming through memory, where a comparison sort jumps about.
+class RankSorter {
+public:
+    explicit RankSorter(std::size_t n);
+
+    // Writes the positions into `order` (n of them).
+    void order(std::span<const double> v, std::span<std::uint32_t> order);
+
+private:
+    static constexpr int kDigitBits = 11;
+    static constexpr int kDigits = 3;  // of the 32 bits of the place
+    static constexpr std::size_t kDigitValues = std::size_t{1} << kDigitBits;
+    static constexpr std::uint64_t kDigitMask = kDigitValues - 1;
+
+    static int shiftOf(int d) { return 32 + d * kDigitBits; }
+    static std::size_t digit(std::uint64_t w, int d) { return (w >> shiftOf(d)) & kDigitMask; }
+    void pass(int d);
+    void orderSharedPlaces(std::span<const double> v);
+
+    std::vector<std::uint64_t> m_words;  // place << 32 | position
+    std::vector<std::uint64_t> m_spare;
+    std::vector<std::uint32_t> m_counts = std::vector<std::uint32_t>(kDigits * kDigitValues);
+};
+
 // Gives each position of a series the value of its rank among `sorted` (n rising values); the
 // ranks order the values from the smallest up, ties by position. For a series that changed a
 // little since the last placing, the ranks follow from the last ones by insertion, linear in
 // n plus the moves needed, in two steps: placeBlock() re-ranks and places the blocks of kBlock
-// ranks on their own, then join() joins them. Afresh, the positions are spread by value into
-// buckets (bounds, counts, spreading), then each bucket is sorted and placed. Each step's
-// blocks or groups may run on different threads at once; the steps run one after another.
+// ranks on their own, then join() joins them. Afresh, place() takes RankSorter's order on one
+// thread; in steps that share out, the positions are spread by value into buckets (bounds,
+// counts, spreading), then each bucket is sorted and placed: more work, but on every worker.
+// Each step's blocks or groups may run on different threads at once; the steps run one after
+// another. Both ways give the same ranks.
 class RankPlacer {
 public:
     static constexpr std::size_t kBlock = std::size_t{1} << 14;
 
     explicit RankPlacer(std::span<const double> sorted);
 
-    // Afresh, every step on this thread.
+    // Afresh, on this thread.
     void place(std::span<double> v);
 
     // The steps afresh, over blocks of positions, then groups of buckets.
@@ -71,7 +101,9 @@ private:
                                                std::size_t budget);
 
     std::span<const double> m_sorted;
-    std::vector<Entry> m_entries;  // by rank
+    RankSorter m_sorter;
+    std::vector<std::uint32_t> m_order;  // of place()
+    std::vector<Entry> m_entries;        // by rank
     std::vector<Block> m_blocks;
     std::size_t m_spreadBlocks;
     std::size_t m_spreadBlock;

@@ -193,7 +193,9 @@ std::optional<std::vector<double>> iaaft(std::span<const double> x, SplitMix& rn
                 finished = (moves && *moves == 0) || stop.stop_requested();
             }
             team.wait();
-            if (afresh) {
+            if (afresh && workers == 1) {
+                placer.place(real);
+            } else if (afresh) {
                 team.share(placer.spreadBlocks(),
                            [&](std::size_t b) { placer.boundBlock(real, b); });
                 if (worker == 0) {

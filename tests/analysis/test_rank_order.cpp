@@ -42,19 +42,44 @@ void expectPlaced(const std::vector<double>& placed, const std::vector<double>& 
     }
 }
 
-TEST(RankPlacer, AfreshGivesThePlainOrder) {
-    std::vector<double> v = tiedValues();
-    v[3] = -1e300;  // one bucket for nearly all values
-    std::vector<double> sorted = v;
-    std::sort(sorted.begin(), sorted.end());
-    RankPlacer placer(sorted);
-    std::vector<double> placed = v;
-    placer.place(placed);
-    const std::vector<std::uint32_t> order = sortedOrder(v);
-    for (std::size_t rank = 0; rank < kN; ++rank) {
-        ASSERT_EQ(placer.positionAt(rank), order[rank]) << rank;
+// Afresh in the steps that share out, here on one thread.
+void placeInSteps(RankPlacer& placer, std::vector<double>& v) {
+    for (std::size_t b = 0; b < placer.spreadBlocks(); ++b) {
+        placer.boundBlock(v, b);
     }
-    expectPlaced(placed, sorted, order);
+    placer.settleBounds();
+    for (std::size_t b = 0; b < placer.spreadBlocks(); ++b) {
+        placer.countBlock(v, b);
+    }
+    placer.settleCounts();
+    for (std::size_t b = 0; b < placer.spreadBlocks(); ++b) {
+        placer.spreadBlock(v, b);
+    }
+    for (std::size_t g = 0; g < placer.bucketGroups(); ++g) {
+        placer.placeGroup(v, g);
+    }
+}
+
+TEST(RankPlacer, AfreshGivesThePlainOrderBothWays) {
+    for (const bool steps : {false, true}) {
+        SCOPED_TRACE(steps);
+        std::vector<double> v = tiedValues();
+        v[3] = -1e300;  // one bucket for nearly all values
+        std::vector<double> sorted = v;
+        std::sort(sorted.begin(), sorted.end());
+        RankPlacer placer(sorted);
+        std::vector<double> placed = v;
+        if (steps) {
+            placeInSteps(placer, placed);
+        } else {
+            placer.place(placed);
+        }
+        const std::vector<std::uint32_t> order = sortedOrder(v);
+        for (std::size_t rank = 0; rank < kN; ++rank) {
+            ASSERT_EQ(placer.positionAt(rank), order[rank]) << rank;
+        }
+        expectPlaced(placed, sorted, order);
+    }
 }
 
 struct Rerank {
