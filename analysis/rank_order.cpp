@@ -93,11 +93,17 @@ RankPlacer::RankPlacer(std::span<const double> sorted)
       m_counts(m_spreadBlocks * kBuckets),
       m_bucketStarts(kBuckets + 1) {}
 
-void RankPlacer::place(std::span<double> v) {
+void RankPlacer::rank(std::span<const double> v) {
     m_sorter.order(v, m_order);
     for (std::size_t r = 0; r < v.size(); ++r) {
         m_entries[r] = Entry{v[m_order[r]], m_order[r]};
-        v[m_order[r]] = m_sorted[r];
+    }
+}
+
+void RankPlacer::place(std::span<double> v) {
+    rank(v);
+    for (std::size_t r = 0; r < v.size(); ++r) {
+        v[m_entries[r].position] = m_sorted[r];
     }
 }
 

@@ -50,10 +50,12 @@ class RankPlacer {
 public:
     static constexpr std::size_t kBlock = std::size_t{1} << 14;
 
+    // `sorted` is read only when values are placed: it may be filled after construction.
     explicit RankPlacer(std::span<const double> sorted);
 
-    // Afresh, on this thread.
+    // Afresh, on this thread; rank() only ranks, leaving the values.
     void place(std::span<double> v);
+    void rank(std::span<const double> v);
 
     // The steps afresh, over blocks of positions, then groups of buckets.
     std::size_t spreadBlocks() const { return m_spreadBlocks; }

@@ -135,8 +135,13 @@ constexpr std::int64_t kIaaftValuesPerWorker = std::int64_t{1} << 14;
 std::optional<std::vector<double>> iaaft(std::span<const double> x, SplitMix& rng,
                                          const std::stop_token& stop, unsigned threads) {
     const std::size_t n = x.size();
-    std::vector<double> sorted(x.begin(), x.end());
-    std::sort(sorted.begin(), sorted.end());
+    // The values from the smallest up, by the placer's ranks of x (it places none of them here).
+    std::vector<double> sorted(n);
+    RankPlacer placer(sorted);
+    placer.rank(x);
+    for (std::size_t r = 0; r < n; ++r) {
+        sorted[r] = x[placer.positionAt(r)];
+    }
     SplitRealFft fft(n);
     const unsigned workers =
         std::min(WorkerCount(threads, static_cast<std::int64_t>(n) / kIaaftValuesPerWorker),
@@ -169,7 +174,6 @@ std::optional<std::vector<double>> iaaft(std::span<const double> x, SplitMix& rn
     fft.load(s);
     const std::span<double> real = fft.real();
     // The shuffle's ranks to start from (placing its values leaves them as they are).
-    RankPlacer placer(sorted);
     placer.place(real);
     // Near the end few values change rank: the ranks come from the last ones by insertion,
     // and afresh while that would take too many moves (so they cannot be the last ones).
