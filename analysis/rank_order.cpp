@@ -197,6 +197,9 @@ std::pair<std::size_t, std::size_t> RankPlacer::insert(std::span<double> v, bool
             v[e.position] = m_sorted[j];
         }
         moves += r - j;
+        if (!fresh && j == r) {
+            break;  // the sorted rest of its block stays behind it
+        }
     }
     return {r - first, moves};
 }
@@ -216,19 +219,15 @@ std::optional<std::size_t> RankPlacer::join(std::span<double> v, std::size_t bud
     for (const Block& b : m_blocks) {
         moves += b.moves;
     }
-    if (moves <= budget) {
-        // Every block is sorted: the entries before the first block that starts below its
-        // predecessor's end are in place, the rest are inserted.
-        std::size_t b = 1;
-        while (b < blocks() && !before(m_entries[b * kBlock], m_entries[b * kBlock - 1])) {
-            ++b;
-        }
-        if (b < blocks()) {
+    // Every block is sorted: where a block starts below its predecessor's end, its entries are
+    // inserted until one stays in place.
+    for (std::size_t b = 1; b < blocks() && moves <= budget; ++b) {
+        if (before(m_entries[b * kBlock], m_entries[b * kBlock - 1])) {
             moves += insert(v, false, 0, b * kBlock, m_entries.size(), budget - moves).second;
         }
-        if (moves <= budget) {
-            return moves;
-        }
+    }
+    if (moves <= budget) {
+        return moves;
     }
     // The entries taken from v give their values back; the join keeps the blocks' entries.
     for (std::size_t b = 0; b < blocks(); ++b) {

@@ -96,8 +96,9 @@ private:
     std::pair<std::size_t, std::size_t> spreadRange(std::size_t block) const;
     std::size_t bucketOf(double value) const;
     // Inserts the entries first ... last-1 into the sorted run from `from`, each taking its
-    // value from v first when `fresh`, and gives the positions they pass their new ranks'
-    // values; the entries done and the moves, stopping once more than `budget`.
+    // value from v first when `fresh` (else stopping at the first entry that stays), and gives
+    // the positions they pass their new ranks' values; the entries done and the moves,
+    // stopping once more than `budget`.
     std::pair<std::size_t, std::size_t> insert(std::span<double> v, bool fresh, std::size_t from,
                                                std::size_t first, std::size_t last,
                                                std::size_t budget);
