@@ -2,8 +2,12 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <mutex>
+#include <new>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -45,6 +49,144 @@ RealFft::~RealFft() {
 void RealFft::forward() { fftw_execute(static_cast<fftw_plan>(m_forward)); }
 
 void RealFft::inverse() { fftw_execute(static_cast<fftw_plan>(m_inverse)); }
+
+void FftwFree::operator()(double* p) const { fftw_free(p); }
+
+FftwDoubles AllocateFftw(std::size_t count) {
+    FftwDoubles p(fftw_alloc_real(count));
+    if (!p) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+namespace {
+
+fftw_complex* asComplex(double* p) { return reinterpret_cast<fftw_complex*>(p); }
+
+// Real, imaginary part of the product of a and b (b conjugated when `conjugate`).
+template <bool conjugate>
+void multiply(const double* a, const double* b, double* out) {
+    const double bi = conjugate ? -b[1] : b[1];
+    const double re = a[0] * b[0] - a[1] * bi;
+    const double im = a[0] * bi + a[1] * b[0];
+    out[0] = re;
+    out[1] = im;
+}
+
+}  // namespace
+
+SplitRealFft::SplitRealFft(std::size_t n)
+    : m_n(n),
+      m_columnLength(std::size_t{1} << (std::bit_width(n) / 2)),
+      m_columns(n / m_columnLength),
+      m_rowCount(m_columnLength / 2 + 1),
+      m_rowLength(m_columns),
+      m_columnBlock(std::min<std::size_t>(m_columns, 8)),
+      m_real(AllocateFftw(n)),
+      m_columnSpectra(AllocateFftw(2 * m_rowCount * m_columns)),
+      m_twiddles(AllocateFftw(2 * m_rowCount * m_rowLength)) {
+    for (std::size_t k1 = 0; k1 < m_rowCount; ++k1) {
+        for (std::size_t j2 = 0; j2 < m_rowLength; ++j2) {
+            const double angle =
+                -2.0 * std::numbers::pi * static_cast<double>(k1 * j2) / static_cast<double>(n);
+            double* t = m_twiddles.get() + 2 * (k1 * m_rowLength + j2);
+            t[0] = std::cos(angle);
+            t[1] = std::sin(angle);
+        }
+    }
+    const FftwDoubles row = scratch();
+    const int length = static_cast<int>(m_columnLength);
+    const int rows = static_cast<int>(m_rowCount);
+    const int block = static_cast<int>(m_columnBlock);
+    const std::lock_guard lock(plannerMutex());
+    // FFTW_ESTIMATE plans from the sizes alone, so every run takes the same arithmetic.
+    m_columnsForward =
+        fftw_plan_many_dft_r2c(1, &length, block, m_real.get(), nullptr, 1, length,
+                               asComplex(m_columnSpectra.get()), nullptr, 1, rows, FFTW_ESTIMATE);
+    m_columnsInverse =
+        fftw_plan_many_dft_c2r(1, &length, block, asComplex(m_columnSpectra.get()), nullptr, 1,
+                               rows, m_real.get(), nullptr, 1, length, FFTW_ESTIMATE);
+    const int rowLength = static_cast<int>(m_rowLength);
+    m_rowForward = fftw_plan_dft_1d(rowLength, asComplex(row.get()), asComplex(row.get()),
+                                    FFTW_FORWARD, FFTW_ESTIMATE);
+    m_rowInverse = fftw_plan_dft_1d(rowLength, asComplex(row.get()), asComplex(row.get()),
+                                    FFTW_BACKWARD, FFTW_ESTIMATE);
+}
+
+SplitRealFft::~SplitRealFft() {
+    const std::lock_guard lock(plannerMutex());
+    for (void* plan : {m_columnsForward, m_columnsInverse, m_rowForward, m_rowInverse}) {
+        fftw_destroy_plan(static_cast<fftw_plan>(plan));
+    }
+}
+
+void SplitRealFft::load(std::span<const double> series) {
+    for (std::size_t j1 = 0; j1 < m_columnLength; ++j1) {
+        for (std::size_t j2 = 0; j2 < m_columns; ++j2) {
+            m_real[j2 * m_columnLength + j1] = series[j1 * m_columns + j2];
+        }
+    }
+}
+
+void SplitRealFft::store(std::span<double> series) const {
+    for (std::size_t j1 = 0; j1 < m_columnLength; ++j1) {
+        for (std::size_t j2 = 0; j2 < m_columns; ++j2) {
+            series[j1 * m_columns + j2] = m_real[j2 * m_columnLength + j1];
+        }
+    }
+}
+
+FftwDoubles SplitRealFft::scratch() const { return AllocateFftw(2 * kRowBlock * m_rowLength); }
+
+void SplitRealFft::forwardColumns(std::size_t block) {
+    const std::size_t first = block * m_columnBlock;
+    fftw_execute_dft_r2c(static_cast<fftw_plan>(m_columnsForward),
+                         m_real.get() + first * m_columnLength,
+                         asComplex(m_columnSpectra.get() + 2 * first * m_rowCount));
+}
+
+void SplitRealFft::inverseColumns(std::size_t block) {
+    const std::size_t first = block * m_columnBlock;
+    fftw_execute_dft_c2r(static_cast<fftw_plan>(m_columnsInverse),
+                         asComplex(m_columnSpectra.get() + 2 * first * m_rowCount),
+                         m_real.get() + first * m_columnLength);
+}
+
+void SplitRealFft::rows(std::size_t block, double* scratch,
+                        const std::function<void(std::span<double>, std::size_t)>& adjust,
+                        bool back) {
+    const std::size_t first = block * kRowBlock;
+    const std::size_t count = std::min(kRowBlock, m_rowCount - first);
+    const double* twiddles = m_twiddles.get() + 2 * first * m_rowLength;
+    double* columns = m_columnSpectra.get();
+    for (std::size_t j2 = 0; j2 < m_rowLength; ++j2) {
+        const double* from = columns + 2 * (j2 * m_rowCount + first);
+        for (std::size_t q = 0; q < count; ++q) {
+            const std::size_t at = 2 * (q * m_rowLength + j2);
+            multiply<false>(from + 2 * q, twiddles + at, scratch + at);
+        }
+    }
+    for (std::size_t q = 0; q < count; ++q) {
+        fftw_complex* row = asComplex(scratch + 2 * q * m_rowLength);
+        fftw_execute_dft(static_cast<fftw_plan>(m_rowForward), row, row);
+    }
+    adjust({scratch, 2 * count * m_rowLength}, first * m_rowLength);
+    if (!back) {
+        return;
+    }
+    for (std::size_t q = 0; q < count; ++q) {
+        fftw_complex* row = asComplex(scratch + 2 * q * m_rowLength);
+        fftw_execute_dft(static_cast<fftw_plan>(m_rowInverse), row, row);
+    }
+    for (std::size_t j2 = 0; j2 < m_rowLength; ++j2) {
+        double* to = columns + 2 * (j2 * m_rowCount + first);
+        for (std::size_t q = 0; q < count; ++q) {
+            const std::size_t at = 2 * (q * m_rowLength + j2);
+            multiply<true>(scratch + at, twiddles + at, to + 2 * q);
+        }
+    }
+}
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <span>
 #include <stop_token>
 
@@ -45,6 +46,70 @@ private:
     double* m_spectrum;
     void* m_forward;
     void* m_inverse;
+};
+
+// Doubles from FFTW's allocator, aligned as its plans want, and freed by it.
+struct FftwFree {
+    void operator()(double* p) const;
+};
+using FftwDoubles = std::unique_ptr<double[], FftwFree>;
+FftwDoubles AllocateFftw(std::size_t count);
+
+// Real-to-complex transforms of one length n = N1 N2 (a power of two of at least 4, N1 >= N2) in
+// steps that share out over threads: transforms of length N1 down the N2 columns (real to
+// complex, rows k1 = 0 ... N1/2 kept), a twiddle factor exp(-2 pi i j2 k1 / n) on each value,
+// then transforms of length N2 along the N1/2 + 1 rows. The series is held column by column
+// (time N2 j1 + j2 at position j2 N1 + j1) and the spectrum row by row (X_(k1 + N1 k2) at bin
+// k1 N2 + k2), so no step transposes; rows 0 and N1/2 hold their conjugate halves twice. Every
+// pass is cut into blocks fixed by n alone and FFTW's plans are chosen from the sizes alone, so
+// the result does not depend on which thread runs which block. Blocks of one pass may run on
+// different threads at once, each thread with its own scratch.
+class SplitRealFft {
+public:
+    explicit SplitRealFft(std::size_t n);
+    ~SplitRealFft();
+    SplitRealFft(const SplitRealFft&) = delete;
+    SplitRealFft& operator=(const SplitRealFft&) = delete;
+
+    std::size_t size() const { return m_n; }
+    // Spectrum values: (N1/2 + 1) N2, each two doubles (re, im).
+    std::size_t bins() const { return m_rowCount * m_rowLength; }
+    // The series in the column order.
+    std::span<double> real() { return {m_real.get(), m_n}; }
+    // Copies a series in time order in, or out.
+    void load(std::span<const double> series);
+    void store(std::span<double> series) const;
+
+    std::size_t columnBlocks() const { return m_columns / m_columnBlock; }
+    std::size_t rowBlocks() const { return (m_rowCount + kRowBlock - 1) / kRowBlock; }
+    // Room for one thread's row pass.
+    FftwDoubles scratch() const;
+
+    // The column transforms of one block of columns, from real().
+    void forwardColumns(std::size_t block);
+    // The rows of one block into the spectrum, handed to adjust(values, first bin) as
+    // consecutive bins; when `back`, the adjusted rows are then transformed back to columns.
+    void rows(std::size_t block, double* scratch,
+              const std::function<void(std::span<double>, std::size_t)>& adjust, bool back);
+    // The inverse column transforms of one block: n times the series into real().
+    void inverseColumns(std::size_t block);
+
+private:
+    static constexpr std::size_t kRowBlock = 4;
+
+    std::size_t m_n;
+    std::size_t m_columnLength;  // N1
+    std::size_t m_columns;       // N2
+    std::size_t m_rowCount;      // N1/2 + 1
+    std::size_t m_rowLength;     // N2
+    std::size_t m_columnBlock;
+    FftwDoubles m_real;
+    FftwDoubles m_columnSpectra;  // column j2's rows at j2 (N1/2 + 1), complex
+    FftwDoubles m_twiddles;       // row k1's factors at k1 N2, complex
+    void* m_columnsForward;
+    void* m_columnsInverse;
+    void* m_rowForward;
+    void* m_rowInverse;
 };
 
 // The two results of the autocorrelation job, each N x D doubles, row-major, read-only.

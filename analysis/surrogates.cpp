@@ -7,9 +7,16 @@
 #include <numbers>
 #include <thread>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "MemoryLimit.h"
+#include "amplitudes.h"
 #include "fft.h"
 #include "neighbours.h"
+#include "rank_order.h"
+#include "work_share.h"
 
 namespace kov {
 
@@ -57,157 +64,165 @@ std::vector<double> phaseRandomised(std::span<const double> x, SplitMix& rng) {
     return out;
 }
 
-// The positions of the values from the smallest up, ties by position, by counting sorts: each
-// value's place between the smallest and the largest value, scaled to 32 bits (a rising
-// function of the value, so it keeps the order), is sorted with its position by three stable
-// counting sorts of 11-bit digits; the rare values that share a place are then ordered by
-// value. Linear in n and streaming through memory, where a comparison sort jumps about.
-class RankSorter {
+// Workers that run the passes of an iteration together: share() deals a pass's blocks to
+// whichever worker is free and returns when all are done; between passes, steps that must run
+// once run on worker 0 and end at wait(). Which worker runs which block never changes a result.
+// The passes are short, so a worker that waits spins a while before it sleeps.
+class PassTeam {
 public:
-    explicit RankSorter(std::size_t n) : m_words(n), m_spare(n) {}
+    explicit PassTeam(unsigned workers) : m_workers(workers) {}
 
-    // Writes the positions into `order` (n of them).
-    void order(std::span<const double> v, std::span<std::uint32_t> order) {
-        const std::size_t n = v.size();
-        const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-        const double low = *lo;
-        constexpr double kTop = 4294967295.0;
-        const double scale = *hi > low ? kTop / (*hi - low) : 0.0;
-        // The words and the counts of every digit in one pass.
-        std::fill(m_counts.begin(), m_counts.end(), 0);
-        std::uint64_t all = ~std::uint64_t{0};
-        std::uint64_t any = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double place = std::min(kTop, (v[i] - low) * scale);
-            const std::uint64_t w = (static_cast<std::uint64_t>(place) << 32) | i;
-            m_words[i] = w;
-            all &= w;
-            any |= w;
-            for (int d = 0; d < kDigits; ++d) {
-                ++m_counts[static_cast<std::size_t>(d) * kDigitValues + digit(w, d)];
-            }
+    // Runs body(worker) on every worker, the calling thread being worker 0.
+    template <typename Body>
+    void run(Body body) {
+        std::vector<std::jthread> helpers;
+        for (unsigned w = 1; w < m_workers; ++w) {
+            helpers.emplace_back(body, w);
         }
-        const std::uint64_t varying = all ^ any;
-        for (int d = 0; d < kDigits; ++d) {
-            if (((varying >> shiftOf(d)) & kDigitMask) != 0) {
-                pass(d);
-            }
+        body(0u);
+    }
+
+    // Called by every worker: work(block) for blocks 0 ... count-1.
+    template <typename Work>
+    void share(std::size_t count, Work work) {
+        for (std::size_t b; (b = m_next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+            work(b);
         }
-        orderSharedPlaces(v);
-        for (std::size_t i = 0; i < n; ++i) {
-            order[i] = static_cast<std::uint32_t>(m_words[i]);
+        wait();
+    }
+
+    // Called by every worker; returns when all have called it.
+    void wait() {
+        const unsigned round = m_round.load(std::memory_order_acquire);
+        if (m_arrived.fetch_add(1, std::memory_order_acq_rel) + 1 == m_workers) {
+            m_arrived.store(0, std::memory_order_relaxed);
+            m_next.store(0, std::memory_order_relaxed);
+            m_round.store(round + 1, std::memory_order_release);
+            m_round.notify_all();
+            return;
+        }
+        for (int spin = 0; m_round.load(std::memory_order_acquire) == round; ++spin) {
+            if (spin < kSpins) {
+                pause();
+            } else {
+                m_round.wait(round, std::memory_order_acquire);
+            }
         }
     }
 
 private:
-    static constexpr int kDigitBits = 11;
-    static constexpr int kDigits = 3;  // of the 32 bits of the place
-    static constexpr std::size_t kDigitValues = std::size_t{1} << kDigitBits;
-    static constexpr std::uint64_t kDigitMask = kDigitValues - 1;
+    static constexpr int kSpins = 1 << 12;
 
-    static int shiftOf(int d) { return 32 + d * kDigitBits; }
-    static std::size_t digit(std::uint64_t w, int d) { return (w >> shiftOf(d)) & kDigitMask; }
-
-    // A stable counting sort of the words by digit d.
-    void pass(int d) {
-        std::uint32_t* start = m_counts.data() + static_cast<std::size_t>(d) * kDigitValues;
-        std::uint32_t sum = 0;
-        for (std::size_t v = 0; v < kDigitValues; ++v) {
-            const std::uint32_t c = start[v];
-            start[v] = sum;
-            sum += c;
-        }
-        for (const std::uint64_t w : m_words) {
-            m_spare[start[digit(w, d)]++] = w;
-        }
-        m_words.swap(m_spare);
+    static void pause() {
+#if defined(__x86_64__)
+        _mm_pause();
+#endif
     }
 
-    // Runs of one place, already in rising position, sorted by value (ties keep position).
-    void orderSharedPlaces(std::span<const double> v) {
-        const auto place = [](std::uint64_t w) { return w >> 32; };
-        const auto value = [&](std::uint64_t w) { return v[static_cast<std::uint32_t>(w)]; };
-        for (std::size_t first = 0; first < m_words.size();) {
-            std::size_t last = first + 1;
-            while (last < m_words.size() && place(m_words[last]) == place(m_words[first])) {
-                ++last;
-            }
-            for (std::size_t i = first + 1; i < last; ++i) {
-                const std::uint64_t w = m_words[i];
-                std::size_t j = i;
-                for (; j > first && value(w) < value(m_words[j - 1]); --j) {
-                    m_words[j] = m_words[j - 1];
-                }
-                m_words[j] = w;
-            }
-            first = last;
-        }
-    }
-
-    std::vector<std::uint64_t> m_words;  // place << 32 | position
-    std::vector<std::uint64_t> m_spare;
-    std::vector<std::uint32_t> m_counts = std::vector<std::uint32_t>(kDigits * kDigitValues);
+    unsigned m_workers;
+    std::atomic<std::size_t> m_next{0};
+    std::atomic<unsigned> m_arrived{0};
+    std::atomic<unsigned> m_round{0};
 };
 
-double magnitude(std::span<const double> c, std::size_t k) {
-    return std::sqrt(c[2 * k] * c[2 * k] + c[2 * k + 1] * c[2 * k + 1]);
-}
+// Series shorter than this many values per worker share no work.
+constexpr std::int64_t kIaaftValuesPerWorker = std::int64_t{1} << 14;
 
 // iAAFT: from a random shuffle, alternately give the series the original's spectral amplitudes
-// and then the original's values in the ranks of the result, until the ranking repeats.
+// and then the original's values in the ranks of the result, until the ranking repeats. The
+// series and its spectrum stay in the transform's own orders throughout; ties between equal
+// values are broken by that order of positions.
 std::optional<std::vector<double>> iaaft(std::span<const double> x, SplitMix& rng,
-                                         const std::stop_token& stop) {
+                                         const std::stop_token& stop, unsigned threads) {
     const std::size_t n = x.size();
-    std::vector<double> sorted(x.begin(), x.end());
-    std::sort(sorted.begin(), sorted.end());
-    RealFft fft(n);
-    std::copy(x.begin(), x.end(), fft.real().begin());
-    fft.forward();
-    const std::size_t bins = n / 2 + 1;
-    std::vector<double> want(bins);
-    for (std::size_t k = 0; k < bins; ++k) {
-        want[k] = magnitude(fft.spectrum(), k);
+    // The values from the smallest up, by the placer's ranks of x (it places none of them here).
+    std::vector<double> sorted(n);
+    RankPlacer placer(sorted);
+    placer.rank(x);
+    for (std::size_t r = 0; r < n; ++r) {
+        sorted[r] = x[placer.positionAt(r)];
     }
+    SplitRealFft fft(n);
+    const unsigned workers =
+        std::min(WorkerCount(threads, static_cast<std::int64_t>(n) / kIaaftValuesPerWorker),
+                 static_cast<unsigned>(fft.rowBlocks()));
+    std::vector<FftwDoubles> scratch;
+    for (unsigned w = 0; w < workers; ++w) {
+        scratch.push_back(fft.scratch());
+    }
+    PassTeam team(workers);
+    std::vector<double> want(fft.bins());
+    fft.load(x);
+    team.run([&](unsigned worker) {
+        team.share(fft.columnBlocks(), [&](std::size_t b) { fft.forwardColumns(b); });
+        team.share(fft.rowBlocks(), [&](std::size_t b) {
+            fft.rows(
+                b, scratch[worker].get(),
+                [&](std::span<double> c, std::size_t first) {
+                    for (std::size_t k = 0; k < c.size() / 2; ++k) {
+                        want[first + k] = BinAmplitude(c, k);
+                    }
+                },
+                false);
+        });
+    });
     std::vector<double> s(x.begin(), x.end());
     for (std::size_t i = n - 1; i > 0; --i) {
         std::swap(s[i], s[rng.below(i + 1)]);
     }
-    RankSorter sorter(n);
-    std::vector<std::uint32_t> previous(n);
-    std::vector<std::uint32_t> order(n);
-    sorter.order(s, previous);
     // The series lives in the transform's buffer between the iterations.
-    std::copy(s.begin(), s.end(), fft.real().begin());
-    for (int iteration = 0; iteration < kIaaftMaxIterations; ++iteration) {
-        if (stop.stop_requested()) {
-            return std::nullopt;
-        }
-        fft.forward();
-        std::span<double> c = fft.spectrum();
-        for (std::size_t k = 0; k < bins; ++k) {
-            const double have = magnitude(c, k);
-            if (have > 0.0) {
-                const double factor = want[k] / have;
-                c[2 * k] *= factor;
-                c[2 * k + 1] *= factor;
-            } else {
-                c[2 * k] = want[k];
-                c[2 * k + 1] = 0.0;
+    fft.load(s);
+    const std::span<double> real = fft.real();
+    // The shuffle's ranks to start from (placing its values leaves them as they are).
+    placer.place(real);
+    // Near the end few values change rank: the ranks come from the last ones by insertion,
+    // and afresh while that would take too many moves (so they cannot be the last ones).
+    const std::size_t budget = n / 2;
+    bool afresh = false;
+    bool finished = false;
+    const auto adjust = [&](std::span<double> c, std::size_t first) {
+        AdjustAmplitudes(c, want.data() + first);
+    };
+    team.run([&](unsigned worker) {
+        for (int iteration = 0; iteration < kIaaftMaxIterations && !finished; ++iteration) {
+            team.share(fft.columnBlocks(), [&](std::size_t b) { fft.forwardColumns(b); });
+            team.share(fft.rowBlocks(),
+                       [&](std::size_t b) { fft.rows(b, scratch[worker].get(), adjust, true); });
+            // n times the adjusted series: the scale leaves the ranks alone.
+            team.share(fft.columnBlocks(), [&](std::size_t b) { fft.inverseColumns(b); });
+            team.share(placer.blocks(), [&](std::size_t b) { placer.placeBlock(real, b, budget); });
+            if (worker == 0) {
+                const std::optional<std::size_t> moves = placer.join(real, budget);
+                afresh = !moves;
+                finished = (moves && *moves == 0) || stop.stop_requested();
+            }
+            team.wait();
+            if (afresh && workers == 1) {
+                placer.place(real);
+            } else if (afresh) {
+                team.share(placer.spreadBlocks(),
+                           [&](std::size_t b) { placer.boundBlock(real, b); });
+                if (worker == 0) {
+                    placer.settleBounds();
+                }
+                team.wait();
+                team.share(placer.spreadBlocks(),
+                           [&](std::size_t b) { placer.countBlock(real, b); });
+                if (worker == 0) {
+                    placer.settleCounts();
+                }
+                team.wait();
+                team.share(placer.spreadBlocks(),
+                           [&](std::size_t b) { placer.spreadBlock(real, b); });
+                team.share(placer.bucketGroups(),
+                           [&](std::size_t g) { placer.placeGroup(real, g); });
             }
         }
-        // n times the adjusted series: the scale leaves the ranks alone.
-        fft.inverse();
-        std::span<double> real = fft.real();
-        sorter.order(real, order);
-        for (std::size_t r = 0; r < n; ++r) {
-            real[order[r]] = sorted[r];
-        }
-        if (order == previous) {
-            break;
-        }
-        previous.swap(order);
+    });
+    if (stop.stop_requested()) {
+        return std::nullopt;
     }
-    std::copy(fft.real().begin(), fft.real().end(), s.begin());
+    fft.store(s);
     return s;
 }
 
@@ -221,7 +236,7 @@ double statisticOf(std::span<const double> x, const SurrogateStatistic& statisti
 
 std::optional<std::vector<double>> MakeSurrogate(std::span<const double> x, SurrogateMethod method,
                                                  std::uint64_t seed, std::string& refusal,
-                                                 std::stop_token stop) {
+                                                 std::stop_token stop, unsigned threads) {
     refusal.clear();
     const std::size_t n = x.size();
     if (n < 4 || (n & (n - 1)) != 0 || n > (std::size_t{1} << 30)) {
@@ -237,7 +252,7 @@ std::optional<std::vector<double>> MakeSurrogate(std::span<const double> x, Surr
     if (method == SurrogateMethod::Phase) {
         return phaseRandomised(x, rng);
     }
-    return iaaft(x, rng, stop);
+    return iaaft(x, rng, stop, threads);
 }
 
 double TimeReversalAsymmetry(std::span<const double> x, int lag) {
@@ -298,7 +313,7 @@ std::optional<SurrogateTest> SurrogateRankTest(std::span<const double> x, Surrog
         for (int s = next++; s < count && !stop.stop_requested(); s = next++) {
             const std::optional<std::vector<double>> surrogate =
                 MakeSurrogate(x, method, seed + static_cast<std::uint64_t>(s),
-                              refusals[static_cast<std::size_t>(s)], stop);
+                              refusals[static_cast<std::size_t>(s)], stop, 1);
             if (surrogate) {
                 values[static_cast<std::size_t>(s)] = statisticOf(*surrogate, statistic);
             }

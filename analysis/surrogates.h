@@ -27,11 +27,12 @@ struct SurrogateStatistic {
 };
 
 // A surrogate of the column x (length a power of two) drawn with generator seed `seed`; the same
-// seed gives the same surrogate. Empty (and `refusal` set) for a length that is not a power of
+// seed gives the same surrogate, on any number of threads (an iAAFT surrogate shares its work
+// among `threads`, 0 = every core). Empty (and `refusal` set) for a length that is not a power of
 // two of at least 4, or a constant column; empty when stopped.
 std::optional<std::vector<double>> MakeSurrogate(std::span<const double> x, SurrogateMethod method,
                                                  std::uint64_t seed, std::string& refusal,
-                                                 std::stop_token stop = {});
+                                                 std::stop_token stop = {}, unsigned threads = 0);
 
 // The time-reversal asymmetry <(x_(t+lag) - x_t)^3> / <(x_(t+lag) - x_t)^2>^(3/2).
 double TimeReversalAsymmetry(std::span<const double> x, int lag = 1);
@@ -54,7 +55,8 @@ struct SurrogateTest {
 };
 
 // The two-sided rank test of `statistic` over `count` surrogates (19 or 39 give the levels
-// 0.1 and 0.05) drawn with seeds seed, seed + 1, ... Empty when stopped.
+// 0.1 and 0.05) drawn with seeds seed, seed + 1, ..., one surrogate per core at a time. Empty
+// when stopped.
 std::optional<SurrogateTest> SurrogateRankTest(std::span<const double> x, SurrogateMethod method,
                                                const SurrogateStatistic& statistic, int count,
                                                std::uint64_t seed,

@@ -219,15 +219,23 @@ BENCHMARK(BM_FnnHenonHighDimensions)
     ->Iterations(1);
 
 // One iAAFT surrogate of Lorenz x (n = 262144).
+// One iAAFT surrogate of Lorenz x. Args: the rows, threads (0 = every core).
 void BM_IaaftLorenz(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const std::vector<double>& x = lorenz(n);
+    const auto threads = static_cast<unsigned>(state.range(1));
     std::string why;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(kov::MakeSurrogate(x, kov::SurrogateMethod::Iaaft, 1, why));
+        benchmark::DoNotOptimize(
+            kov::MakeSurrogate(x, kov::SurrogateMethod::Iaaft, 1, why, {}, threads));
     }
 }
-BENCHMARK(BM_IaaftLorenz)->Arg(1 << 18)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_IaaftLorenz)
+    ->ArgNames({"n", "threads"})
+    ->Args({1 << 18, 1})
+    ->Args({1 << 18, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -58,6 +59,56 @@ TEST(Four1, ForwardThenInverseScalesByN) {
     four1(out, nn, -1);
     for (int k = 0; k < 2 * nn; ++k) {
         EXPECT_NEAR(out[k] / nn, data[k], 1e-12);
+    }
+}
+
+// The split transform's bins against the plain sum, every block of every pass run, and the way
+// back to n times the series; small lengths give one or two columns, rows and blocks.
+TEST(SplitRealFft, BinsAreTheDirectTransformAndTheWayBackScalesByN) {
+    for (const std::size_t n : {4, 8, 64, 2048}) {
+        SCOPED_TRACE(n);
+        SplitRealFft fft(n);
+        const std::size_t columns = fft.bins() - n / 2;  // N2; bins hold (N1/2 + 1) N2
+        const std::size_t length = n / columns;          // N1
+        std::vector<double> x(n);
+        for (std::size_t t = 0; t < n; ++t) {
+            x[t] = std::sin(0.37 * t * t) + 0.01 * t;
+        }
+        fft.load(x);
+        for (std::size_t b = 0; b < fft.columnBlocks(); ++b) {
+            fft.forwardColumns(b);
+        }
+        const FftwDoubles scratch = fft.scratch();
+        std::vector<double> bins(2 * fft.bins());
+        for (std::size_t b = 0; b < fft.rowBlocks(); ++b) {
+            fft.rows(
+                b, scratch.get(),
+                [&](std::span<double> c, std::size_t first) {
+                    std::copy(c.begin(), c.end(), bins.begin() + 2 * first);
+                },
+                true);
+        }
+        for (std::size_t k1 = 0; k1 <= length / 2; ++k1) {
+            for (std::size_t k2 = 0; k2 < columns; ++k2) {
+                const std::size_t k = k1 + length * k2;
+                std::complex<double> sum;
+                for (std::size_t t = 0; t < n; ++t) {
+                    sum += x[t] * std::polar(1.0, -kTwoPi * static_cast<double>(t * k % n) /
+                                                      static_cast<double>(n));
+                }
+                const std::size_t bin = k1 * columns + k2;
+                EXPECT_NEAR(bins[2 * bin], sum.real(), 1e-9) << k;
+                EXPECT_NEAR(bins[2 * bin + 1], sum.imag(), 1e-9) << k;
+            }
+        }
+        for (std::size_t b = 0; b < fft.columnBlocks(); ++b) {
+            fft.inverseColumns(b);
+        }
+        std::vector<double> back(n);
+        fft.store(back);
+        for (std::size_t t = 0; t < n; ++t) {
+            EXPECT_NEAR(back[t] / static_cast<double>(n), x[t], 1e-12) << t;
+        }
     }
 }
 
