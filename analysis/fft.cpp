@@ -108,9 +108,11 @@ SplitRealFft::SplitRealFft(std::size_t n)
         fftw_plan_many_dft_c2r(1, &length, block, asComplex(m_columnSpectra.get()), nullptr, 1,
                                rows, m_real.get(), nullptr, 1, length, FFTW_ESTIMATE);
     const int rowLength = static_cast<int>(m_rowLength);
-    m_rowForward = fftw_plan_dft_1d(rowLength, asComplex(row.get()), asComplex(row.get()),
+    // Out of place: FFTW's plans for these lengths run faster than in place.
+    double* spectrum = row.get() + rowScratch();
+    m_rowForward = fftw_plan_dft_1d(rowLength, asComplex(row.get()), asComplex(spectrum),
                                     FFTW_FORWARD, FFTW_ESTIMATE);
-    m_rowInverse = fftw_plan_dft_1d(rowLength, asComplex(row.get()), asComplex(row.get()),
+    m_rowInverse = fftw_plan_dft_1d(rowLength, asComplex(spectrum), asComplex(row.get()),
                                     FFTW_BACKWARD, FFTW_ESTIMATE);
 }
 
@@ -137,7 +139,7 @@ void SplitRealFft::store(std::span<double> series) const {
     }
 }
 
-FftwDoubles SplitRealFft::scratch() const { return AllocateFftw(2 * kRowBlock * m_rowLength); }
+FftwDoubles SplitRealFft::scratch() const { return AllocateFftw(2 * rowScratch()); }
 
 void SplitRealFft::forwardColumns(std::size_t block) {
     const std::size_t first = block * m_columnBlock;
@@ -167,17 +169,21 @@ void SplitRealFft::rows(std::size_t block, double* scratch,
             multiply<false>(from + 2 * q, twiddles + at, scratch + at);
         }
     }
+    // The rows in the scratch's first half, their spectra in its second.
+    double* spectra = scratch + rowScratch();
     for (std::size_t q = 0; q < count; ++q) {
-        fftw_complex* row = asComplex(scratch + 2 * q * m_rowLength);
-        fftw_execute_dft(static_cast<fftw_plan>(m_rowForward), row, row);
+        const std::size_t at = 2 * q * m_rowLength;
+        fftw_execute_dft(static_cast<fftw_plan>(m_rowForward), asComplex(scratch + at),
+                         asComplex(spectra + at));
     }
-    adjust({scratch, 2 * count * m_rowLength}, first * m_rowLength);
+    adjust({spectra, 2 * count * m_rowLength}, first * m_rowLength);
     if (!back) {
         return;
     }
     for (std::size_t q = 0; q < count; ++q) {
-        fftw_complex* row = asComplex(scratch + 2 * q * m_rowLength);
-        fftw_execute_dft(static_cast<fftw_plan>(m_rowInverse), row, row);
+        const std::size_t at = 2 * q * m_rowLength;
+        fftw_execute_dft(static_cast<fftw_plan>(m_rowInverse), asComplex(spectra + at),
+                         asComplex(scratch + at));
     }
     for (std::size_t j2 = 0; j2 < m_rowLength; ++j2) {
         double* to = columns + 2 * (j2 * m_rowCount + first);

@@ -96,6 +96,8 @@ public:
 
 private:
     static constexpr std::size_t kRowBlock = 4;
+    // Doubles of one block's rows.
+    std::size_t rowScratch() const { return 2 * kRowBlock * m_rowLength; }
 
     std::size_t m_n;
     std::size_t m_columnLength;  // N1

@@ -86,8 +86,8 @@ RankPlacer::RankPlacer(std::span<const double> sorted)
       m_sorter(sorted.size()),
       m_order(sorted.size()),
       m_entries(sorted.size()),
-      m_blocks((sorted.size() + kBlock - 1) / kBlock),
-      m_spreadBlocks(std::min(kMaxSpreadBlocks, m_blocks.size())),
+      m_blockMoves((sorted.size() + kBlock - 1) / kBlock),
+      m_spreadBlocks(std::min(kMaxSpreadBlocks, m_blockMoves.size())),
       m_spreadBlock((sorted.size() + m_spreadBlocks - 1) / m_spreadBlocks),
       m_bounds(m_spreadBlocks),
       m_counts(m_spreadBlocks * kBuckets),
@@ -174,7 +174,7 @@ void RankPlacer::placeGroup(std::span<double> v, std::size_t group) {
     }
 }
 
-std::pair<std::size_t, std::size_t> RankPlacer::insert(std::span<double> v, bool fresh,
+std::pair<std::size_t, std::size_t> RankPlacer::insert(std::span<const double> v, bool fresh,
                                                        std::size_t from, std::size_t first,
                                                        std::size_t last, std::size_t budget) {
     std::size_t moves = 0;
@@ -183,19 +183,15 @@ std::pair<std::size_t, std::size_t> RankPlacer::insert(std::span<double> v, bool
         Entry e = m_entries[r];
         if (fresh) {
             if (r + kAhead < last) {
-                __builtin_prefetch(&v[m_entries[r + kAhead].position], 1);
+                __builtin_prefetch(&v[m_entries[r + kAhead].position]);
             }
             e.value = v[e.position];
         }
         std::size_t j = r;
         for (; j > from && before(e, m_entries[j - 1]); --j) {
             m_entries[j] = m_entries[j - 1];
-            v[m_entries[j].position] = m_sorted[j];
         }
         m_entries[j] = e;
-        if (fresh || j != r) {
-            v[e.position] = m_sorted[j];
-        }
         moves += r - j;
         if (!fresh && j == r) {
             break;  // the sorted rest of its block stays behind it
@@ -204,38 +200,40 @@ std::pair<std::size_t, std::size_t> RankPlacer::insert(std::span<double> v, bool
     return {r - first, moves};
 }
 
-void RankPlacer::placeBlock(std::span<double> v, std::size_t block, std::size_t budget) {
+void RankPlacer::rankBlock(std::span<const double> v, std::size_t block, std::size_t budget) {
     const std::size_t n = m_entries.size();
     const std::size_t first = block * kBlock;
     const std::size_t last = std::min(n, first + kBlock);
     const std::size_t share = budget * (last - first) / n;
-    const auto [done, moves] = insert(v, true, first, first, last, share);
+    const std::size_t moves = insert(v, true, first, first, last, share).second;
     // A block over its share is left part sorted: the join must then fail.
-    m_blocks[block] = Block{moves <= share ? moves : budget + 1, done};
+    m_blockMoves[block] = moves <= share ? moves : budget + 1;
 }
 
-std::optional<std::size_t> RankPlacer::join(std::span<double> v, std::size_t budget) {
+std::optional<std::size_t> RankPlacer::join(std::size_t budget) {
     std::size_t moves = 0;
-    for (const Block& b : m_blocks) {
-        moves += b.moves;
+    for (const std::size_t m : m_blockMoves) {
+        moves += m;
     }
     // Every block is sorted: where a block starts below its predecessor's end, its entries are
     // inserted until one stays in place.
     for (std::size_t b = 1; b < blocks() && moves <= budget; ++b) {
         if (before(m_entries[b * kBlock], m_entries[b * kBlock - 1])) {
-            moves += insert(v, false, 0, b * kBlock, m_entries.size(), budget - moves).second;
+            moves += insert({}, false, 0, b * kBlock, m_entries.size(), budget - moves).second;
         }
     }
     if (moves <= budget) {
         return moves;
     }
-    // The entries taken from v give their values back; the join keeps the blocks' entries.
-    for (std::size_t b = 0; b < blocks(); ++b) {
-        for (std::size_t r = b * kBlock; r < b * kBlock + m_blocks[b].done; ++r) {
-            v[m_entries[r].position] = m_entries[r].value;
-        }
-    }
     return std::nullopt;
+}
+
+void RankPlacer::placeBlock(std::span<double> v, std::size_t block) const {
+    const std::size_t first = block * kBlock;
+    const std::size_t last = std::min(m_entries.size(), first + kBlock);
+    for (std::size_t r = first; r < last; ++r) {
+        v[m_entries[r].position] = m_sorted[r];
+    }
 }
 
 }  // namespace kov

@@ -40,15 +40,16 @@ private:
 // Gives each position of a series the value of its rank among `sorted` (n rising values); the
 // ranks order the values from the smallest up, ties by position. For a series that changed a
 // little since the last placing, the ranks follow from the last ones by insertion, linear in
-// n plus the moves needed, in two steps: placeBlock() re-ranks and places the blocks of kBlock
-// ranks on their own, then join() joins them. Afresh, place() takes RankSorter's order on one
-// thread; in steps that share out, the positions are spread by value into buckets (bounds,
-// counts, spreading), then each bucket is sorted and placed: more work, but on every worker.
-// Each step's blocks or groups may run on different threads at once; the steps run one after
-// another. Both ways give the same ranks.
+// n plus the moves needed, in three steps: rankBlock() re-ranks the blocks of kBlock ranks on
+// their own, join() joins them, and placeBlock() gives the blocks' positions their values; the
+// series is read only until the join, so no thread writes where another reads. Afresh, place()
+// takes RankSorter's order on one thread; in steps that share out, the positions are spread by
+// value into buckets (bounds, counts, spreading), then each bucket is sorted and placed: more
+// work, but on every worker. Each step's blocks or groups may run on different threads at
+// once; the steps run one after another. Both ways give the same ranks.
 class RankPlacer {
 public:
-    static constexpr std::size_t kBlock = std::size_t{1} << 14;
+    static constexpr std::size_t kBlock = std::size_t{1} << 12;
 
     // `sorted` is read only when values are placed: it may be filled after construction.
     explicit RankPlacer(std::span<const double> sorted);
@@ -68,12 +69,12 @@ public:
     void placeGroup(std::span<double> v, std::size_t group);
 
     // The steps by insertion. Each block takes its share of the budget of moves.
-    std::size_t blocks() const { return m_blocks.size(); }
-    void placeBlock(std::span<double> v, std::size_t block, std::size_t budget);
+    std::size_t blocks() const { return m_blockMoves.size(); }
+    void rankBlock(std::span<const double> v, std::size_t block, std::size_t budget);
     // The moves made, 0 when the ranks are the last ones; empty when more than `budget` would
-    // be needed: v then holds its values from before placeBlock(), to be placed afresh.
-    std::optional<std::size_t> join(std::span<double> v, std::size_t budget);
-
+    // be needed: the values are then to be placed afresh.
+    std::optional<std::size_t> join(std::size_t budget);
+    void placeBlock(std::span<double> v, std::size_t block) const;
     std::uint32_t positionAt(std::size_t rank) const { return m_entries[rank].position; }
 
 private:
@@ -85,21 +86,16 @@ private:
         double value;
         std::uint32_t position;
     };
-    struct Block {
-        std::size_t moves = 0;  // more than the budget when over its share
-        std::size_t done = 0;   // entries taken from v
-    };
-
     static bool before(const Entry& a, const Entry& b) {
         return a.value < b.value || (a.value == b.value && a.position < b.position);
     }
     std::pair<std::size_t, std::size_t> spreadRange(std::size_t block) const;
     std::size_t bucketOf(double value) const;
     // Inserts the entries first ... last-1 into the sorted run from `from`, each taking its
-    // value from v first when `fresh` (else stopping at the first entry that stays), and gives
-    // the positions they pass their new ranks' values; the entries done and the moves,
-    // stopping once more than `budget`.
-    std::pair<std::size_t, std::size_t> insert(std::span<double> v, bool fresh, std::size_t from,
+    // value from v first when `fresh` (else stopping at the first entry that stays); the
+    // entries done and the moves, stopping once more than `budget`.
+    std::pair<std::size_t, std::size_t> insert(std::span<const double> v, bool fresh,
+                                               std::size_t from,
                                                std::size_t first, std::size_t last,
                                                std::size_t budget);
 
@@ -107,7 +103,7 @@ private:
     RankSorter m_sorter;
     std::vector<std::uint32_t> m_order;  // of place()
     std::vector<Entry> m_entries;        // by rank
-    std::vector<Block> m_blocks;
+    std::vector<std::size_t> m_blockMoves;  // more than the budget when over its share
     std::size_t m_spreadBlocks;
     std::size_t m_spreadBlock;
     std::vector<std::pair<double, double>> m_bounds;  // of each spread block

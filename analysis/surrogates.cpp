@@ -190,16 +190,18 @@ std::optional<std::vector<double>> iaaft(std::span<const double> x, SplitMix& rn
                        [&](std::size_t b) { fft.rows(b, scratch[worker].get(), adjust, true); });
             // n times the adjusted series: the scale leaves the ranks alone.
             team.share(fft.columnBlocks(), [&](std::size_t b) { fft.inverseColumns(b); });
-            team.share(placer.blocks(), [&](std::size_t b) { placer.placeBlock(real, b, budget); });
+            team.share(placer.blocks(), [&](std::size_t b) { placer.rankBlock(real, b, budget); });
             if (worker == 0) {
-                const std::optional<std::size_t> moves = placer.join(real, budget);
+                const std::optional<std::size_t> moves = placer.join(budget);
                 afresh = !moves;
                 finished = (moves && *moves == 0) || stop.stop_requested();
             }
             team.wait();
-            if (afresh && workers == 1) {
+            if (!afresh) {
+                team.share(placer.blocks(), [&](std::size_t b) { placer.placeBlock(real, b); });
+            } else if (workers == 1) {
                 placer.place(real);
-            } else if (afresh) {
+            } else {
                 team.share(placer.spreadBlocks(),
                            [&](std::size_t b) { placer.boundBlock(real, b); });
                 if (worker == 0) {

@@ -92,9 +92,14 @@ Rerank rerank(RankPlacer& placer, std::vector<double> first, std::vector<double>
               std::size_t budget) {
     placer.place(first);
     for (std::size_t b = 0; b < placer.blocks(); ++b) {
-        placer.placeBlock(next, b, budget);
+        placer.rankBlock(next, b, budget);
     }
-    Rerank r{placer.join(next, budget), std::move(next)};
+    Rerank r{placer.join(budget), std::move(next)};
+    if (r.moves) {
+        for (std::size_t b = 0; b < placer.blocks(); ++b) {
+            placer.placeBlock(r.placed, b);
+        }
+    }
     return r;
 }
 
@@ -122,9 +127,12 @@ TEST(RankPlacer, InsertionFromTheLastRanksGivesTheCountingOrder) {
     // The same values again need no move.
     std::vector<double> again = after;
     for (std::size_t b = 0; b < placer.blocks(); ++b) {
-        placer.placeBlock(again, b, kN);
+        placer.rankBlock(again, b, kN);
     }
-    EXPECT_EQ(placer.join(again, kN), std::size_t{0});
+    EXPECT_EQ(placer.join(kN), std::size_t{0});
+    for (std::size_t b = 0; b < placer.blocks(); ++b) {
+        placer.placeBlock(again, b);
+    }
     EXPECT_EQ(again, r.placed);
 }
 
