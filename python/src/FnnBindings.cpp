@@ -25,7 +25,8 @@ const PyFunction kFnn{
      {"theiler", "int", Literal(kDefaults.theiler), "neighbours closer in time are skipped"},
      {"rtol", "float", Literal(kDefaults.rtol), "distance-growth criterion"},
      {"atol", "float", Literal(kDefaults.atol), "attractor-size criterion"},
-     {"column", "int", Literal(kDefaults.column), "column of the series, from 0"}}};
+     {"column", "int", Literal(kDefaults.column), "column of the series, from 0"},
+     {"threads", "int", Literal(kDefaults.threads), "cores used; 0: every core"}}};
 
 const ResultTable kFnnResult{
     "FnnResult",
@@ -50,6 +51,7 @@ py::object fnn(const DoubleArray& x, const py::kwargs& kwargs) {
     k.read("rtol", p.rtol);
     k.read("atol", p.atol);
     k.read("column", p.column);
+    k.read("threads", p.threads);
     const SeriesView s = Series(x);
     const kov::FnnResult r = *RunReleased(
         [&](std::stop_token stop) { return kov::CalcFnn(s.values, s.N, s.D, p, {}, stop); });

@@ -31,7 +31,8 @@ const PyFunction kLyapmax{
       "> 0: average over the neighbourhood of this radius"},
      {"tolerance", "float", Literal(kDefaults.tolerance),
       "largest deviation from the fitted line, nats"},
-     {"t_sec", "float", Literal(1.0), "sampling interval (the series file's t_sec)"}}};
+     {"t_sec", "float", Literal(1.0), "sampling interval (the series file's t_sec)"},
+     {"threads", "int", Literal(kDefaults.threads), "cores used; 0: every core"}}};
 
 const ResultTable kLyapmaxResult{
     "LyapmaxResult",
@@ -59,6 +60,7 @@ py::object lyapmax(const DoubleArray& x, const py::kwargs& kwargs) {
     k.read("radius", p.kantzRadius);
     k.read("tolerance", p.tolerance);
     k.read("fit", fit);
+    k.read("threads", p.threads);
     if (const std::string why = kov::MaxLyapOptionsRefusal(p, k.has("theiler"), k.has("steps"));
         !why.empty()) {
         Refuse(why);

@@ -22,7 +22,8 @@ const PyFunction kMi{
     "two-dimensional histogram, and its first minimum.",
     {{"max_delay", "int", Literal(kDefaults.maxDelay), "largest delay"},
      {"bins", "int", Literal(kDefaults.bins), "equal bins per axis"},
-     {"column", "int", Literal(kDefaults.column), "column of the series, from 0"}}};
+     {"column", "int", Literal(kDefaults.column), "column of the series, from 0"},
+     {"threads", "int", Literal(kDefaults.threads), "cores used; 0: every core"}}};
 
 const ResultTable kMiResult{
     "MiResult",
@@ -41,6 +42,7 @@ py::object mi(const DoubleArray& x, const py::kwargs& kwargs) {
     k.read("max_delay", p.maxDelay);
     k.read("bins", p.bins);
     k.read("column", p.column);
+    k.read("threads", p.threads);
     const SeriesView s = Series(x);
     const kov::MutualHistResult r = *RunReleased(
         [&](std::stop_token stop) { return kov::CalcMutualHist(s.values, s.N, s.D, p, {}, stop); });

@@ -26,7 +26,8 @@ const PyFunction kSurrogate{
     "numpy.ndarray",
     "A phase-randomised or iAAFT surrogate of one column (length a power of two); the same seed "
     "gives the same surrogate.",
-    {methodOption(), seedOption(), columnOption()}};
+    {methodOption(), seedOption(), columnOption(),
+     {"threads", "int", Literal(0), "cores used; 0: every core"}}};
 
 const PyFunction kSurrogateTest{
     "surrogate_test",
@@ -88,9 +89,11 @@ SurrogateInput readInput(const DoubleArray& x, const Keywords& k, const std::str
 py::array_t<double> surrogate(const DoubleArray& x, const py::kwargs& kwargs) {
     const Keywords k(kSurrogate, kwargs);
     const SurrogateInput in = readInput(x, k, kSurrogate.name, std::nullopt, {});
+    unsigned threads = 0;
+    k.read("threads", threads);
     std::string why;
     const std::optional<std::vector<double>> s = RunReleased([&](std::stop_token stop) {
-        return kov::MakeSurrogate(in.column, in.method, in.seed, why, stop);
+        return kov::MakeSurrogate(in.column, in.method, in.seed, why, stop, threads);
     });
     if (!s) {
         Refuse(why);

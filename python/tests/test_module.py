@@ -79,7 +79,7 @@ def test_ctrl_c_stops_a_long_d2():
 def test_two_threads_at_once_and_any_thread_count_give_the_same_results(lorenz):
     x, t_sec = lorenz
     alone = kovalin.d2(x, delay=10, dim_max=5, threads=1)
-    lyap = kovalin.lyapmax(x, delay=10, dim=3, t_sec=t_sec)
+    lyap = kovalin.lyapmax(x, delay=10, dim=3, t_sec=t_sec, threads=1)
     with ThreadPoolExecutor(2) as pool:
         d2 = pool.submit(kovalin.d2, x, delay=10, dim_max=5)
         ly = pool.submit(kovalin.lyapmax, x, delay=10, dim=3, t_sec=t_sec)
@@ -89,6 +89,14 @@ def test_two_threads_at_once_and_any_thread_count_give_the_same_results(lorenz):
     np.testing.assert_array_equal(ly.divergence, lyap.divergence)
     np.testing.assert_array_equal(kovalin.fill_factor(x, threads=1).table,
                                   kovalin.fill_factor(x, threads=4).table)
+    column = x[:4096, 0]
+    for run, field in [(lambda t: kovalin.fnn(column, delay=10, dim_max=4, threads=t), "E1"),
+                       (lambda t: kovalin.mi(column, threads=t), "information"),
+                       (lambda t: kovalin.surrogate(column, method="iaaft", threads=t), None)]:
+        one, three = run(1), run(3)
+        if field:
+            one, three = getattr(one, field), getattr(three, field)
+        np.testing.assert_array_equal(one, three)
 
 
 def test_recurrence_matrix_against_the_distances(lorenz):
