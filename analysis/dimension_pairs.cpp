@@ -574,14 +574,10 @@ std::optional<CorrPairCounts> CountCorrPairs(const CorrPairSet& set, const CorrB
             progress(percent);
         }
     };
-    {
-        std::vector<std::jthread> helpers;
-        for (unsigned t = 1; t < threads; ++t) {
-            helpers.emplace_back(
-                [&, t] { countTiles(dealer, hists[t], count, maxNorm, stop, {}); });
-        }
-        countTiles(dealer, hists[0], count, maxNorm, stop, report);
-    }
+    RunOnWorkers(threads, [&](unsigned t) {
+        countTiles(dealer, hists[t], count, maxNorm, stop,
+                   t == 0 ? report : std::function<void()>{});
+    });
     // The last report comes before the stop check, so a Stop it causes is honoured even when
     // the helpers took every tile.
     report();

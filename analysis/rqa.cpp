@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 #include "work_share.h"
 
@@ -128,13 +127,8 @@ bool runParallel(std::int64_t items, std::int64_t chunk, std::vector<State>& sta
             }
         }
     };
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t t = 1; t < states.size(); ++t) {
-            helpers.emplace_back([&, t] { work(states[t], false); });
-        }
-        work(states[0], true);
-    }
+    RunOnWorkers(static_cast<unsigned>(states.size()),
+                 [&](unsigned t) { work(states[t], t == 0); });
     // The helpers may have taken the last chunks.
     report(done);
     return !stop.stop_requested();

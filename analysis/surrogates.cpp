@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
-#include <thread>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -75,11 +74,7 @@ public:
     // Runs body(worker) on every worker, the calling thread being worker 0.
     template <typename Body>
     void run(Body body) {
-        std::vector<std::jthread> helpers;
-        for (unsigned w = 1; w < m_workers; ++w) {
-            helpers.emplace_back(body, w);
-        }
-        body(0u);
+        RunOnWorkers(m_workers, body);
     }
 
     // Called by every worker: work(block) for blocks 0 ... count-1.
@@ -311,7 +306,8 @@ std::optional<SurrogateTest> SurrogateRankTest(std::span<const double> x, Surrog
     std::vector<std::string> refusals(values.size());
     std::atomic<int> next{0};
     std::atomic<int> done{0};
-    const auto work = [&](bool reports) {
+    const auto work = [&](unsigned worker) {
+        const bool reports = worker == 0;
         for (int s = next++; s < count && !stop.stop_requested(); s = next++) {
             const std::optional<std::vector<double>> surrogate =
                 MakeSurrogate(x, method, seed + static_cast<std::uint64_t>(s),
@@ -325,15 +321,7 @@ std::optional<SurrogateTest> SurrogateRankTest(std::span<const double> x, Surrog
             }
         }
     };
-    {
-        const unsigned threads =
-            std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(count));
-        std::vector<std::jthread> helpers;
-        for (unsigned h = 1; h < threads; ++h) {
-            helpers.emplace_back(work, false);
-        }
-        work(true);
-    }
+    RunOnWorkers(WorkerCount(0, count), work);
     if (stop.stop_requested()) {
         return std::nullopt;
     }

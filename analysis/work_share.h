@@ -17,6 +17,17 @@ inline unsigned WorkerCount(unsigned threads, std::int64_t items) {
     return static_cast<unsigned>(std::clamp<std::int64_t>(items, 1, wanted));
 }
 
+// Runs body(worker) once on each of `workers` threads, the calling thread being worker 0, and
+// returns when every one has finished.
+template <typename Body>
+void RunOnWorkers(unsigned workers, Body body) {
+    std::vector<std::jthread> helpers;
+    for (unsigned w = 1; w < workers; ++w) {
+        helpers.emplace_back(body, w);
+    }
+    body(0u);
+}
+
 // Runs work(worker, item) for items 0 ... count-1 on WorkerCount(threads, count) workers, the
 // calling thread being worker 0; the items are dealt in rising order, one at a time. False when
 // stopped.
@@ -29,14 +40,7 @@ bool ForEachItem(unsigned threads, std::int64_t count, const std::stop_token& st
             work(worker, i);
         }
     };
-    {
-        const unsigned workers = WorkerCount(threads, count);
-        std::vector<std::jthread> helpers;
-        for (unsigned w = 1; w < workers; ++w) {
-            helpers.emplace_back(run, w);
-        }
-        run(0);
-    }
+    RunOnWorkers(WorkerCount(threads, count), run);
     return !stop.stop_requested();
 }
 
