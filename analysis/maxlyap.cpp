@@ -535,6 +535,32 @@ private:
         std::int64_t end;
     };
 
+    using KeptLags = std::array<const KeptLag*, kGroupSize>;
+
+    // Calls run(lags, count, from, to) for `size` kept lags, lagAt(0 ... size-1): in groups of
+    // kGroupSize over the steps 0 ... shared-1 they all have, then each over the rest of its
+    // own; the lags left over one by one over all of theirs.
+    template <typename LagAt, typename Run>
+    static void inGroups(std::size_t size, LagAt lagAt, std::int64_t steps, Run run) {
+        std::size_t first = 0;
+        for (; first + kGroupSize <= size; first += kGroupSize) {
+            KeptLags group{};
+            std::int64_t shared = steps;
+            for (std::size_t p = 0; p < kGroupSize; ++p) {
+                group[p] = lagAt(first + p);
+                shared = std::min(shared, group[p]->end);
+            }
+            run(group, kGroupSize, 0, shared);
+            for (const KeptLag* kept : group) {
+                run(KeptLags{kept}, 1, shared, kept->end);
+            }
+        }
+        for (; first < size; ++first) {
+            const KeptLag* kept = lagAt(first);
+            run(KeptLags{kept}, 1, 0, kept->end);
+        }
+    }
+
     // The distances of neighbours on kept lags: the missing ones written first (a new lag's
     // from y_i on, four new lags at a time), then all added in the order of the neighbours.
     void addKept(std::int64_t i, std::int64_t steps, std::span<const std::int32_t> js) {
@@ -550,39 +576,16 @@ private:
                 writeLags({&m_kept.back()}, 1, from, i + end);
             }
         }
-        std::size_t first = 0;
-        for (; first + kGroupSize <= m_fresh.size(); first += kGroupSize) {
-            std::array<const KeptLag*, kGroupSize> group{};
-            std::int64_t shared = steps;
-            for (std::size_t p = 0; p < kGroupSize; ++p) {
-                group[p] = &m_kept[m_fresh[first + p]];
-                shared = std::min(shared, group[p]->end);
-            }
-            writeLags(group, kGroupSize, i, i + shared);
-            for (const KeptLag* kept : group) {
-                writeLags({kept}, 1, i + shared, i + kept->end);
-            }
-        }
-        for (; first < m_fresh.size(); ++first) {
-            const KeptLag& kept = m_kept[m_fresh[first]];
-            writeLags({&kept}, 1, i, i + kept.end);
-        }
-        first = 0;
-        for (; first + kGroupSize <= m_kept.size(); first += kGroupSize) {
-            std::array<const KeptLag*, kGroupSize> group{};
-            std::int64_t shared = steps;
-            for (std::size_t p = 0; p < kGroupSize; ++p) {
-                group[p] = &m_kept[first + p];
-                shared = std::min(shared, group[p]->end);
-            }
-            addLags(group, kGroupSize, i, 0, shared);
-            for (const KeptLag* kept : group) {
-                addLags({kept}, 1, i, shared, kept->end);
-            }
-        }
-        for (; first < m_kept.size(); ++first) {
-            addLags({&m_kept[first]}, 1, i, 0, m_kept[first].end);
-        }
+        inGroups(
+            m_fresh.size(), [&](std::size_t f) { return &m_kept[m_fresh[f]]; }, steps,
+            [&](const KeptLags& lags, int count, std::int64_t from, std::int64_t to) {
+                writeLags(lags, count, i + from, i + to);
+            });
+        inGroups(
+            m_kept.size(), [&](std::size_t k) { return &m_kept[k]; }, steps,
+            [&](const KeptLags& lags, int count, std::int64_t from, std::int64_t to) {
+                addLags(lags, count, i, from, to);
+            });
         for (const KeptLag& kept : m_kept) {
             ++m_ends[static_cast<std::size_t>(kept.end)];
         }
@@ -590,7 +593,7 @@ private:
 
     // Adds the kept distances of steps k = from ... to-1 of vector i on `count` (1 or
     // kGroupSize) lags to m_total, in pieces that end where the ring wraps.
-    void addLags(const std::array<const KeptLag*, kGroupSize>& lags, int count, std::int64_t i,
+    void addLags(const KeptLags& lags, int count, std::int64_t i,
                  std::int64_t from, std::int64_t to) {
         const AddValues add = count == kGroupSize ? m_kernels.addGroup : m_kernels.addSingle;
         for (std::int64_t k = from; k < to;) {
@@ -606,7 +609,7 @@ private:
 
     // Writes the distances of t = from ... to-1 on `count` (1 or kGroupSize) kept lags, in
     // pieces that end where the ring wraps.
-    void writeLags(const std::array<const KeptLag*, kGroupSize>& lags, int count,
+    void writeLags(const KeptLags& lags, int count,
                    std::int64_t from, std::int64_t to) {
         const StepKernel write = count == kGroupSize ? m_kernels.groupApart : m_kernels.singleApart;
         for (std::int64_t t = from; t < to;) {
