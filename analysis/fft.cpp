@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <initializer_list>
 #include <mutex>
 #include <new>
 #include <numbers>
@@ -21,34 +22,17 @@ std::mutex& plannerMutex() {
     return m;
 }
 
-}  // namespace
-
-RealFft::RealFft(std::size_t n)
-    : m_n(n),
-      m_real(fftw_alloc_real(n)),
-      m_spectrum(fftw_alloc_real(2 * (n / 2 + 1))),
-      m_forward(nullptr),
-      m_inverse(nullptr) {
+// Destroys FFTW plans, which takes the planner.
+void destroyPlans(std::initializer_list<void*> plans) {
     const std::lock_guard lock(plannerMutex());
-    auto* complex = reinterpret_cast<fftw_complex*>(m_spectrum);
-    // FFTW_ESTIMATE plans from the length alone, so every run takes the same arithmetic.
-    m_forward = fftw_plan_dft_r2c_1d(static_cast<int>(n), m_real, complex, FFTW_ESTIMATE);
-    m_inverse = fftw_plan_dft_c2r_1d(static_cast<int>(n), complex, m_real, FFTW_ESTIMATE);
-}
-
-RealFft::~RealFft() {
-    {
-        const std::lock_guard lock(plannerMutex());
-        fftw_destroy_plan(static_cast<fftw_plan>(m_forward));
-        fftw_destroy_plan(static_cast<fftw_plan>(m_inverse));
+    for (void* plan : plans) {
+        fftw_destroy_plan(static_cast<fftw_plan>(plan));
     }
-    fftw_free(m_real);
-    fftw_free(m_spectrum);
 }
 
-void RealFft::forward() { fftw_execute(static_cast<fftw_plan>(m_forward)); }
+fftw_complex* asComplex(double* p) { return reinterpret_cast<fftw_complex*>(p); }
 
-void RealFft::inverse() { fftw_execute(static_cast<fftw_plan>(m_inverse)); }
+}  // namespace
 
 void FftwFree::operator()(double* p) const { fftw_free(p); }
 
@@ -60,9 +44,26 @@ FftwDoubles AllocateFftw(std::size_t count) {
     return p;
 }
 
-namespace {
+RealFft::RealFft(std::size_t n)
+    : m_n(n),
+      m_real(AllocateFftw(n)),
+      m_spectrum(AllocateFftw(2 * (n / 2 + 1))),
+      m_forward(nullptr),
+      m_inverse(nullptr) {
+    const std::lock_guard lock(plannerMutex());
+    fftw_complex* complex = asComplex(m_spectrum.get());
+    // FFTW_ESTIMATE plans from the length alone, so every run takes the same arithmetic.
+    m_forward = fftw_plan_dft_r2c_1d(static_cast<int>(n), m_real.get(), complex, FFTW_ESTIMATE);
+    m_inverse = fftw_plan_dft_c2r_1d(static_cast<int>(n), complex, m_real.get(), FFTW_ESTIMATE);
+}
 
-fftw_complex* asComplex(double* p) { return reinterpret_cast<fftw_complex*>(p); }
+RealFft::~RealFft() { destroyPlans({m_forward, m_inverse}); }
+
+void RealFft::forward() { fftw_execute(static_cast<fftw_plan>(m_forward)); }
+
+void RealFft::inverse() { fftw_execute(static_cast<fftw_plan>(m_inverse)); }
+
+namespace {
 
 // Real, imaginary part of the product of a and b (b conjugated when `conjugate`).
 template <bool conjugate>
@@ -81,16 +82,15 @@ SplitRealFft::SplitRealFft(std::size_t n)
       m_columnLength(std::size_t{1} << (std::bit_width(n) / 2)),
       m_columns(n / m_columnLength),
       m_rowCount(m_columnLength / 2 + 1),
-      m_rowLength(m_columns),
       m_columnBlock(std::min<std::size_t>(m_columns, 8)),
       m_real(AllocateFftw(n)),
       m_columnSpectra(AllocateFftw(2 * m_rowCount * m_columns)),
-      m_twiddles(AllocateFftw(2 * m_rowCount * m_rowLength)) {
+      m_twiddles(AllocateFftw(2 * m_rowCount * m_columns)) {
     for (std::size_t k1 = 0; k1 < m_rowCount; ++k1) {
-        for (std::size_t j2 = 0; j2 < m_rowLength; ++j2) {
+        for (std::size_t j2 = 0; j2 < m_columns; ++j2) {
             const double angle =
                 -2.0 * std::numbers::pi * static_cast<double>(k1 * j2) / static_cast<double>(n);
-            double* t = m_twiddles.get() + 2 * (k1 * m_rowLength + j2);
+            double* t = m_twiddles.get() + 2 * (k1 * m_columns + j2);
             t[0] = std::cos(angle);
             t[1] = std::sin(angle);
         }
@@ -107,7 +107,7 @@ SplitRealFft::SplitRealFft(std::size_t n)
     m_columnsInverse =
         fftw_plan_many_dft_c2r(1, &length, block, asComplex(m_columnSpectra.get()), nullptr, 1,
                                rows, m_real.get(), nullptr, 1, length, FFTW_ESTIMATE);
-    const int rowLength = static_cast<int>(m_rowLength);
+    const int rowLength = static_cast<int>(m_columns);
     // Out of place: FFTW's plans for these lengths run faster than in place.
     double* spectrum = row.get() + rowScratch();
     m_rowForward = fftw_plan_dft_1d(rowLength, asComplex(row.get()), asComplex(spectrum),
@@ -117,10 +117,7 @@ SplitRealFft::SplitRealFft(std::size_t n)
 }
 
 SplitRealFft::~SplitRealFft() {
-    const std::lock_guard lock(plannerMutex());
-    for (void* plan : {m_columnsForward, m_columnsInverse, m_rowForward, m_rowInverse}) {
-        fftw_destroy_plan(static_cast<fftw_plan>(plan));
-    }
+    destroyPlans({m_columnsForward, m_columnsInverse, m_rowForward, m_rowInverse});
 }
 
 void SplitRealFft::load(std::span<const double> series) {
@@ -160,35 +157,35 @@ void SplitRealFft::rows(std::size_t block, double* scratch,
                         bool back) {
     const std::size_t first = block * kRowBlock;
     const std::size_t count = std::min(kRowBlock, m_rowCount - first);
-    const double* twiddles = m_twiddles.get() + 2 * first * m_rowLength;
+    const double* twiddles = m_twiddles.get() + 2 * first * m_columns;
     double* columns = m_columnSpectra.get();
-    for (std::size_t j2 = 0; j2 < m_rowLength; ++j2) {
+    for (std::size_t j2 = 0; j2 < m_columns; ++j2) {
         const double* from = columns + 2 * (j2 * m_rowCount + first);
         for (std::size_t q = 0; q < count; ++q) {
-            const std::size_t at = 2 * (q * m_rowLength + j2);
+            const std::size_t at = 2 * (q * m_columns + j2);
             multiply<false>(from + 2 * q, twiddles + at, scratch + at);
         }
     }
     // The rows in the scratch's first half, their spectra in its second.
     double* spectra = scratch + rowScratch();
     for (std::size_t q = 0; q < count; ++q) {
-        const std::size_t at = 2 * q * m_rowLength;
+        const std::size_t at = 2 * q * m_columns;
         fftw_execute_dft(static_cast<fftw_plan>(m_rowForward), asComplex(scratch + at),
                          asComplex(spectra + at));
     }
-    adjust({spectra, 2 * count * m_rowLength}, first * m_rowLength);
+    adjust({spectra, 2 * count * m_columns}, first * m_columns);
     if (!back) {
         return;
     }
     for (std::size_t q = 0; q < count; ++q) {
-        const std::size_t at = 2 * q * m_rowLength;
+        const std::size_t at = 2 * q * m_columns;
         fftw_execute_dft(static_cast<fftw_plan>(m_rowInverse), asComplex(spectra + at),
                          asComplex(scratch + at));
     }
-    for (std::size_t j2 = 0; j2 < m_rowLength; ++j2) {
+    for (std::size_t j2 = 0; j2 < m_columns; ++j2) {
         double* to = columns + 2 * (j2 * m_rowCount + first);
         for (std::size_t q = 0; q < count; ++q) {
-            const std::size_t at = 2 * (q * m_rowLength + j2);
+            const std::size_t at = 2 * (q * m_columns + j2);
             multiply<true>(scratch + at, twiddles + at, to + 2 * q);
         }
     }

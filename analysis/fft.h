@@ -23,6 +23,13 @@ inline constexpr const char* kNotPowerOfTwoText = "The length of the series is n
 // a power of two and data must hold 2nn values.
 void four1(std::span<double> data, int nn, int isign);
 
+// Doubles from FFTW's allocator, aligned as its plans want, and freed by it.
+struct FftwFree {
+    void operator()(double* p) const;
+};
+using FftwDoubles = std::unique_ptr<double[], FftwFree>;
+FftwDoubles AllocateFftw(std::size_t count);
+
 // Real-to-complex transforms of one length n (a power of two of at least 2), planned once and
 // run by FFTW: forward() turns real() into spectrum(), the n/2 + 1 values X_k = sum x_j
 // exp(-2 pi i jk/n) interleaved (re, im); inverse() turns spectrum() back into n times the
@@ -35,25 +42,18 @@ public:
     RealFft(const RealFft&) = delete;
     RealFft& operator=(const RealFft&) = delete;
 
-    std::span<double> real() { return {m_real, m_n}; }
-    std::span<double> spectrum() { return {m_spectrum, 2 * (m_n / 2 + 1)}; }
+    std::span<double> real() { return {m_real.get(), m_n}; }
+    std::span<double> spectrum() { return {m_spectrum.get(), 2 * (m_n / 2 + 1)}; }
     void forward();
     void inverse();
 
 private:
     std::size_t m_n;
-    double* m_real;
-    double* m_spectrum;
+    FftwDoubles m_real;
+    FftwDoubles m_spectrum;
     void* m_forward;
     void* m_inverse;
 };
-
-// Doubles from FFTW's allocator, aligned as its plans want, and freed by it.
-struct FftwFree {
-    void operator()(double* p) const;
-};
-using FftwDoubles = std::unique_ptr<double[], FftwFree>;
-FftwDoubles AllocateFftw(std::size_t count);
 
 // Real-to-complex transforms of one length n = N1 N2 (a power of two of at least 4, N1 >= N2) in
 // steps that share out over threads: transforms of length N1 down the N2 columns (real to
@@ -73,7 +73,7 @@ public:
 
     std::size_t size() const { return m_n; }
     // Spectrum values: (N1/2 + 1) N2, each two doubles (re, im).
-    std::size_t bins() const { return m_rowCount * m_rowLength; }
+    std::size_t bins() const { return m_rowCount * m_columns; }
     // The series in the column order.
     std::span<double> real() { return {m_real.get(), m_n}; }
     // Copies a series in time order in, or out.
@@ -97,13 +97,12 @@ public:
 private:
     static constexpr std::size_t kRowBlock = 4;
     // Doubles of one block's rows.
-    std::size_t rowScratch() const { return 2 * kRowBlock * m_rowLength; }
+    std::size_t rowScratch() const { return 2 * kRowBlock * m_columns; }
 
     std::size_t m_n;
     std::size_t m_columnLength;  // N1
-    std::size_t m_columns;       // N2
+    std::size_t m_columns;       // N2, the length of a row
     std::size_t m_rowCount;      // N1/2 + 1
-    std::size_t m_rowLength;     // N2
     std::size_t m_columnBlock;
     FftwDoubles m_real;
     FftwDoubles m_columnSpectra;  // column j2's rows at j2 (N1/2 + 1), complex
