@@ -221,7 +221,6 @@ BENCHMARK(BM_FnnHenonHighDimensions)
     ->UseRealTime()
     ->Iterations(1);
 
-// One iAAFT surrogate of Lorenz x (n = 262144).
 // One iAAFT surrogate of Lorenz x. Args: the rows, threads (0 = every core).
 void BM_IaaftLorenz(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
