@@ -13,7 +13,7 @@ namespace kov {
 
 namespace {
 
-std::vector<int> binIndexes(const std::vector<double>& x, int bins, double lo, double range) {
+std::vector<int> binIndexes(std::span<const double> x, int bins, double lo, double range) {
     std::vector<int> idx(x.size());
     for (std::size_t i = 0; i < x.size(); ++i) {
         const int b = static_cast<int>((x[i] - lo) / range * bins);
@@ -136,7 +136,8 @@ std::optional<MutualHistResult> CalcMutualHist(std::span<const double> ts, int N
         r.refusal = "the series is too short for the largest delay";
         return r;
     }
-    const std::vector<double> x = SeriesColumn(ts, N, D, params.column);
+    std::vector<double> copy;
+    const std::span<const double> x = ColumnSpan(ts, N, D, params.column, copy);
     const auto [lo, hi] = std::minmax_element(x.begin(), x.end());
     const double range = *hi - *lo;
     if (!(range > 0.0) || !std::isfinite(range)) {

@@ -151,7 +151,8 @@ std::optional<SurrogateResult> CalcSurrogate(std::span<const double> ts, int N, 
         r.refusal = "the column does not exist";
         return r;
     }
-    const std::vector<double> x = SeriesColumn(ts, N, D, params.column);
+    std::vector<double> copy;
+    const std::span<const double> x = ColumnSpan(ts, N, D, params.column, copy);
     std::optional<std::vector<double>> s =
         MakeSurrogate(x, params.method, params.seed, r.refusal, stop);
     if (stop.stop_requested()) {
@@ -181,7 +182,8 @@ std::optional<RqaRunResult> CalcRqaRun(std::span<const double> ts, int N, int D,
         r.refusal = "the column does not exist";
         return r;
     }
-    const std::vector<double> x = SeriesColumn(ts, N, D, params.column);
+    std::vector<double> copy;
+    const std::span<const double> x = ColumnSpan(ts, N, D, params.column, copy);
     RqaParams p;
     p.delay = params.delay;
     p.dim = params.dim;
