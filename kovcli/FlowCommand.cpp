@@ -56,8 +56,10 @@ void describe(VerbCli& cli, FlowOptions& o) {
     cli.value("--z", o.deq.ztext, "F", "the right-hand side of dz/dt", defaults.ztext);
     cli.value("--size", o.deq.ndata, "N", "the number of samples", defaults.ndata, "samples");
     cli.value("--accuracy", o.deq.accuracy, "E", "the integrator's accuracy", defaults.accuracy);
-    cli.value("--dt", o.deq.time_step, "H", "the time between samples", defaults.time_step,
-              "time units");
+    cli.value("--dt", o.deq.time_step, "H",
+              "the integrator's first trial step; the samples are its accepted adaptive steps, "
+              "not equally spaced in time",
+              defaults.time_step, "time units");
     cli.value("--start", o.start, "X,Y,Z", "the start values",
               defaults.XStart + "," + defaults.YStart + "," + defaults.ZStart);
     cli.flag("--ascii", o.ascii, "writes text instead of NLD");
